@@ -1,0 +1,55 @@
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: songguo-mic [--help] [--version]\n"
+    "Microphone tester and sound recorder. Without arguments it opens the window.\n";
+
+bool displayReachable()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("songguo-mic 0.1.0");
+            return 0;
+        }
+    }
+    if (!displayReachable()) {
+        std::fputs("songguo-mic: no display found (DISPLAY and WAYLAND_DISPLAY are empty); "
+                   "see 'songguo-mic --help' for the terminal commands\n",
+                   stderr);
+        return 2;
+    }
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen", 1);
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
+        std::strcmp(std::getenv("QT_QPA_PLATFORM"), "offscreen") != 0) {
+        std::fputs("songguo-mic: the display could not be reached; see 'songguo-mic --help'\n", stderr);
+        return 2;
+    }
+    QWidget window;
+    window.setWindowTitle(QString::fromUtf8("松果麦克风测试 录音机"));
+    window.show();
+    return app.exec();
+}
