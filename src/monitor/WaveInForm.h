@@ -1,0 +1,70 @@
+#pragma once
+
+#include "AutoResetEvent.h"
+#include "platform/audio/WaveInPort.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+namespace sg::monitor {
+
+// Keeps the latest block of microphone input (2048 samples, mono, 11025 Hz,
+// 16 bits) from the default input so that a window can draw it. Every
+// command runs on one thread (the window's); a capture thread of each
+// `Start` hands the block back to the device whenever the device filled it.
+class WaveInForm {
+public:
+    static constexpr int kSampleCount = 2048;
+    static constexpr int kSampleRate = 11025;
+    static constexpr int kBitsPerSample = 16;
+
+    explicit WaveInForm(audio::WaveInSystem& system);
+    ~WaveInForm(); // stops monitoring and closes the device
+    WaveInForm(const WaveInForm&) = delete;
+    WaveInForm& operator=(const WaveInForm&) = delete;
+
+    // Restarts monitoring: stops what runs (at least 50 ms), then opens the
+    // first input and starts capturing. True when the device is open.
+    bool Start();
+
+    // 2048, monitoring or not.
+    [[nodiscard]] int GetSampleCount() const;
+
+    // Copies sample `index` (1 = earliest of the block, 2048 = latest) into
+    // `value`; false and `value` untouched for any other index. Safe while
+    // the capture thread writes the store: each sample is read whole, though
+    // one pass may see two successive blocks side by side.
+    bool GetSample(std::int16_t& value, int index) const;
+
+private:
+    static constexpr std::uint32_t kBlockBytes = kSampleCount * kBitsPerSample / 8;
+
+    void stopMonitoring();
+    void queueBlock();
+    void captureLoop(audio::WaveInPort& port, AutoResetEvent& event);
+    void storeBlock();
+
+    audio::WaveInSystem& system_;
+
+    // The latest block, read by the window's thread while the capture
+    // thread writes it; zeros until the first block arrives.
+    std::array<std::atomic<std::int16_t>, kSampleCount> store_{};
+
+    // What the device fills. The port owns `block_` between queue and
+    // completion; the capture thread owns it while monitoring otherwise, and
+    // the window's thread only before the capture thread starts and after it
+    // was joined.
+    std::array<std::byte, kBlockBytes> blockBytes_{};
+    audio::WaveBuffer block_;
+
+    std::unique_ptr<audio::WaveInPort> port_; // null while idle
+    std::unique_ptr<AutoResetEvent> event_;   // signalled by the port on every message
+    std::atomic<bool> stopRequested_{false};  // set by the window's thread, read by the capture thread
+    std::thread captureThread_;
+};
+
+} // namespace sg::monitor

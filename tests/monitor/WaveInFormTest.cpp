@@ -1,0 +1,203 @@
+#include "monitor/WaveInForm.h"
+#include "MonitorTestSupport.h"
+#include "platform/audio/SimulatedWaveIn.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sg::monitor {
+namespace {
+
+using audio::SimulatedWaveIn;
+using test::readStore;
+using test::threadCount;
+using test::waitUntil;
+
+constexpr std::size_t kBlock = WaveInForm::kSampleCount;
+
+// A block whose samples all differ: a ramp from -20000 upwards.
+std::vector<std::int16_t> rampBlock(int offset = 0)
+{
+    std::vector<std::int16_t> block(kBlock);
+    for (std::size_t i = 0; i < kBlock; ++i)
+        block[i] = static_cast<std::int16_t>(-20000 + offset + static_cast<int>(i) * 19);
+    return block;
+}
+
+class WaveInFormTest : public ::testing::Test {
+protected:
+    void pushBlockAndWait(const std::vector<std::int16_t>& block)
+    {
+        ASSERT_TRUE(test::pushUntilStored(input, form, block)) << "the block never reached the store";
+    }
+
+    SimulatedWaveIn input;
+    WaveInForm form{input};
+};
+
+TEST_F(WaveInFormTest, SampleCountIs2048BeforeAndWhileMonitoring)
+{
+    EXPECT_EQ(form.GetSampleCount(), 2048);
+    ASSERT_TRUE(form.Start());
+    EXPECT_EQ(form.GetSampleCount(), 2048);
+}
+
+TEST_F(WaveInFormTest, StoreHoldsZerosUntilTheFirstBlock)
+{
+    EXPECT_EQ(readStore(form), std::vector<std::int16_t>(kBlock, 0));
+    ASSERT_TRUE(form.Start());
+    input.pushSamples(std::vector<std::int16_t>(kBlock / 2, 1234)); // half a block: not returned yet
+    EXPECT_EQ(readStore(form), std::vector<std::int16_t>(kBlock, 0));
+}
+
+TEST_F(WaveInFormTest, PushedBlockIsReadableInOrder)
+{
+    ASSERT_TRUE(form.Start());
+    const std::vector<std::int16_t> first = rampBlock();
+    pushBlockAndWait(first);
+    // The block goes back to the device: the next one replaces it.
+    pushBlockAndWait(rampBlock(7));
+    EXPECT_EQ(input.openPortCount(), 1u);
+}
+
+TEST_F(WaveInFormTest, GetSampleIndexes)
+{
+    ASSERT_TRUE(form.Start());
+    const std::vector<std::int16_t> block = rampBlock();
+    pushBlockAndWait(block);
+
+    struct Case {
+        const char* name;
+        int index;
+        bool found;
+        std::int16_t expected;
+    };
+    const std::int16_t untouched = 12345;
+    const Case cases[] = {
+        {"zero", 0, false, untouched},
+        {"first", 1, true, block.front()},
+        {"second", 2, true, block[1]},
+        {"last", 2048, true, block.back()},
+        {"one past the end", 2049, false, untouched},
+        {"minus one", -1, false, untouched},
+        {"most negative", INT_MIN, false, untouched},
+        {"largest", INT_MAX, false, untouched},
+    };
+    for (const Case& c : cases) {
+        std::int16_t value = untouched;
+        EXPECT_EQ(form.GetSample(value, c.index), c.found) << c.name;
+        EXPECT_EQ(value, c.expected) << c.name;
+    }
+}
+
+TEST_F(WaveInFormTest, FullScaleSamplesComeBackUnchanged)
+{
+    ASSERT_TRUE(form.Start());
+    std::vector<std::int16_t> block(kBlock, 0);
+    block[0] = -32768;
+    block[1] = 32767;
+    block[2] = -1;
+    block[3] = 256;
+    block[kBlock - 1] = 255;
+    pushBlockAndWait(block);
+}
+
+TEST_F(WaveInFormTest, SecondStartClosesAndReopens)
+{
+    ASSERT_TRUE(form.Start());
+    pushBlockAndWait(rampBlock());
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(form.Start());
+    const auto elapsed = std::chrono::steady_clock::now() - before;
+    // The stop sequence pauses 50 ms: a lower bound, not a speed check.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(50));
+    EXPECT_EQ(input.openPortCount(), 1u) << "the first device was not closed";
+
+    // The last block stays until the reopened device returns a new one.
+    EXPECT_EQ(readStore(form), rampBlock());
+    pushBlockAndWait(rampBlock(3));
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(SimulatedWaveIn&)> inject;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WaveInFormFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(WaveInFormFailureTest, StartAnswersFalseAndLeavesNothingRunning)
+{
+    SimulatedWaveIn input;
+    WaveInForm form(input);
+    GetParam().inject(input);
+    const int threadsBefore = threadCount();
+
+    EXPECT_FALSE(form.Start());
+    EXPECT_EQ(input.openPortCount(), 0u);
+    EXPECT_EQ(threadCount(), threadsBefore) << "a capture thread was left behind";
+    EXPECT_EQ(readStore(form), std::vector<std::int16_t>(kBlock, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WaveInFormFailureTest,
+    ::testing::Values(FailureCase{"NoDevice", [](SimulatedWaveIn& in) { in.setDeviceCount(0); }},
+                      FailureCase{"FormatRefused", [](SimulatedWaveIn& in) { in.setRefuseFormat(true); }},
+                      FailureCase{"OpenRefused", [](SimulatedWaveIn& in) { in.setRefuseOpen(true); }}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(WaveInFormLifetime, DestructionClosesTheDeviceAndEndsTheThread)
+{
+    SimulatedWaveIn input;
+    const int threadsBefore = threadCount();
+    {
+        WaveInForm form(input);
+        ASSERT_TRUE(form.Start());
+        EXPECT_EQ(input.openPortCount(), 1u);
+        EXPECT_EQ(threadCount(), threadsBefore + 1);
+        input.pushSamples(std::vector<std::int16_t>(100, 5)); // a block half filled
+    }
+    EXPECT_EQ(input.openPortCount(), 0u);
+    EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+TEST_F(WaveInFormTest, FailedStartAfterMonitoringClosesTheOldDevice)
+{
+    ASSERT_TRUE(form.Start());
+    pushBlockAndWait(rampBlock());
+    input.setRefuseOpen(true);
+
+    EXPECT_FALSE(form.Start());
+    EXPECT_EQ(input.openPortCount(), 0u);
+    EXPECT_EQ(readStore(form), rampBlock()) << "the last block must stay";
+}
+
+TEST_F(WaveInFormTest, LostDeviceKeepsWhatItCapturedAndNextStartRecovers)
+{
+    ASSERT_TRUE(form.Start()); // the block is queued when Start returns
+    input.pushSamples(std::vector<std::int16_t>(1000, -7));
+    input.loseDevice(); // returns the block with its 1000 samples
+
+    std::vector<std::int16_t> expected(kBlock, 0);
+    std::fill_n(expected.begin(), 1000, std::int16_t{-7});
+    ASSERT_TRUE(waitUntil([&] { return readStore(form) == expected; }));
+
+    ASSERT_TRUE(form.Start());
+    pushBlockAndWait(rampBlock(11));
+}
+
+} // namespace
+} // namespace sg::monitor
