@@ -1,5 +1,6 @@
+#include "app/Layout.h"
+
 #include <QApplication>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +49,10 @@ int main(int argc, char* argv[])
         std::fputs("songguo-mic: the display could not be reached; see 'songguo-mic --help'\n", stderr);
         return 2;
     }
-    QWidget window;
-    window.setWindowTitle(QString::fromUtf8("松果麦克风测试 录音机"));
-    window.show();
+
+    // The window with all its controls; components are attached and
+    // handlers registered here, before show() fires the created event.
+    const std::unique_ptr<sg::ui::Form> form = sg::app::createMainForm();
+    form->show();
     return app.exec();
 }

@@ -1,0 +1,151 @@
+#include "platform/ui/Canvas.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace sg::ui {
+
+namespace {
+
+QRgb rgbValue(Colour colour)
+{
+    return toQColor(colour).rgb();
+}
+
+// Far-away coordinates are brought into a range where the arithmetic cannot
+// overflow and a line walk stays short; only absurd input is affected.
+int clampCoordinate(int value)
+{
+    return std::clamp(value, -32768, 32767);
+}
+
+}  // namespace
+
+Canvas::Canvas(const CanvasStyle& style, QSize size, QWidget* parent)
+    : QWidget(parent), style_(style), buffer_(size, QImage::Format_RGB32)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    buffer_.fill(rgbValue(style_.background));
+}
+
+void Canvas::clear()
+{
+    buffer_.fill(rgbValue(style_.background));
+    update();
+}
+
+void Canvas::drawLine(int x1, int y1, int x2, int y2)
+{
+    // Bresenham over the longer axis; the loop stops before the end point.
+    x1 = clampCoordinate(x1);
+    y1 = clampCoordinate(y1);
+    x2 = clampCoordinate(x2);
+    y2 = clampCoordinate(y2);
+    const QRgb pen = rgbValue(style_.pen);
+    const int dx = std::abs(x2 - x1);
+    const int dy = -std::abs(y2 - y1);
+    const int stepX = x1 < x2 ? 1 : -1;
+    const int stepY = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    int x = x1;
+    int y = y1;
+    while (x != x2 || y != y2) {
+        plot(x, y, pen);
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += stepY;
+        }
+    }
+    update();
+}
+
+void Canvas::drawRectangle(int x1, int y1, int x2, int y2)
+{
+    x1 = clampCoordinate(x1);
+    y1 = clampCoordinate(y1);
+    x2 = clampCoordinate(x2);
+    y2 = clampCoordinate(y2);
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
+    const int right = x2 - 1;
+    const int bottom = y2 - 1;
+    if (right < x1 || bottom < y1)
+        return;
+    const QRgb pen = rgbValue(style_.pen);
+    fillSpan(x1, y1, right, bottom, rgbValue(style_.brush));
+    fillSpan(x1, y1, right, y1, pen);
+    fillSpan(x1, bottom, right, bottom, pen);
+    fillSpan(x1, y1, x1, bottom, pen);
+    fillSpan(right, y1, right, bottom, pen);
+    update();
+}
+
+void Canvas::copyTo(Canvas& target) const
+{
+    QPainter painter(&target.buffer_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), buffer_);
+    painter.end();
+    target.update();
+}
+
+Colour Canvas::pixel(int x, int y) const
+{
+    if (!buffer_.valid(x, y))
+        return kBlack;
+    return fromQColor(QColor(buffer_.pixel(x, y)));
+}
+
+void Canvas::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(event->rect(), buffer_, event->rect());
+}
+
+void Canvas::resizeEvent(QResizeEvent*)
+{
+    // The buffer follows the client size; what fits is kept.
+    if (buffer_.size() == size())
+        return;
+    QImage resized(size(), QImage::Format_RGB32);
+    resized.fill(rgbValue(style_.background));
+    QPainter painter(&resized);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), buffer_);
+    painter.end();
+    buffer_ = std::move(resized);
+}
+
+void Canvas::plot(int x, int y, QRgb value)
+{
+    if (buffer_.valid(x, y))
+        buffer_.setPixel(x, y, value);
+}
+
+void Canvas::fillSpan(int left, int top, int right, int bottom, QRgb value)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, buffer_.width() - 1);
+    bottom = std::min(bottom, buffer_.height() - 1);
+    if (left > right || top > bottom)
+        return;
+    for (int y = top; y <= bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(buffer_.scanLine(y));
+        std::fill(line + left, line + right + 1, value);
+    }
+}
+
+}  // namespace sg::ui

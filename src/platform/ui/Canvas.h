@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/ui/LayoutSpec.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace sg::ui {
+
+// A drawing surface with a persistent back buffer of its client size. Every
+// operation draws into the buffer and schedules a repaint; painting only
+// shows the buffer, so the picture survives being covered and uncovered.
+// Pixels are written directly (no antialiasing, no blending): the pen and
+// the brush replace what they cover.
+class Canvas : public QWidget {
+    Q_OBJECT
+public:
+    Canvas(const CanvasStyle& style, QSize size, QWidget* parent = nullptr);
+
+    // Fills the whole client area with the background colour.
+    void clear();
+    // A line from (x1, y1) to (x2, y2) with the pen; the end point itself
+    // is left out.
+    void drawLine(int x1, int y1, int x2, int y2);
+    // Corners are put in order first; the outline (pen) and the fill (brush)
+    // cover columns x1 .. x2 - 1 and rows y1 .. y2 - 1.
+    void drawRectangle(int x1, int y1, int x2, int y2);
+    // Copies this canvas's whole back buffer to `target` at (0, 0).
+    void copyTo(Canvas& target) const;
+
+    // The back buffer's pixel; kBlack outside the buffer.
+    Colour pixel(int x, int y) const;
+    const QImage& backBuffer() const { return buffer_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void plot(int x, int y, QRgb value);
+    void fillSpan(int left, int top, int right, int bottom, QRgb value);  // inclusive, clipped
+
+    CanvasStyle style_;
+    QImage buffer_;
+};
+
+}  // namespace sg::ui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/ui/LayoutSpec.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+namespace sg::ui {
+
+// Builds the widget of one control with the settings of its kind, its size,
+// text, colours, focus policy and pointer. Not yet placed or shown; the
+// caller owns the result through `parent`. Null for kinds without a surface.
+QWidget* createControlWidget(const ControlSpec& spec, const QCursor& arrowPointer, QWidget* parent);
+
+// Sets a label's background; kDefaultColour is the palette's button face.
+void setLabelBackground(QWidget& label, Colour colour);
+
+// A rectangle outline, 1 pixel wide, on the default background; a container.
+class ShapeBox : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// One hypertext link: blue, underlined while the pointer is over it; a click
+// opens the target with the desktop's default handler.
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    LinkLabel(const QString& text, const QString& target, QWidget* parent = nullptr);
+    QString linkText() const { return text_; }
+    QString target() const { return target_; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void render(bool hovered);
+
+    QString text_;
+    QString target_;
+};
+
+// Rows one pixel taller than the style's default, for list and combo boxes.
+class TallerRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+}  // namespace sg::ui

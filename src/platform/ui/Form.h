@@ -1,0 +1,202 @@
+#pragma once
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/LayoutSpec.h"
+
+#include <QCursor>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+class QListWidget;
+
+namespace sg::ui {
+
+class FormWindow;
+
+// Events a control raises to its handler. The window's own "created" event
+// has a registration of its own (Form::onCreated).
+enum class Event {
+    Clicked,            // Button: pressed by mouse, or by Space while focused
+    Tick,               // Timer: its period elapsed
+    ItemDoubleClicked,  // ListBox: double-click on an item
+    LeftPressed,        // mouse events: MouseArgs filled
+    RightPressed,
+    MouseMoved,
+    LeftReleased,
+    DoubleClicked,
+};
+inline constexpr std::size_t kEventCount = 8;
+
+// Key state bits of MouseArgs::keys.
+enum MouseKey : int { CtrlKey = 1, ShiftKey = 2, AltKey = 4 };
+
+// The arguments of a mouse event: the pointer in the client area of the
+// control that received it, each as an unsigned 16-bit value, and the keys
+// held down. All zero for the other events.
+struct MouseArgs {
+    int x = 0;
+    int y = 0;
+    int keys = 0;
+};
+
+using Handler = std::function<void()>;
+using MouseHandler = std::function<void(const MouseArgs&)>;
+
+// The main window and its control tree, built from layout data, with the
+// operations the program's handlers use. Controls are addressed by their
+// layout names. Asking for a name the layout does not have, or for an
+// operation the control's kind does not support, writes a warning and
+// changes nothing (reads give 0, false or empty text).
+//
+// Components (WaveRecord, WaveInForm, MediaPlay, SysVolume, AudioConvert)
+// have names and places only; the program attaches the object that does the
+// work with attach() and reaches it with component<T>(). The form owns the
+// attached objects and destroys them, last attached first, before its window.
+class Form : public QObject {
+    Q_OBJECT
+public:
+    // Creates the window (not shown), centred on the primary screen, and the
+    // controls in table order; moves each into its container and shows those
+    // flagged visible. Timers with a period start now.
+    Form(const WindowSpec& window, const std::vector<ControlSpec>& controls);
+    ~Form() override;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // Fires the created event, shows the window and, once the window manager
+    // has framed it, sizes the client area so the outer size is exact.
+    void show();
+
+    // --- events -----------------------------------------------------------
+    void onCreated(Handler handler);
+    void on(const QString& name, Event event, Handler handler);
+    void onMouse(const QString& name, Event event, MouseHandler handler);
+
+    // --- components ---------------------------------------------------------
+    // Hands `object` to the form as the component `name`; null (and the
+    // object destroyed) when the layout has no component by that name.
+    template <class T>
+    T* attach(const QString& name, std::unique_ptr<T> object);
+    // The object attached as `name`, when it has type T; else null.
+    template <class T>
+    T* component(const QString& name) const;
+
+    // --- properties ---------------------------------------------------------
+    QString caption(const QString& name) const;
+    void setCaption(const QString& name, const QString& text);
+    void setVisible(const QString& name, bool visible);
+    void setDisabled(const QString& name, bool disabled);
+    int left(const QString& name) const;    // in the container's client area
+    int top(const QString& name) const;
+    int width(const QString& name) const;   // outer size
+    int height(const QString& name) const;
+    void move(const QString& name, int left, int top);  // size stays
+    void setBackColour(const QString& name, Colour colour);  // Label
+
+    // The window: title, outer place and size, outer height (place and width stay).
+    QString title() const;
+    void setTitle(const QString& title);
+    int windowLeft() const;
+    int windowTop() const;
+    int windowWidth() const;
+    int windowHeight() const;
+    void setWindowHeight(int outerHeight);
+
+    // --- timers ---------------------------------------------------------------
+    // A negative period is stored as 0; writing the current value changes
+    // nothing; a new value restarts the timer (next tick a full period
+    // later) or, for 0, stops it.
+    void setPeriod(const QString& name, int milliseconds);
+    int period(const QString& name) const;
+    bool timerActive(const QString& name) const;
+    // Runs the tick handler now, as if the period had elapsed (for tests
+    // and for handlers that call another timer's routine).
+    void fireTick(const QString& name);
+
+    // --- canvases ---------------------------------------------------------------
+    Canvas* canvas(const QString& name) const;
+    void clearCanvas(const QString& name);
+    void drawLine(const QString& name, int x1, int y1, int x2, int y2);
+    void drawRectangle(const QString& name, int x1, int y1, int x2, int y2);
+    void copyCanvas(const QString& from, const QString& to);
+
+    // --- list boxes -------------------------------------------------------------
+    void addItem(const QString& name, const QString& text);
+    std::vector<int> selectedItems(const QString& name) const;  // ascending
+    int focusedItem(const QString& name) const;                 // -1 when none
+    QString itemText(const QString& name, int index) const;     // empty when invalid
+    bool deleteItem(const QString& name, int index);
+    int itemCount(const QString& name) const;
+
+    // --- direct access (tests, and what the operations above do not cover) ----
+    QWidget* window() const;
+    QWidget* widget(const QString& name) const;  // null for components and timers
+    bool contains(const QString& name) const;
+    const ControlSpec* spec(const QString& name) const;
+    QPoint place(const QString& name) const;  // also for components and timers
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Control {
+        ControlSpec spec;
+        QPoint place;
+        QPointer<QWidget> widget;
+        QTimer* timer = nullptr;  // child of the form
+        int period = 0;
+        std::shared_ptr<void> object;  // attached component
+        std::type_index objectType = typeid(void);
+        std::array<MouseHandler, kEventCount> handlers{};
+    };
+
+    Control* find(const QString& name) const;
+    Control* findKind(const QString& name, std::initializer_list<ControlKind> kinds, const char* operation) const;
+    QListWidget* listBox(const QString& name, const char* operation) const;
+    void buildControls(const std::vector<ControlSpec>& controls);
+    void connectSignals(Control& control);
+    void raise(Control& control, Event event, const MouseArgs& args = {});
+    bool attachObject(const QString& name, std::shared_ptr<void> object, std::type_index type);
+    void fitOuterSize();
+    QMargins frameMargins() const;
+
+    WindowSpec windowSpec_;
+    int outerHeight_;  // as last asked for; the client height follows from the frame
+    QCursor arrowPointer_;
+    std::unique_ptr<FormWindow> window_;
+    std::vector<std::unique_ptr<Control>> controls_;  // table order
+    QHash<QString, Control*> byName_;
+    QHash<QObject*, Control*> byMouseTarget_;
+    std::vector<Control*> attachOrder_;
+    Handler created_;
+};
+
+template <class T>
+T* Form::attach(const QString& name, std::unique_ptr<T> object)
+{
+    T* raw = object.get();
+    if (!attachObject(name, std::shared_ptr<void>(std::move(object)), typeid(T)))
+        return nullptr;
+    return raw;
+}
+
+template <class T>
+T* Form::component(const QString& name) const
+{
+    const Control* control = find(name);
+    if (!control || control->objectType != std::type_index(typeid(T)))
+        return nullptr;
+    return static_cast<T*>(control->object.get());
+}
+
+}  // namespace sg::ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/ui/Colour.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace sg::ui {
+
+// What a control is. The first group has a surface (a widget); the second
+// group are components without one: the form only records their names and
+// places, the program attaches the objects that do the work.
+enum class ControlKind {
+    Button,
+    Label,
+    TransLabel,  // label that paints no background of its own
+    GroupBox,
+    ShapeBox,    // plain rectangle outline that holds other controls
+    ComboBox,
+    ListBox,
+    SliderBar,
+    DrawPanel,   // canvas with a persistent back buffer
+    SimpleHtml,  // one hypertext link
+    Timer,
+    WaveRecord,
+    WaveInForm,
+    MediaPlay,
+    SysVolume,
+    AudioConvert,
+};
+
+// True for kinds that are widgets (everything but timers and components).
+bool hasSurface(ControlKind kind);
+
+// Creation flags of a control.
+enum ControlFlag : std::uint32_t {
+    Visible = 1u << 0,
+    Disabled = 1u << 1,
+    TabStop = 1u << 2,
+    ArrowPointer = 1u << 3,  // the window's own arrow pointer
+    HandPointer = 1u << 4,   // the system's pointing hand
+    SunkenEdge = 1u << 5,    // labels: a sunken client edge
+    CentredText = 1u << 6,   // labels: centred instead of left-aligned
+};
+
+struct ComboItem {
+    const char* text;  // UTF-8
+    int value;
+};
+
+struct SliderSettings {
+    int minimum = 1;
+    int maximum = 100;
+    int position = 1;
+    int pageStep = 5;
+    int lineStep = 1;
+};
+
+// Pen, brush and background of a canvas; the pen is solid and 1 pixel wide
+// and replaces the pixels it covers.
+struct CanvasStyle {
+    Colour background = kBlack;
+    Colour pen = kBlack;
+    Colour brush = kWhite;
+};
+
+// One control of the layout. Places count from the client area of the
+// container; an empty container means the window itself.
+struct ControlSpec {
+    const char* name = "";  // UTF-8, unique within the form
+    ControlKind kind = ControlKind::Label;
+    const char* container = "";
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::uint32_t flags = 0;
+    const char* text = "";  // caption, group box title or link text (UTF-8)
+    Colour textColour = kBlack;
+    Colour backColour = kDefaultColour;
+    int period = 0;                  // Timer: milliseconds, 0 = stopped
+    std::vector<ComboItem> items{};  // ComboBox
+    SliderSettings slider{};         // SliderBar
+    CanvasStyle canvas{};            // DrawPanel
+    const char* target = "";         // SimpleHtml: the link's address
+};
+
+// The top-level window. Its outer size includes the window manager's frame.
+struct WindowSpec {
+    const char* title = "";  // UTF-8
+    int outerWidth = 0;
+    int outerHeight = 0;
+    QString iconResource{};          // e.g. ":/songguo/icon.png"
+    QString arrowPointerResource{};  // 32 x 32 image for ArrowPointer controls
+    QPoint arrowHotSpot{0, 0};
+};
+
+}  // namespace sg::ui
