@@ -1,10 +1,10 @@
 #include "AudioThread.h"
 
-#include <future>
-
 namespace sg::audio {
 
-AudioThread::AudioThread() : thread_([this] { loop(); }) {}
+AudioThread::AudioThread() : thread_([this] { loop(); })
+{
+}
 
 AudioThread::~AudioThread()
 {
@@ -31,12 +31,19 @@ void AudioThread::runAndWait(const std::function<void()>& task)
         task();
         return;
     }
-    std::promise<void> done;
+    // Notified under the lock, so this frame cannot end while the audio
+    // thread still touches it.
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
     post([&] {
         task();
-        done.set_value();
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneSignal.notify_one();
     });
-    done.get_future().wait();
+    std::unique_lock lock(doneMutex);
+    doneSignal.wait(lock, [&] { return done; });
 }
 
 void AudioThread::loop()
@@ -55,4 +62,4 @@ void AudioThread::loop()
     }
 }
 
-}  // namespace sg::audio
+} // namespace sg::audio

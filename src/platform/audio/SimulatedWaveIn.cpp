@@ -29,7 +29,7 @@ public:
         std::lock_guard lock(mutex_);
         if (const PortError e = usable(); e != PortError::ok)
             return e;
-        if (!buffer.data || buffer.length == 0)
+        if (!holdsAFrame(buffer))
             return PortError::invalidBuffer;
         if (buffer.flags.load() & WaveBuffer::kQueued)
             return PortError::stillQueued;
@@ -52,7 +52,7 @@ public:
         if (const PortError e = usable(); e != PortError::ok)
             return e;
         const std::uint32_t flags = buffer.flags.load();
-        if (!buffer.data || buffer.length == 0 || !(flags & WaveBuffer::kPrepared))
+        if (!holdsAFrame(buffer) || !(flags & WaveBuffer::kPrepared))
             return PortError::invalidBuffer;
         if (flags & WaveBuffer::kQueued)
             return PortError::stillQueued;
@@ -215,6 +215,12 @@ public:
     const PcmFormat& portFormat() const { return format_; }
 
 private:
+    // A buffer that cannot hold one frame would come back empty forever.
+    bool holdsAFrame(const WaveBuffer& buffer) const
+    {
+        return buffer.data && buffer.length >= static_cast<std::uint32_t>(format_.blockAlign());
+    }
+
     // ok, or why the stream cannot be used. Caller holds mutex_.
     PortError usable() const
     {
@@ -234,17 +240,19 @@ private:
     SimulatedWaveIn& system_;
     const PcmFormat format_;
     const PortHandler handler_;
-    std::uint64_t signalFrame_;  // audio thread only: frames of the signal rendered so far
+    std::uint64_t signalFrame_; // audio thread only: frames of the signal rendered so far
 
-    mutable std::mutex mutex_;       // guards the fields below
-    std::deque<WaveBuffer*> queue_;  // queued buffers, head is being filled
+    mutable std::mutex mutex_;      // guards the fields below
+    std::deque<WaveBuffer*> queue_; // queued buffers, head is being filled
     bool started_ = false;
     bool closed_ = false;
     bool lost_ = false;
     std::atomic<std::uint64_t> dropped_{0};
 };
 
-SimulatedWaveIn::SimulatedWaveIn(SignalSource signal) : signal_(std::move(signal)) {}
+SimulatedWaveIn::SimulatedWaveIn(SignalSource signal) : signal_(std::make_shared<const SignalSource>(std::move(signal)))
+{
+}
 
 SimulatedWaveIn::~SimulatedWaveIn()
 {
@@ -268,13 +276,23 @@ void SimulatedWaveIn::setRefuseOpen(bool refuse)
 
 template <typename Fn> void SimulatedWaveIn::forEachPort(Fn fn)
 {
-    // Ports only register and unregister on the caller threads, and a port
-    // unregisters before it is gone, so the snapshot is used on the audio
-    // thread under the system lock.
+    // Runs on the audio thread, where ports unregister (forget), so a port
+    // still registered when its turn comes stays alive while fn runs. The
+    // lock is not held during fn: its handlers may call into the system.
     audio_.runAndWait([&] {
-        std::lock_guard lock(mutex_);
-        for (SimulatedPort* port : ports_)
+        std::vector<SimulatedPort*> snapshot;
+        {
+            std::lock_guard lock(mutex_);
+            snapshot = ports_;
+        }
+        for (SimulatedPort* port : snapshot) {
+            {
+                std::lock_guard lock(mutex_);
+                if (std::find(ports_.begin(), ports_.end(), port) == ports_.end())
+                    continue; // a handler closed it meanwhile
+            }
             fn(*port);
+        }
     });
 }
 
@@ -290,8 +308,9 @@ void SimulatedWaveIn::completeEmpty()
 
 void SimulatedWaveIn::setSignal(SignalSource signal)
 {
+    auto shared = std::make_shared<const SignalSource>(std::move(signal));
     std::lock_guard lock(mutex_);
-    signal_ = std::move(signal);
+    signal_ = std::move(shared);
 }
 
 void SimulatedWaveIn::pushSamples(std::span<const std::int16_t> monoSamples)
@@ -323,14 +342,16 @@ void SimulatedWaveIn::pushBytes(std::span<const std::byte> bytes)
 void SimulatedWaveIn::advance(std::chrono::microseconds elapsed)
 {
     std::chrono::microseconds now;
+    std::shared_ptr<const SignalSource> signal;
     {
         std::lock_guard lock(mutex_);
         elapsed_ += elapsed;
         now = elapsed_;
+        signal = signal_;
     }
-    forEachPort([&](SimulatedPort& port) {  // holds mutex_, so signal_ is safe to read
+    forEachPort([&](SimulatedPort& port) {
         const auto rate = static_cast<std::uint64_t>(port.portFormat().sampleRate);
-        port.feedSignal(signal_, static_cast<std::uint64_t>(now.count()) * rate / 1000000u);
+        port.feedSignal(*signal, static_cast<std::uint64_t>(now.count()) * rate / 1000000u);
     });
 }
 
@@ -398,16 +419,20 @@ PortError SimulatedWaveIn::open(unsigned device, const PcmFormat& format, PortHa
     SimulatedPort* created = nullptr;
     {
         std::lock_guard lock(mutex_);
-        startFrame = static_cast<std::uint64_t>(elapsed_.count()) * static_cast<std::uint64_t>(format.sampleRate) / 1000000u;
+        startFrame =
+            static_cast<std::uint64_t>(elapsed_.count()) * static_cast<std::uint64_t>(format.sampleRate) / 1000000u;
         auto owned = std::make_unique<SimulatedPort>(*this, format, std::move(handler), startFrame);
         created = owned.get();
         ports_.push_back(created);
         port = std::move(owned);
     }
     audio_.post([this, created] {
-        std::lock_guard lock(mutex_);
-        if (std::find(ports_.begin(), ports_.end(), created) != ports_.end())
-            created->sendOpened();
+        {
+            std::lock_guard lock(mutex_);
+            if (std::find(ports_.begin(), ports_.end(), created) == ports_.end())
+                return;
+        }
+        created->sendOpened(); // still registered, so alive: it unregisters on this thread
     });
     return PortError::ok;
 }
@@ -421,4 +446,4 @@ void SimulatedWaveIn::forget(SimulatedPort* port)
     });
 }
 
-}  // namespace sg::audio
+} // namespace sg::audio

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -30,8 +31,8 @@ public:
 
     // --- faults ---
     void setDeviceCount(unsigned count);
-    void setRefuseFormat(bool refuse);  // queryFormat and open answer formatRefused
-    void setRefuseOpen(bool refuse);    // open answers openRefused
+    void setRefuseFormat(bool refuse); // queryFormat and open answer formatRefused
+    void setRefuseOpen(bool refuse);   // open answers openRefused
     // Every open port returns its queued buffers with what they hold and dies:
     // from then on start/stop/queue/prepare answer deviceLost.
     void loseDevice();
@@ -68,15 +69,17 @@ private:
     std::atomic<bool> refuseFormat_{false};
     std::atomic<bool> refuseOpen_{false};
 
-    mutable std::mutex mutex_;           // guards ports_, signal_, elapsed_
-    std::vector<SimulatedPort*> ports_;  // open ports, in opening order
-    SignalSource signal_;
-    std::chrono::microseconds elapsed_{0};  // signal time fed so far
+    // Guards ports_, signal_, elapsed_. Never held while a handler runs: a
+    // handler may open, close or feed.
+    mutable std::mutex mutex_;
+    std::vector<SimulatedPort*> ports_; // open ports, in opening order
+    std::shared_ptr<const SignalSource> signal_;
+    std::chrono::microseconds elapsed_{0}; // signal time fed so far
 
-    std::mutex clockMutex_;  // guards clock_ start/stop
+    std::mutex clockMutex_; // guards clock_ start/stop
     std::jthread clock_;
 
-    AudioThread audio_;  // last: destroyed first, after the clock stopped
+    AudioThread audio_; // last: destroyed first, after the clock stopped
 };
 
-}  // namespace sg::audio
+} // namespace sg::audio

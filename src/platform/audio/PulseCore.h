@@ -1,0 +1,112 @@
+#pragma once
+
+#include "PulseHandles.h"
+#include "WaveInPort.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sg::audio {
+
+class PulsePort;
+
+// The connection behind PulseWaveIn: one threaded mainloop and one context,
+// the registry of open ports, and the queue that delivers port messages to
+// the handlers in order on the loop thread.
+//
+// Locks: the mainloop lock guards the context, `ports_` and every port's
+// stream state; `mutex_` guards the delivery queue and is what waiting
+// threads sleep on. Handlers run with `mutex_` free; they run with the
+// mainloop lock held when a stream callback caused them (data, loss) and
+// without it when another thread's stop/reset/close did.
+class PulseCore {
+public:
+    explicit PulseCore(std::string server);
+    ~PulseCore();
+    PulseCore(const PulseCore&) = delete;
+    PulseCore& operator=(const PulseCore&) = delete;
+
+    [[nodiscard]] pa_threaded_mainloop* loop() const { return loop_.get(); }
+    [[nodiscard]] bool inLoopThread() const;
+
+    // Connects when not connected; false when the server cannot be reached
+    // within kConnectTimeout. Call without the mainloop lock.
+    bool connect();
+    // Mainloop lock held. Null before the first connect.
+    [[nodiscard]] pa_context* context() const { return context_.get(); }
+    [[nodiscard]] bool contextReady() const { return contextState_.load() == PA_CONTEXT_READY; }
+
+    // The inputs in device-index order: the default source, the other
+    // capture sources, then the monitors of outputs. nullopt when the server
+    // cannot be reached. Call without the mainloop lock.
+    std::optional<std::vector<InputDevice>> listInputs();
+
+    // Sleeps until `done()` or the timeout; callbacks wake the sleepers with
+    // notifyWaiters(). Call without the mainloop lock.
+    template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, done);
+    }
+    void notifyWaiters();
+
+    // --- ports (mainloop lock held) ---
+    void attach(PulsePort* port);
+    void detach(PulsePort* port);
+
+    // Keeps a stream that must not be freed inside its own callback until
+    // the loop thread is back outside it. Mainloop lock held, loop thread.
+    void retire(pulse::StreamHandle stream);
+
+    // --- delivery ---
+    // Appends a message for `port`'s handler and returns its ticket.
+    // Mainloop lock held. From another thread it schedules the delivery on
+    // the loop thread; on the loop thread the caller delivers (deliverPending
+    // at the end of a stream callback, awaitDelivered in a port command).
+    std::uint64_t post(PulsePort* port, PortMessage message, WaveBuffer* buffer);
+    // Returns once every message up to `ticket` has been handled. Call
+    // without the mainloop lock taken by this thread.
+    void awaitDelivered(std::uint64_t ticket);
+    // Runs the queued handlers, in order. Loop thread only.
+    void deliverPending();
+
+    static constexpr std::chrono::milliseconds kConnectTimeout{1500};
+    static constexpr std::chrono::milliseconds kQueryTimeout{1500};
+
+private:
+    struct Delivery {
+        std::uint64_t ticket;
+        PulsePort* port;
+        PortMessage message;
+        WaveBuffer* buffer;
+    };
+
+    static void onContextState(pa_context* context, void* self);
+    static void onDeliverUnlocked(pa_threaded_mainloop* loop, void* self);
+    static void onReap(pa_mainloop_api* api, void* self);
+    bool deliveredUpTo(std::uint64_t ticket) const; // mutex_ held
+
+    const std::string server_;
+    pulse::MainloopHandle loop_;                                           // first: destroyed last, after the context
+    pulse::ContextHandle context_;                                         // mainloop lock
+    std::atomic<pa_context_state_t> contextState_{PA_CONTEXT_UNCONNECTED}; // written on the loop thread
+    std::vector<PulsePort*> ports_;                                        // mainloop lock
+    std::vector<pulse::StreamHandle> retired_;                             // mainloop lock
+
+    mutable std::mutex mutex_; // guards the fields below
+    std::condition_variable changed_;
+    std::deque<Delivery> deliveries_;    // posted, not yet started
+    std::vector<std::uint64_t> running_; // tickets whose handler runs now (nested: ascending)
+    std::uint64_t nextTicket_ = 1;
+    bool deliveryScheduled_ = false; // a once-unlocked drain is pending and has not begun
+    unsigned unlockedCallbacks_ = 0; // once-unlocked drains scheduled and not finished
+};
+
+} // namespace sg::audio

@@ -1,0 +1,394 @@
+#include "PulsePort.h"
+
+#include "PulseCore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sg::audio {
+
+namespace {
+
+constexpr std::chrono::milliseconds kOpenTimeout{2000};
+// Upper bound of one fragment: small enough that a stop returns nearly all
+// that was captured, large enough not to wake the loop too often. A null
+// sink's monitor otherwise delivers in 2 s blocks.
+constexpr pa_usec_t kMaxFragmentUsec = 20000;
+
+pa_sample_spec sampleSpecOf(const PcmFormat& format)
+{
+    pa_sample_spec spec{};
+    spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.channels = static_cast<std::uint8_t>(format.channels);
+    spec.rate = static_cast<std::uint32_t>(format.sampleRate);
+    return spec;
+}
+
+pa_buffer_attr bufferAttrWithFragment(std::uint32_t fragmentBytes)
+{
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(-1);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = fragmentBytes;
+    return attr;
+}
+
+PortError openErrorFrom(pa_context* context)
+{
+    if (!context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        return PortError::serverGone;
+    switch (pa_context_errno(context)) {
+    case PA_ERR_NOENTITY: return PortError::noDevice;
+    case PA_ERR_NOTSUPPORTED:
+    case PA_ERR_INVALID: return PortError::formatRefused;
+    case PA_ERR_CONNECTIONTERMINATED: return PortError::serverGone;
+    default: return PortError::openRefused;
+    }
+}
+
+} // namespace
+
+PulsePort::PulsePort(PulseCore& core, const PcmFormat& format, PortHandler handler)
+    : core_(core), format_(format), handler_(std::move(handler)),
+      align_(static_cast<std::uint32_t>(format.blockAlign()))
+{
+}
+
+PulsePort::~PulsePort()
+{
+    (void)reset();
+    (void)close();
+    std::uint64_t last = 0;
+    {
+        pulse::LoopLock lock(core_.loop());
+        closed_ = true;
+        releaseStream();
+        core_.detach(this);
+        last = core_.post(this, PortMessage::data, nullptr); // a marker that reaches no handler
+    }
+    // Messages already posted for this port still refer to it.
+    core_.awaitDelivered(last);
+}
+
+PortError PulsePort::connect(const std::string& source)
+{
+    if (core_.inLoopThread()) // waiting for the stream needs the loop thread
+        return PortError::openRefused;
+    {
+        pulse::LoopLock lock(core_.loop());
+        if (!core_.contextReady())
+            return PortError::serverGone;
+        const pa_sample_spec spec = sampleSpecOf(format_);
+        stream_.reset(pa_stream_new(core_.context(), "capture", &spec, nullptr));
+        if (!stream_) {
+            closed_ = true;
+            return PortError::formatRefused;
+        }
+        pa_stream_set_state_callback(stream_.get(), &PulsePort::onStreamState, this);
+        pa_stream_set_read_callback(stream_.get(), &PulsePort::onRead, this);
+        pa_stream_set_moved_callback(stream_.get(), &PulsePort::onMoved, this);
+        const pa_buffer_attr attr =
+            bufferAttrWithFragment(static_cast<std::uint32_t>(pa_usec_to_bytes(kMaxFragmentUsec, &spec)));
+        // DONT_MOVE: when the source goes away the server kills the stream
+        // rather than silently carrying on with another source.
+        const auto flags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE);
+        if (pa_stream_connect_record(stream_.get(), source.c_str(), &attr, flags) < 0) {
+            const PortError error = openErrorFrom(core_.context());
+            closed_ = true;
+            releaseStream();
+            return error;
+        }
+        streamState_ = pa_stream_get_state(stream_.get());
+        core_.attach(this);
+    }
+    core_.waitFor(
+        [this] {
+            const pa_stream_state_t s = streamState_.load();
+            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s) || !core_.contextReady();
+        },
+        kOpenTimeout);
+    pulse::LoopLock lock(core_.loop());
+    if (streamState_.load() == PA_STREAM_READY && lost_ == PortError::ok) {
+        core_.post(this, PortMessage::opened, nullptr);
+        return PortError::ok;
+    }
+    const PortError error = lost_ == PortError::serverGone              ? PortError::serverGone
+                            : streamState_.load() == PA_STREAM_CREATING ? PortError::openRefused // timed out
+                                                                        : openErrorFrom(core_.context());
+    closed_ = true; // dead before it ran: no message ever reaches the handler
+    releaseStream();
+    core_.detach(this);
+    return error;
+}
+
+void PulsePort::deliver(PortMessage message, WaveBuffer* buffer)
+{
+    if (message == PortMessage::data && !buffer)
+        return; // the destructor's marker
+    if (buffer)
+        buffer->flags = (buffer->flags.load() & ~WaveBuffer::kQueued) | WaveBuffer::kDone;
+    handler_(*this, message, buffer);
+}
+
+PortError PulsePort::usable() const
+{
+    if (closed_)
+        return PortError::closed;
+    if (lost_ != PortError::ok)
+        return PortError::deviceLost;
+    return PortError::ok;
+}
+
+std::uint32_t PulsePort::capacityOf(const WaveBuffer& buffer) const
+{
+    return buffer.length / align_ * align_;
+}
+
+PortError PulsePort::validBuffer(const WaveBuffer& buffer) const
+{
+    if (!buffer.data || capacityOf(buffer) == 0)
+        return PortError::invalidBuffer;
+    return PortError::ok;
+}
+
+PortError PulsePort::prepare(WaveBuffer& buffer)
+{
+    pulse::LoopLock lock(core_.loop());
+    if (const PortError e = usable(); e != PortError::ok)
+        return e;
+    if (const PortError e = validBuffer(buffer); e != PortError::ok)
+        return e;
+    if (buffer.flags.load() & WaveBuffer::kQueued)
+        return PortError::stillQueued;
+    buffer.flags |= WaveBuffer::kPrepared;
+    return PortError::ok;
+}
+
+PortError PulsePort::unprepare(WaveBuffer& buffer)
+{
+    pulse::LoopLock lock(core_.loop());
+    if (buffer.flags.load() & WaveBuffer::kQueued)
+        return PortError::stillQueued;
+    buffer.flags &= ~WaveBuffer::kPrepared;
+    return PortError::ok;
+}
+
+PortError PulsePort::queue(WaveBuffer& buffer)
+{
+    pulse::LoopLock lock(core_.loop());
+    if (const PortError e = usable(); e != PortError::ok)
+        return e;
+    const std::uint32_t flags = buffer.flags.load();
+    if (validBuffer(buffer) != PortError::ok || !(flags & WaveBuffer::kPrepared))
+        return PortError::invalidBuffer;
+    if (flags & WaveBuffer::kQueued)
+        return PortError::stillQueued;
+    buffer.bytesRecorded = 0;
+    buffer.flags = (flags & ~WaveBuffer::kDone) | WaveBuffer::kQueued;
+    queue_.push_back(&buffer);
+    chooseFragment(buffer);
+    return PortError::ok;
+}
+
+PortError PulsePort::start()
+{
+    pulse::LoopLock lock(core_.loop());
+    if (const PortError e = usable(); e != PortError::ok)
+        return e;
+    if (started_)
+        return PortError::ok;
+    consumeReadable(); // not started: what is left from before a stop is stale, drop it
+    pulse::OperationHandle(pa_stream_flush(stream_.get(), nullptr, nullptr));
+    cork(false);
+    started_ = true;
+    return PortError::ok;
+}
+
+PortError PulsePort::stop()
+{
+    std::uint64_t ticket = 0;
+    {
+        pulse::LoopLock lock(core_.loop());
+        if (const PortError e = usable(); e != PortError::ok)
+            return e;
+        consumeReadable(); // what already reached us still belongs to the take
+        cork(true);
+        started_ = false;
+        if (!queue_.empty() && queue_.front()->bytesRecorded > 0) {
+            WaveBuffer* partial = queue_.front();
+            queue_.pop_front();
+            ticket = giveBack(partial);
+        }
+    }
+    if (ticket != 0)
+        core_.awaitDelivered(ticket);
+    return PortError::ok;
+}
+
+PortError PulsePort::reset()
+{
+    std::uint64_t ticket = 0;
+    {
+        pulse::LoopLock lock(core_.loop());
+        if (closed_)
+            return PortError::closed;
+        if (lost_ == PortError::ok && stream_) {
+            consumeReadable();
+            cork(true);
+        }
+        started_ = false;
+        while (!queue_.empty()) {
+            ticket = giveBack(queue_.front());
+            queue_.pop_front();
+        }
+    }
+    if (ticket != 0)
+        core_.awaitDelivered(ticket);
+    return PortError::ok;
+}
+
+PortError PulsePort::close()
+{
+    std::uint64_t ticket = 0;
+    {
+        pulse::LoopLock lock(core_.loop());
+        if (closed_)
+            return PortError::closed;
+        if (!queue_.empty())
+            return PortError::stillQueued;
+        closed_ = true;
+        started_ = false;
+        releaseStream();
+        core_.detach(this);
+        ticket = core_.post(this, PortMessage::closed, nullptr);
+    }
+    core_.awaitDelivered(ticket);
+    return PortError::ok;
+}
+
+void PulsePort::lose(PortError reason)
+{
+    if (closed_ || lost_ != PortError::ok)
+        return;
+    lost_ = reason;
+    health_ = reason;
+    started_ = false;
+    while (!queue_.empty()) {
+        giveBack(queue_.front());
+        queue_.pop_front();
+    }
+}
+
+std::uint64_t PulsePort::giveBack(WaveBuffer* buffer)
+{
+    buffer->bytesRecorded -= buffer->bytesRecorded % align_; // whole frames only
+    return core_.post(this, PortMessage::data, buffer);
+}
+
+void PulsePort::consumeReadable()
+{
+    if (!stream_ || lost_ != PortError::ok || pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
+        return;
+    for (;;) {
+        const void* data = nullptr;
+        std::size_t size = 0;
+        if (pa_stream_peek(stream_.get(), &data, &size) < 0 || size == 0)
+            return;
+        if (data)
+            store(static_cast<const std::byte*>(data), size);
+        else if (started_)
+            dropped_ += size / align_; // a hole: the server lost these frames
+        pa_stream_drop(stream_.get());
+    }
+}
+
+void PulsePort::store(const std::byte* data, std::size_t size)
+{
+    if (!started_ || closed_)
+        return;
+    while (size > 0) {
+        if (queue_.empty()) {
+            dropped_ += size / align_;
+            return;
+        }
+        WaveBuffer* head = queue_.front();
+        const std::uint32_t room = capacityOf(*head) - head->bytesRecorded;
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(room, size));
+        std::memcpy(head->data + head->bytesRecorded, data, n);
+        head->bytesRecorded += n;
+        data += n;
+        size -= n;
+        if (head->bytesRecorded == capacityOf(*head)) {
+            queue_.pop_front();
+            giveBack(head);
+        }
+    }
+}
+
+void PulsePort::cork(bool paused)
+{
+    if (stream_ && lost_ == PortError::ok)
+        pulse::OperationHandle(pa_stream_cork(stream_.get(), paused ? 1 : 0, nullptr, nullptr));
+}
+
+void PulsePort::chooseFragment(const WaveBuffer& first)
+{
+    if (fragmentChosen_ || !stream_ || lost_ != PortError::ok)
+        return;
+    fragmentChosen_ = true;
+    const pa_sample_spec spec = sampleSpecOf(format_);
+    const auto maxFragment = static_cast<std::uint32_t>(pa_usec_to_bytes(kMaxFragmentUsec, &spec));
+    const std::uint32_t wanted = std::min(capacityOf(first), maxFragment);
+    if (wanted == maxFragment)
+        return; // what the stream was opened with
+    const pa_buffer_attr attr = bufferAttrWithFragment(wanted);
+    pulse::OperationHandle(pa_stream_set_buffer_attr(stream_.get(), &attr, nullptr, nullptr));
+}
+
+void PulsePort::releaseStream()
+{
+    if (!stream_)
+        return;
+    // Inside one of the stream's own callbacks (a handler closing its port)
+    // libpulse still uses the stream after we return: free it later.
+    if (pulse::LoopLock::heldImplicitly(core_.loop()))
+        core_.retire(std::move(stream_));
+    else
+        stream_.reset();
+}
+
+void PulsePort::onStreamState(pa_stream* stream, void* self)
+{
+    auto* port = static_cast<PulsePort*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    port->streamState_ = state;
+    if (!PA_STREAM_IS_GOOD(state)) {
+        pa_context* context = pa_stream_get_context(stream);
+        const bool serverAlive = context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+        port->lose(serverAlive ? PortError::deviceLost : PortError::serverGone);
+        port->core_.deliverPending();
+    }
+    port->core_.notifyWaiters();
+}
+
+void PulsePort::onRead(pa_stream*, std::size_t, void* self)
+{
+    auto* port = static_cast<PulsePort*>(self);
+    port->consumeReadable();
+    port->core_.deliverPending();
+}
+
+void PulsePort::onMoved(pa_stream*, void* self)
+{
+    // Recording on, from another source than the one opened, would splice a
+    // different input into the take: treat it as losing the device.
+    auto* port = static_cast<PulsePort*>(self);
+    port->cork(true);
+    port->lose(PortError::deviceLost);
+    port->core_.deliverPending();
+}
+
+} // namespace sg::audio

@@ -1,0 +1,54 @@
+#include "PulseWaveIn.h"
+
+#include "PulseCore.h"
+#include "PulsePort.h"
+
+namespace sg::audio {
+
+PulseWaveIn::PulseWaveIn(std::string server) : core_(std::make_unique<PulseCore>(std::move(server)))
+{
+}
+
+PulseWaveIn::~PulseWaveIn() = default;
+
+unsigned PulseWaveIn::deviceCount()
+{
+    const auto inputs = core_->listInputs();
+    return inputs ? static_cast<unsigned>(inputs->size()) : 0u;
+}
+
+std::vector<InputDevice> PulseWaveIn::devices()
+{
+    auto inputs = core_->listInputs();
+    return inputs ? std::move(*inputs) : std::vector<InputDevice>{};
+}
+
+PortError PulseWaveIn::queryFormat(unsigned device, const PcmFormat& format)
+{
+    const auto inputs = core_->listInputs();
+    if (!inputs)
+        return PortError::serverGone;
+    if (device >= inputs->size())
+        return PortError::noDevice;
+    // The server converts to whatever the port asks within the port formats.
+    return isPortFormat(format) ? PortError::ok : PortError::formatRefused;
+}
+
+PortError PulseWaveIn::open(unsigned device, const PcmFormat& format, PortHandler handler,
+                            std::unique_ptr<WaveInPort>& port)
+{
+    const auto inputs = core_->listInputs();
+    if (!inputs)
+        return PortError::serverGone;
+    if (device >= inputs->size())
+        return PortError::noDevice;
+    if (!isPortFormat(format))
+        return PortError::formatRefused;
+    auto created = std::make_unique<PulsePort>(*core_, format, std::move(handler));
+    if (const PortError e = created->connect((*inputs)[device].id); e != PortError::ok)
+        return e;
+    port = std::move(created);
+    return PortError::ok;
+}
+
+} // namespace sg::audio
