@@ -46,9 +46,11 @@ bool WaveInForm::Start()
         return false;
     }
 
+    // The block came back done from the last reset; clear that first, or the
+    // new thread would take it for a fresh block while it is being queued.
+    block_.flags = 0;
     // The thread waits before the block is queued, so no completion is missed.
     captureThread_ = std::thread(&WaveInForm::captureLoop, this, std::ref(*port_), std::ref(*event_));
-    block_.flags = 0;
     if (port_->prepare(block_) == PortError::ok && block_.flags.load() == WaveBuffer::kPrepared &&
         port_->queue(block_) == PortError::ok)
         (void)port_->start();

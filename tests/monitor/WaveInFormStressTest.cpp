@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -71,8 +72,11 @@ TEST(WaveInFormStress, RestartsWhileBlocksArriveAndReadersRead)
 
     const int cycles = stressCycles();
     int opened = 0;
-    for (int c = 0; c < cycles; ++c)
+    for (int c = 0; c < cycles; ++c) {
         opened += form.Start() ? 1 : 0;
+        // A few blocks arrive before the next restart stops the thread again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + c % 4));
+    }
 
     done = true;
     feeder.join();

@@ -1,0 +1,153 @@
+// The monitor on the real PulseAudio input: a tone played into the test
+// server's null sink comes back through its remap source "mic".
+#include "MonitorTestSupport.h"
+#include "monitor/WaveInForm.h"
+
+#include <gtest/gtest.h>
+
+#if __has_include("platform/audio/PulseWaveIn.h")
+#include "platform/audio/PulseWaveIn.h"
+#define SONGGUO_HAVE_PULSE_WAVE_IN 1
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace sg::monitor {
+namespace {
+
+constexpr double kToneHz = 440.0;
+
+void putLe(std::ofstream& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A 44.1 kHz stereo 16-bit WAV file of a sine at -6 dBFS.
+void writeTone(const std::filesystem::path& path, double seconds)
+{
+    const std::uint32_t rate = 44100;
+    const auto frames = static_cast<std::uint32_t>(seconds * rate);
+    const std::uint32_t dataBytes = frames * 4;
+    std::ofstream out(path, std::ios::binary);
+    out.write("RIFF", 4);
+    putLe(out, 36 + dataBytes, 4);
+    out.write("WAVEfmt ", 8);
+    putLe(out, 16, 4);
+    putLe(out, 1, 2);        // PCM
+    putLe(out, 2, 2);        // channels
+    putLe(out, rate, 4);     // frames per second
+    putLe(out, rate * 4, 4); // bytes per second
+    putLe(out, 4, 2);        // bytes per frame
+    putLe(out, 16, 2);       // bits
+    out.write("data", 4);
+    putLe(out, dataBytes, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double value = 0.5 * std::sin(2.0 * std::numbers::pi * kToneHz * i / rate);
+        const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767.0)));
+        putLe(out, sample, 2);
+        putLe(out, sample, 2);
+    }
+}
+
+// Plays a WAV file into the default sink with paplay; stops it by pid.
+class TonePlayer {
+public:
+    explicit TonePlayer(const std::filesystem::path& file)
+    {
+        const std::string path = file.string();
+        char* argv[] = {const_cast<char*>("paplay"), const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawnp(&pid_, "paplay", nullptr, nullptr, argv, environ) != 0)
+            pid_ = -1;
+    }
+    ~TonePlayer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    TonePlayer(const TonePlayer&) = delete;
+    TonePlayer& operator=(const TonePlayer&) = delete;
+    [[nodiscard]] bool running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+int peakOf(const std::vector<std::int16_t>& samples, std::size_t first, std::size_t count)
+{
+    int peak = 0;
+    for (std::size_t i = first; i < first + count; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak;
+}
+
+// Frequency from the rising zero crossings: cycles between the first and the
+// last crossing over the time between them.
+double frequencyOf(const std::vector<std::int16_t>& samples, int sampleRate)
+{
+    std::vector<std::size_t> rising;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] < 0 && samples[i] >= 0)
+            rising.push_back(i);
+    if (rising.size() < 2)
+        return 0.0;
+    const double cycles = static_cast<double>(rising.size() - 1);
+    return cycles * sampleRate / static_cast<double>(rising.back() - rising.front());
+}
+
+TEST(WaveInFormPulse, ToneInTheSinkShowsUpInTheStore)
+{
+    if (!std::getenv("SONGGUO_TEST_PULSE"))
+        GTEST_SKIP() << "needs the test PulseAudio server (SONGGUO_TEST_PULSE)";
+#ifndef SONGGUO_HAVE_PULSE_WAVE_IN
+    GTEST_SKIP() << "built without the PulseAudio input";
+#else
+    const auto dir = std::filesystem::temp_directory_path() / ("songguo-monitor-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    writeTone(dir / "tone.wav", 10.0);
+
+    audio::PulseWaveIn pulse;
+    WaveInForm form(pulse);
+    ASSERT_TRUE(form.Start());
+    std::vector<std::int16_t> block;
+    {
+        TonePlayer player(dir / "tone.wav");
+        ASSERT_TRUE(player.running());
+        // Wait for a block that the tone fills from end to end and that the
+        // capture thread is not rewriting (two passes agree).
+        const bool found = test::waitUntil(
+            [&] {
+                block = test::readStore(form);
+                return block == test::readStore(form) && peakOf(block, 0, 256) > 8000 &&
+                       peakOf(block, block.size() - 256, 256) > 8000;
+            },
+            std::chrono::milliseconds(8000));
+        ASSERT_TRUE(found) << "no tone in the store; peak " << peakOf(block, 0, block.size());
+    }
+    std::filesystem::remove_all(dir);
+
+    const int peak = peakOf(block, 0, block.size());
+    EXPECT_GE(peak, 14000);
+    EXPECT_LE(peak, 18500);
+    EXPECT_NEAR(frequencyOf(block, WaveInForm::kSampleRate), kToneHz, kToneHz * 0.02);
+#endif
+}
+
+} // namespace
+} // namespace sg::monitor
