@@ -1,0 +1,154 @@
+// The real program on the X display (Xvfb with openbox): its window with the
+// frame, measured from outside with the X tools and a root screenshot.
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
+
+// Runs a tool to its end; true when it succeeded. Its standard output goes to `output`.
+bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return false;
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput());
+    return true;
+}
+
+// The standard output of a tool, or empty text when it failed.
+QString run(const QString& program, const QStringList& arguments)
+{
+    QString output;
+    return runTool(program, arguments, &output) ? output : QString();
+}
+
+int field(const QString& text, const QString& label)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) == 0 && qGreen(pixel) == 0 && qBlue(pixel) == 0;
+}
+
+int darkPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += qGray(image.pixel(x, y)) < 96;
+    }
+    return count;
+}
+
+}  // namespace
+
+class WindowDisplayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void windowOnTheDisplay();
+    void cleanupTestCase();
+
+private:
+    QProcess program_;
+};
+
+void WindowDisplayTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("SONGGUO_TEST_DISPLAY"))
+        QSKIP("needs the test display (run through scripts/test-servers.sh)");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program_.setProcessEnvironment(environment);
+    program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program_.start(QStringLiteral(SONGGUO_MIC_PATH), {});
+    QVERIFY(program_.waitForStarted());
+}
+
+void WindowDisplayTest::windowOnTheDisplay()
+{
+    QString window;
+    for (int i = 0; i < 200 && window.isEmpty(); ++i) {
+        window = run("xdotool", {"search", "--onlyvisible", "--name", "^" + kTitle + "$"}).section('\n', 0, 0);
+        if (window.isEmpty())
+            QTest::qWait(50);
+    }
+    QVERIFY2(!window.isEmpty(), "the window did not appear");
+
+    // Outer size and place: the client area plus the frame the window manager drew.
+    const QString info = run("xwininfo", {"-id", window});
+    const QString extents = run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
+    const QString root = run("xwininfo", {"-root"});
+    const QRegularExpressionMatch frame =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    QVERIFY2(frame.hasMatch(), qPrintable(extents));
+    const int frameLeft = frame.captured(1).toInt();
+    const int frameRight = frame.captured(2).toInt();
+    const int frameTop = frame.captured(3).toInt();
+    const int frameBottom = frame.captured(4).toInt();
+    const QRect client(field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y"),
+                       field(info, "Width"), field(info, "Height"));
+    const QRect outer = client.adjusted(-frameLeft, -frameTop, frameRight, frameBottom);
+    QCOMPARE(outer.size(), QSize(495, 253));
+    QCOMPARE(outer.left(), (field(root, "Width") - 495) / 2);
+    QCOMPARE(outer.top(), (field(root, "Height") - 253) / 2);
+
+    // The picture, once the canvas has been painted.
+    const QString shotPath = QDir::temp().filePath(QStringLiteral("songguo-mic-root-%1.png").arg(program_.processId()));
+    QImage shot;
+    for (int i = 0; i < 100; ++i) {
+        QVERIFY(runTool("import", {"-window", "root", shotPath}));
+        shot = QImage(shotPath).convertToFormat(QImage::Format_RGB32).copy(outer);
+        if (!shot.isNull() && isBlack(shot.pixel(frameLeft + 2, frameTop + 2)))
+            break;
+        QTest::qWait(50);
+    }
+    QFile::remove(shotPath);
+    QVERIFY(QDir().mkpath(QStringLiteral(SONGGUO_ARTIFACT_DIR)));
+    QVERIFY(shot.save(QStringLiteral(SONGGUO_ARTIFACT_DIR "/songguo-mic-window.png")));
+
+    // The black canvas across the top, 490 x 152 pixels of the client area:
+    // black, with at most the green of the input's waveform drawn on it.
+    const QPoint origin(frameLeft, frameTop);
+    int black = 0;
+    for (int y = 0; y < 152; ++y) {
+        for (int x = 0; x < 490; ++x) {
+            const QRgb pixel = shot.pixel(origin + QPoint(x, y));
+            black += isBlack(pixel);
+            QVERIFY2(qRed(pixel) == 0 && qBlue(pixel) == 0, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(black > 490 * 152 / 2);
+    QVERIFY(!isBlack(shot.pixel(origin + QPoint(490, 160))));
+    // The three buttons of the group box show their captions: dark text on a light face.
+    for (const int left : {9, 81, 157}) {
+        const QRect caption(origin + QPoint(3 + left + 8, 153 + 15 + 8), QSize(48, 16));
+        QVERIFY2(darkPixels(shot, caption) > 20, qPrintable(QString::number(left)));
+        QVERIFY(darkPixels(shot, caption) < caption.width() * caption.height() / 2);
+    }
+}
+
+void WindowDisplayTest::cleanupTestCase()
+{
+    if (program_.state() == QProcess::NotRunning)
+        return;
+    program_.terminate();
+    if (!program_.waitForFinished(5000)) {
+        program_.kill();
+        program_.waitForFinished(5000);
+    }
+}
+
+QTEST_GUILESS_MAIN(WindowDisplayTest)
+#include "WindowDisplayTest.moc"
