@@ -1,0 +1,33 @@
+#include "OpenFolder.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <utility>
+
+namespace sg::shell {
+
+namespace {
+
+OpenFolderHook& hook()
+{
+    static OpenFolderHook current; // used on the UI thread only
+    return current;
+}
+
+} // namespace
+
+bool openFolder(const QString& folder)
+{
+    if (hook()) {
+        return hook()(folder);
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+OpenFolderHook setOpenFolderHook(OpenFolderHook replacement)
+{
+    return std::exchange(hook(), std::move(replacement));
+}
+
+} // namespace sg::shell

@@ -1,0 +1,63 @@
+#pragma once
+
+// Captures what reaches the test server's null sink, from its monitor, on a
+// thread of its own, with the time each piece arrived, so a test can ask
+// whether a tone was heard and whether it was silent after some moment.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sg::test {
+
+class ToneCapture {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kRate = 44100;
+
+    // Starts capturing 2-channel 44100 Hz 16-bit from `source` in 10 ms
+    // pieces. `ok()` is false when the server could not be reached.
+    explicit ToneCapture(const std::string& source = "nullsink.monitor");
+    ~ToneCapture(); // stops and joins
+    ToneCapture(const ToneCapture&) = delete;
+    ToneCapture& operator=(const ToneCapture&) = delete;
+
+    [[nodiscard]] bool ok() const { return ok_; }
+    [[nodiscard]] const std::string& error() const { return error_; }
+    void stop();
+
+    // Left-channel samples of the pieces that arrived in [from, to).
+    [[nodiscard]] std::vector<std::int16_t> samples(Clock::time_point from = Clock::time_point::min(),
+                                                    Clock::time_point to = Clock::time_point::max()) const;
+
+    // Number of 100 ms blocks in `samples` that are loud (RMS above 1000)
+    // and carry at least `minShare` of their energy at `frequency`.
+    [[nodiscard]] static int toneBlocks(const std::vector<std::int16_t>& samples, double frequency,
+                                        double minShare = 0.8);
+    // Largest absolute sample value.
+    [[nodiscard]] static int peak(const std::vector<std::int16_t>& samples);
+    // Waits (up to `limit`) until a 100 ms block of the tone has arrived.
+    [[nodiscard]] bool waitForTone(double frequency, std::chrono::milliseconds limit) const;
+
+private:
+    void run();
+
+    struct Piece {
+        Clock::time_point arrived;
+        std::vector<std::int16_t> left;
+    };
+
+    bool ok_ = false;
+    std::string error_;
+    void* simple_ = nullptr; // pa_simple, owned; used by the capture thread only after start
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_; // guards pieces_
+    std::vector<Piece> pieces_;
+    std::thread thread_;
+};
+
+} // namespace sg::test
