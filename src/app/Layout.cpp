@@ -123,7 +123,7 @@ std::vector<ControlSpec> buildControls()
     // clang-format on
 }
 
-}  // namespace
+} // namespace
 
 const ui::WindowSpec& mainWindowSpec()
 {
@@ -150,4 +150,4 @@ std::unique_ptr<ui::Form> createMainForm()
     return std::make_unique<ui::Form>(mainWindowSpec(), mainWindowControls());
 }
 
-}  // namespace sg::app
+} // namespace sg::app

@@ -21,4 +21,4 @@ inline constexpr const char* kWebSite = "https://example.org/songguo";
 // components and register the handlers, then call Form::show().
 std::unique_ptr<ui::Form> createMainForm();
 
-}  // namespace sg::app
+} // namespace sg::app

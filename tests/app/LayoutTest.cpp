@@ -56,7 +56,8 @@ void checkKindSettings(const ui::ControlSpec& spec, QWidget& widget)
         QCOMPARE(label.autoFillBackground(), ownBackground);
         if (ownBackground)
             QCOMPARE(palette.color(QPalette::Window), ui::toQColor(spec.backColour));
-        QCOMPARE(label.alignment(), ((spec.flags & ui::CentredText) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        QCOMPARE(label.alignment(),
+                 ((spec.flags & ui::CentredText) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
         QCOMPARE(label.frameShape() != QFrame::NoFrame, bool(spec.flags & ui::SunkenEdge));
         break;
     }
@@ -120,7 +121,7 @@ bool tabTo(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier, in
     return QApplication::focusWidget() == target;
 }
 
-}  // namespace
+} // namespace
 
 class LayoutTest : public QObject {
     Q_OBJECT
@@ -204,8 +205,7 @@ void LayoutTest::controlIsBuiltAsTheTableSays()
         QCOMPARE(widget->cursor().hotSpot(), QPoint(9, 5));
         QCOMPARE(widget->cursor().pixmap().size(), QSize(32, 32));
     } else {
-        QCOMPARE(widget->cursor().shape(),
-                 (spec.flags & ui::HandPointer) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QCOMPARE(widget->cursor().shape(), (spec.flags & ui::HandPointer) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     checkKindSettings(spec, *widget);
 }

@@ -51,7 +51,7 @@ int darkPixels(const QImage& image, const QRect& area)
     return count;
 }
 
-}  // namespace
+} // namespace
 
 class WindowDisplayTest : public QObject {
     Q_OBJECT
@@ -97,8 +97,8 @@ void WindowDisplayTest::windowOnTheDisplay()
     const int frameRight = frame.captured(2).toInt();
     const int frameTop = frame.captured(3).toInt();
     const int frameBottom = frame.captured(4).toInt();
-    const QRect client(field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y"),
-                       field(info, "Width"), field(info, "Height"));
+    const QRect client(field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y"), field(info, "Width"),
+                       field(info, "Height"));
     const QRect outer = client.adjusted(-frameLeft, -frameTop, frameRight, frameBottom);
     QCOMPARE(outer.size(), QSize(495, 253));
     QCOMPARE(outer.left(), (field(root, "Width") - 495) / 2);

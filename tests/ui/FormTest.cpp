@@ -1,7 +1,7 @@
 // The toolkit layer: a form built from a small layout of its own, driven
 // offscreen.
-#include "platform/ui/EventLoop.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/EventLoop.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -22,21 +22,74 @@ constexpr Colour kBrush = kWhite;
 std::vector<ControlSpec> testControls()
 {
     return {
-        {.name = "box", .kind = ControlKind::GroupBox, .left = 0, .top = 100, .width = 300, .height = 60, .flags = Visible},
-        {.name = "button", .kind = ControlKind::Button, .container = "box", .left = 5, .top = 5, .width = 60, .height = 30,
-         .flags = Visible | TabStop, .text = "press"},
-        {.name = "label", .kind = ControlKind::Label, .container = "box", .left = 70, .top = 5, .width = 60, .height = 20,
-         .flags = Visible, .text = "text"},
-        {.name = "see-through", .kind = ControlKind::TransLabel, .container = "box", .left = 140, .top = 50, .width = 60,
-         .height = 40, .flags = Visible, .text = "hidden below", .textColour = kRed},
-        {.name = "list", .kind = ControlKind::ListBox, .container = "", .left = 320, .top = 0, .width = 120, .height = 90,
-         .flags = Visible | TabStop, .textColour = kBlue, .backColour = kBlack},
+        {.name = "box",
+         .kind = ControlKind::GroupBox,
+         .left = 0,
+         .top = 100,
+         .width = 300,
+         .height = 60,
+         .flags = Visible},
+        {.name = "button",
+         .kind = ControlKind::Button,
+         .container = "box",
+         .left = 5,
+         .top = 5,
+         .width = 60,
+         .height = 30,
+         .flags = Visible | TabStop,
+         .text = "press"},
+        {.name = "label",
+         .kind = ControlKind::Label,
+         .container = "box",
+         .left = 70,
+         .top = 5,
+         .width = 60,
+         .height = 20,
+         .flags = Visible,
+         .text = "text"},
+        {.name = "see-through",
+         .kind = ControlKind::TransLabel,
+         .container = "box",
+         .left = 140,
+         .top = 50,
+         .width = 60,
+         .height = 40,
+         .flags = Visible,
+         .text = "hidden below",
+         .textColour = kRed},
+        {.name = "list",
+         .kind = ControlKind::ListBox,
+         .container = "",
+         .left = 320,
+         .top = 0,
+         .width = 120,
+         .height = 90,
+         .flags = Visible | TabStop,
+         .textColour = kBlue,
+         .backColour = kBlack},
         {.name = "timer", .kind = ControlKind::Timer},
-        {.name = "paper", .kind = ControlKind::DrawPanel, .left = 0, .top = 0, .width = 100, .height = 96, .flags = Visible,
+        {.name = "paper",
+         .kind = ControlKind::DrawPanel,
+         .left = 0,
+         .top = 0,
+         .width = 100,
+         .height = 96,
+         .flags = Visible,
          .canvas = {.background = kBlack, .pen = kPen, .brush = kBrush}},
-        {.name = "screen", .kind = ControlKind::DrawPanel, .left = 150, .top = 0, .width = 100, .height = 96,
-         .flags = Visible, .canvas = {.background = kBlack, .pen = kBlack, .brush = kWhite}},
-        {.name = "recorder", .kind = ControlKind::WaveRecord, .container = "box", .left = 7, .top = 8, .width = 16,
+        {.name = "screen",
+         .kind = ControlKind::DrawPanel,
+         .left = 150,
+         .top = 0,
+         .width = 100,
+         .height = 96,
+         .flags = Visible,
+         .canvas = {.background = kBlack, .pen = kBlack, .brush = kWhite}},
+        {.name = "recorder",
+         .kind = ControlKind::WaveRecord,
+         .container = "box",
+         .left = 7,
+         .top = 8,
+         .width = 16,
          .height = 16},
     };
 }
@@ -75,7 +128,7 @@ struct Counter {
     MouseArgs last;
 };
 
-}  // namespace
+} // namespace
 
 class FormTest : public QObject {
     Q_OBJECT
@@ -104,7 +157,7 @@ private slots:
 
 void FormTest::rectangleCoversExactly_data()
 {
-    QTest::addColumn<QRect>("corners");  // x1, y1 as left/top; x2, y2 as width/height fields
+    QTest::addColumn<QRect>("corners"); // x1, y1 as left/top; x2, y2 as width/height fields
     QTest::addColumn<QRect>("covered");
     QTest::newRow("corners put in order") << QRect(QPoint(5, 80), QPoint(6, 72)) << QRect(5, 72, 1, 8);
     QTest::newRow("right and bottom left out") << QRect(QPoint(10, 10), QPoint(20, 15)) << QRect(10, 10, 10, 5);
@@ -168,7 +221,7 @@ void FormTest::copySurvivesCoverAndUncover()
     form->show();
     form->drawRectangle("paper", 0, 0, 100, 96);
     form->drawLine("paper", 0, 50, 100, 50);
-    form->drawRectangle("screen", 3, 3, 9, 9);  // replaced by the copy
+    form->drawRectangle("screen", 3, 3, 9, 9); // replaced by the copy
     form->copyCanvas("paper", "screen");
     QCOMPARE(form->canvas("screen")->backBuffer(), form->canvas("paper")->backBuffer());
 
@@ -247,7 +300,7 @@ void FormTest::listBoxOperations()
     auto* list = static_cast<QListWidget*>(form->widget("list"));
     list->item(2)->setSelected(true);
     list->item(0)->setSelected(true);
-    list->setCurrentRow(1, QItemSelectionModel::NoUpdate);  // the caret, not selected
+    list->setCurrentRow(1, QItemSelectionModel::NoUpdate); // the caret, not selected
     QCOMPARE(form->selectedItems("list"), (std::vector<int>{0, 2}));
     QCOMPARE(form->focusedItem("list"), 1);
 
@@ -316,7 +369,7 @@ void FormTest::spacePressesFocusedButtonUnlessDisabled()
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
     QCOMPARE(clicks, 1);
-    QTest::keyClick(button, Qt::Key_Return);  // Enter presses nothing
+    QTest::keyClick(button, Qt::Key_Return); // Enter presses nothing
     QCOMPARE(clicks, 1);
     form->setDisabled("button", true);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -374,7 +427,7 @@ void FormTest::componentsAttachByName()
     Recorder* attached = form->attach("recorder", std::make_unique<Recorder>());
     QVERIFY(attached);
     QCOMPARE(form->component<Recorder>("recorder"), attached);
-    QCOMPARE(form->component<int>("recorder"), nullptr);  // another type
+    QCOMPARE(form->component<int>("recorder"), nullptr); // another type
     QTest::ignoreMessage(QtWarningMsg, "Form: button is not a component");
     QVERIFY(!form->attach("button", std::make_unique<Recorder>()));
 }

@@ -89,7 +89,7 @@ QImage drawArrow()
     return image;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -23,7 +23,7 @@ int clampCoordinate(int value)
     return std::clamp(value, -32768, 32767);
 }
 
-}  // namespace
+} // namespace
 
 Canvas::Canvas(const CanvasStyle& style, QSize size, QWidget* parent)
     : QWidget(parent), style_(style), buffer_(size, QImage::Format_RGB32)
@@ -148,4 +148,4 @@ void Canvas::fillSpan(int left, int top, int right, int bottom, QRgb value)
     }
 }
 
-}  // namespace sg::ui
+} // namespace sg::ui

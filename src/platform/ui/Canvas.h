@@ -38,10 +38,10 @@ protected:
 
 private:
     void plot(int x, int y, QRgb value);
-    void fillSpan(int left, int top, int right, int bottom, QRgb value);  // inclusive, clipped
+    void fillSpan(int left, int top, int right, int bottom, QRgb value); // inclusive, clipped
 
     CanvasStyle style_;
     QImage buffer_;
 };
 
-}  // namespace sg::ui
+} // namespace sg::ui

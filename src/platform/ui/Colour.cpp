@@ -17,4 +17,4 @@ Colour fromQColor(const QColor& colour)
     return rgb(colour.red(), colour.green(), colour.blue());
 }
 
-}  // namespace sg::ui
+} // namespace sg::ui

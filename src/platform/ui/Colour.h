@@ -30,4 +30,4 @@ QColor toQColor(Colour colour);
 // The inverse of toQColor for opaque colours (alpha is dropped).
 Colour fromQColor(const QColor& colour);
 
-}  // namespace sg::ui
+} // namespace sg::ui

@@ -96,7 +96,7 @@ QWidget* createSurface(const ControlSpec& spec, QWidget* parent)
     switch (spec.kind) {
     case ControlKind::Button: {
         auto* button = new QPushButton(utf8(spec.text), parent);
-        button->setAutoDefault(false);  // Enter neither presses it nor moves on
+        button->setAutoDefault(false); // Enter neither presses it nor moves on
         return button;
     }
     case ControlKind::Label:
@@ -112,7 +112,7 @@ QWidget* createSurface(const ControlSpec& spec, QWidget* parent)
     }
 }
 
-}  // namespace
+} // namespace
 
 QWidget* createControlWidget(const ControlSpec& spec, const QCursor& arrowPointer, QWidget* parent)
 {
@@ -183,4 +183,4 @@ QSize TallerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 1);
 }
 
-}  // namespace sg::ui
+} // namespace sg::ui

@@ -55,4 +55,4 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-}  // namespace sg::ui
+} // namespace sg::ui

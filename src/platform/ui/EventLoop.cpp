@@ -40,4 +40,4 @@ void setThemedDrawing(int scheme)
     QApplication::setStyle(wanted);
 }
 
-}  // namespace sg::ui
+} // namespace sg::ui

@@ -13,4 +13,4 @@ void waitDispatching(int milliseconds);
 // use changes nothing.
 void setThemedDrawing(int scheme);
 
-}  // namespace sg::ui
+} // namespace sg::ui

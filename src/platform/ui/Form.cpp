@@ -71,7 +71,7 @@ std::optional<Event> mouseEvent(const QEvent& event)
     }
 }
 
-}  // namespace
+} // namespace
 
 Form::Form(const WindowSpec& window, const std::vector<ControlSpec>& controls)
     : windowSpec_(window), outerHeight_(window.outerHeight), window_(std::make_unique<FormWindow>())
@@ -160,7 +160,7 @@ void Form::connectSignals(Control& control)
     if (auto* list = qobject_cast<QListWidget*>(widget)) {
         connect(list, &QListWidget::itemDoubleClicked, this,
                 [this, &control] { raise(control, Event::ItemDoubleClicked); });
-        mouseTarget = list->viewport();  // the list's client area
+        mouseTarget = list->viewport(); // the list's client area
     }
     mouseTarget->installEventFilter(this);
     byMouseTarget_.insert(mouseTarget, &control);
@@ -330,4 +330,4 @@ QPoint Form::place(const QString& name) const
     return control->widget ? control->widget->pos() : control->place;
 }
 
-}  // namespace sg::ui
+} // namespace sg::ui

@@ -26,10 +26,10 @@ class FormWindow;
 // Events a control raises to its handler. The window's own "created" event
 // has a registration of its own (Form::onCreated).
 enum class Event {
-    Clicked,            // Button: pressed by mouse, or by Space while focused
-    Tick,               // Timer: its period elapsed
-    ItemDoubleClicked,  // ListBox: double-click on an item
-    LeftPressed,        // mouse events: MouseArgs filled
+    Clicked,           // Button: pressed by mouse, or by Space while focused
+    Tick,              // Timer: its period elapsed
+    ItemDoubleClicked, // ListBox: double-click on an item
+    LeftPressed,       // mouse events: MouseArgs filled
     RightPressed,
     MouseMoved,
     LeftReleased,
@@ -85,23 +85,21 @@ public:
     // --- components ---------------------------------------------------------
     // Hands `object` to the form as the component `name`; null (and the
     // object destroyed) when the layout has no component by that name.
-    template <class T>
-    T* attach(const QString& name, std::unique_ptr<T> object);
+    template <class T> T* attach(const QString& name, std::unique_ptr<T> object);
     // The object attached as `name`, when it has type T; else null.
-    template <class T>
-    T* component(const QString& name) const;
+    template <class T> T* component(const QString& name) const;
 
     // --- properties ---------------------------------------------------------
     QString caption(const QString& name) const;
     void setCaption(const QString& name, const QString& text);
     void setVisible(const QString& name, bool visible);
     void setDisabled(const QString& name, bool disabled);
-    int left(const QString& name) const;    // in the container's client area
+    int left(const QString& name) const; // in the container's client area
     int top(const QString& name) const;
-    int width(const QString& name) const;   // outer size
+    int width(const QString& name) const; // outer size
     int height(const QString& name) const;
-    void move(const QString& name, int left, int top);  // size stays
-    void setBackColour(const QString& name, Colour colour);  // Label
+    void move(const QString& name, int left, int top);      // size stays
+    void setBackColour(const QString& name, Colour colour); // Label
 
     // The window: title, outer place and size, outer height (place and width stay).
     QString title() const;
@@ -132,18 +130,18 @@ public:
 
     // --- list boxes -------------------------------------------------------------
     void addItem(const QString& name, const QString& text);
-    std::vector<int> selectedItems(const QString& name) const;  // ascending
-    int focusedItem(const QString& name) const;                 // -1 when none
-    QString itemText(const QString& name, int index) const;     // empty when invalid
+    std::vector<int> selectedItems(const QString& name) const; // ascending
+    int focusedItem(const QString& name) const;                // -1 when none
+    QString itemText(const QString& name, int index) const;    // empty when invalid
     bool deleteItem(const QString& name, int index);
     int itemCount(const QString& name) const;
 
     // --- direct access (tests, and what the operations above do not cover) ----
     QWidget* window() const;
-    QWidget* widget(const QString& name) const;  // null for components and timers
+    QWidget* widget(const QString& name) const; // null for components and timers
     bool contains(const QString& name) const;
     const ControlSpec* spec(const QString& name) const;
-    QPoint place(const QString& name) const;  // also for components and timers
+    QPoint place(const QString& name) const; // also for components and timers
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -153,9 +151,9 @@ private:
         ControlSpec spec;
         QPoint place;
         QPointer<QWidget> widget;
-        QTimer* timer = nullptr;  // child of the form
+        QTimer* timer = nullptr; // child of the form
         int period = 0;
-        std::shared_ptr<void> object;  // attached component
+        std::shared_ptr<void> object; // attached component
         std::type_index objectType = typeid(void);
         std::array<MouseHandler, kEventCount> handlers{};
     };
@@ -171,18 +169,17 @@ private:
     QMargins frameMargins() const;
 
     WindowSpec windowSpec_;
-    int outerHeight_;  // as last asked for; the client height follows from the frame
+    int outerHeight_; // as last asked for; the client height follows from the frame
     QCursor arrowPointer_;
     std::unique_ptr<FormWindow> window_;
-    std::vector<std::unique_ptr<Control>> controls_;  // table order
+    std::vector<std::unique_ptr<Control>> controls_; // table order
     QHash<QString, Control*> byName_;
     QHash<QObject*, Control*> byMouseTarget_;
     std::vector<Control*> attachOrder_;
     Handler created_;
 };
 
-template <class T>
-T* Form::attach(const QString& name, std::unique_ptr<T> object)
+template <class T> T* Form::attach(const QString& name, std::unique_ptr<T> object)
 {
     T* raw = object.get();
     if (!attachObject(name, std::shared_ptr<void>(std::move(object)), typeid(T)))
@@ -190,8 +187,7 @@ T* Form::attach(const QString& name, std::unique_ptr<T> object)
     return raw;
 }
 
-template <class T>
-T* Form::component(const QString& name) const
+template <class T> T* Form::component(const QString& name) const
 {
     const Control* control = find(name);
     if (!control || control->objectType != std::type_index(typeid(T)))
@@ -199,4 +195,4 @@ T* Form::component(const QString& name) const
     return static_cast<T*>(control->object.get());
 }
 
-}  // namespace sg::ui
+} // namespace sg::ui

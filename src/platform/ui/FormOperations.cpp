@@ -36,7 +36,7 @@ void Form::setCaption(const QString& name, const QString& text)
     if (auto* button = qobject_cast<QAbstractButton*>(control->widget.data()))
         button->setText(text);
     else
-        static_cast<QLabel*>(control->widget.data())->setText(text);  // a see-through label repaints what is beneath
+        static_cast<QLabel*>(control->widget.data())->setText(text); // a see-through label repaints what is beneath
 }
 
 void Form::setVisible(const QString& name, bool visible)
@@ -248,4 +248,4 @@ int Form::itemCount(const QString& name) const
     return list ? list->count() : 0;
 }
 
-}  // namespace sg::ui
+} // namespace sg::ui

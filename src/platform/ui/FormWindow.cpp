@@ -15,4 +15,4 @@ FormWindow::FormWindow(QWidget* parent)
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
-}  // namespace sg::ui
+} // namespace sg::ui

@@ -12,4 +12,4 @@ public:
     explicit FormWindow(QWidget* parent = nullptr);
 };
 
-}  // namespace sg::ui
+} // namespace sg::ui

@@ -15,4 +15,4 @@ bool hasSurface(ControlKind kind)
     }
 }
 
-}  // namespace sg::ui
+} // namespace sg::ui

@@ -16,14 +16,14 @@ namespace sg::ui {
 enum class ControlKind {
     Button,
     Label,
-    TransLabel,  // label that paints no background of its own
+    TransLabel, // label that paints no background of its own
     GroupBox,
-    ShapeBox,    // plain rectangle outline that holds other controls
+    ShapeBox, // plain rectangle outline that holds other controls
     ComboBox,
     ListBox,
     SliderBar,
-    DrawPanel,   // canvas with a persistent back buffer
-    SimpleHtml,  // one hypertext link
+    DrawPanel,  // canvas with a persistent back buffer
+    SimpleHtml, // one hypertext link
     Timer,
     WaveRecord,
     WaveInForm,
@@ -40,14 +40,14 @@ enum ControlFlag : std::uint32_t {
     Visible = 1u << 0,
     Disabled = 1u << 1,
     TabStop = 1u << 2,
-    ArrowPointer = 1u << 3,  // the window's own arrow pointer
-    HandPointer = 1u << 4,   // the system's pointing hand
-    SunkenEdge = 1u << 5,    // labels: a sunken client edge
-    CentredText = 1u << 6,   // labels: centred instead of left-aligned
+    ArrowPointer = 1u << 3, // the window's own arrow pointer
+    HandPointer = 1u << 4,  // the system's pointing hand
+    SunkenEdge = 1u << 5,   // labels: a sunken client edge
+    CentredText = 1u << 6,  // labels: centred instead of left-aligned
 };
 
 struct ComboItem {
-    const char* text;  // UTF-8
+    const char* text; // UTF-8
     int value;
 };
 
@@ -70,7 +70,7 @@ struct CanvasStyle {
 // One control of the layout. Places count from the client area of the
 // container; an empty container means the window itself.
 struct ControlSpec {
-    const char* name = "";  // UTF-8, unique within the form
+    const char* name = ""; // UTF-8, unique within the form
     ControlKind kind = ControlKind::Label;
     const char* container = "";
     int left = 0;
@@ -78,24 +78,24 @@ struct ControlSpec {
     int width = 0;
     int height = 0;
     std::uint32_t flags = 0;
-    const char* text = "";  // caption, group box title or link text (UTF-8)
+    const char* text = ""; // caption, group box title or link text (UTF-8)
     Colour textColour = kBlack;
     Colour backColour = kDefaultColour;
-    int period = 0;                  // Timer: milliseconds, 0 = stopped
-    std::vector<ComboItem> items{};  // ComboBox
-    SliderSettings slider{};         // SliderBar
-    CanvasStyle canvas{};            // DrawPanel
-    const char* target = "";         // SimpleHtml: the link's address
+    int period = 0;                 // Timer: milliseconds, 0 = stopped
+    std::vector<ComboItem> items{}; // ComboBox
+    SliderSettings slider{};        // SliderBar
+    CanvasStyle canvas{};           // DrawPanel
+    const char* target = "";        // SimpleHtml: the link's address
 };
 
 // The top-level window. Its outer size includes the window manager's frame.
 struct WindowSpec {
-    const char* title = "";  // UTF-8
+    const char* title = ""; // UTF-8
     int outerWidth = 0;
     int outerHeight = 0;
-    QString iconResource{};          // e.g. ":/songguo/icon.png"
-    QString arrowPointerResource{};  // 32 x 32 image for ArrowPointer controls
+    QString iconResource{};         // e.g. ":/songguo/icon.png"
+    QString arrowPointerResource{}; // 32 x 32 image for ArrowPointer controls
     QPoint arrowHotSpot{0, 0};
 };
 
-}  // namespace sg::ui
+} // namespace sg::ui
