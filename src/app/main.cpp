@@ -1,4 +1,6 @@
-#include "app/Layout.h"
+#include "app/RecorderWindow.h"
+#include "platform/audio/PulseSoundPlayer.h"
+#include "platform/audio/PulseWaveIn.h"
 
 #include <QApplication>
 
@@ -50,9 +52,11 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    // The window with all its controls; components are attached and
-    // handlers registered here, before show() fires the created event.
-    const std::unique_ptr<sg::ui::Form> form = sg::app::createMainForm();
-    form->show();
+    sg::audio::PulseWaveIn input;
+    sg::audio::PulseSoundPlayer sounds;
+    // The window with all its controls, components and handlers; show()
+    // fires the created event, which starts monitoring.
+    sg::app::RecorderWindow window(input, sounds);
+    window.show();
     return app.exec();
 }

@@ -1,0 +1,11 @@
+#include "app/Handlers.h"
+#include "app/RecorderWindow.h"
+
+namespace sg::app {
+
+void installPanel(RecorderWindow& window)
+{
+    (void)window;
+}
+
+}  // namespace sg::app
