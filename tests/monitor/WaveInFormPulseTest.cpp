@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,9 +144,11 @@ TEST(WaveInFormPulse, ToneInTheSinkShowsUpInTheStore)
     std::filesystem::remove_all(dir);
 
     const int peak = peakOf(block, 0, block.size());
+    const double frequency = frequencyOf(block, WaveInForm::kSampleRate);
+    std::printf("captured block: peak %d, frequency %.2f Hz\n", peak, frequency);
     EXPECT_GE(peak, 14000);
     EXPECT_LE(peak, 18500);
-    EXPECT_NEAR(frequencyOf(block, WaveInForm::kSampleRate), kToneHz, kToneHz * 0.02);
+    EXPECT_NEAR(frequency, kToneHz, kToneHz * 0.02);
 #endif
 }
 
