@@ -54,10 +54,11 @@ private:
     // thread writes it; zeros until the first block arrives.
     std::array<std::atomic<std::int16_t>, kSampleCount> store_{};
 
-    // What the device fills. The port owns `block_` between queue and
-    // completion; the capture thread owns it while monitoring otherwise, and
-    // the window's thread only before the capture thread starts and after it
-    // was joined.
+    // What the device fills; the capture thread copies it into `store_`.
+    // The port owns `block_` between queue and completion, the capture thread
+    // once it came back done (flags are atomic), the window's thread while no
+    // capture thread runs and for the first queueing in Start, which the
+    // capture thread leaves alone as the block is not done.
     std::array<std::byte, kBlockBytes> blockBytes_{};
     audio::WaveBuffer block_;
 
