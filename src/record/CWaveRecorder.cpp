@@ -1,0 +1,352 @@
+#include "CWaveRecorder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace sg::record {
+
+using audio::PortError;
+using audio::PortMessage;
+using audio::WaveBuffer;
+using audio::WaveInPort;
+
+namespace {
+
+// Joins `blocks` into one block of whole frames of `align` bytes. Blocks of
+// another element size (left by a failed reopen in a new format) are joined
+// by their bytes and the tail that makes no whole frame is dropped. The
+// blocks are copied from the last to the first and each is freed once
+// copied, so the memory held never grows much beyond the take itself.
+// Throws std::bad_alloc before touching `blocks`.
+CSampleBlock joinBlocks(std::vector<CSampleBlock>& blocks, std::uint32_t align)
+{
+    CSampleBlock joined;
+    if (align == 0) {
+        joined.Allocate(0, 0);
+        return joined;
+    }
+    if (blocks.size() == 1 && blocks.front().GetElementSize() == align) {
+        joined = std::move(blocks.front());
+        blocks.clear();
+        return joined;
+    }
+    std::uint64_t totalBytes = 0;
+    for (const CSampleBlock& block : blocks)
+        totalBytes += block.ByteSize();
+    const std::uint64_t frames = totalBytes / align;
+    const std::uint64_t joinedBytes = frames * align;
+    std::shared_ptr<std::byte[]> storage = AllocateStorage(joinedBytes);
+
+    std::uint64_t end = totalBytes;  // where the current block ends in the joined bytes
+    while (!blocks.empty()) {
+        const CSampleBlock& block = blocks.back();
+        const std::uint64_t start = end - block.ByteSize();
+        if (start < joinedBytes) {
+            const std::uint64_t n = std::min(block.ByteSize(), joinedBytes - start);
+            std::memcpy(storage.get() + start, block.GetData(), static_cast<std::size_t>(n));
+        }
+        end = start;
+        blocks.pop_back();
+    }
+    joined.Adopt(std::move(storage), frames, align);
+    return joined;
+}
+
+}  // namespace
+
+CWaveRecorder::CWaveRecorder(audio::WaveInSystem& system) : system_(system) {}
+
+CWaveRecorder::~CWaveRecorder()
+{
+    (void)CloseDevice();
+    stopping_ = true;
+    port_.reset();  // a port that would not close resets itself here, while the take still exists
+    ClearBlocks();
+    FreeBuffers();
+}
+
+bool CWaveRecorder::Check(PortError error, const char* operation)
+{
+    if (error == PortError::ok) {
+        lastError_.clear();
+        return true;
+    }
+    lastError_ = std::string(operation) + ": " + audio::describe(error);
+    return false;
+}
+
+bool CWaveRecorder::OpenDevice()
+{
+    (void)CloseDevice();
+    const WaveFormatEx f = GetFormat();
+    const audio::PcmFormat format{f.nChannels, static_cast<int>(f.nSamplesPerSec), f.wBitsPerSample};
+    auto handler = [this](WaveInPort& port, PortMessage message, WaveBuffer* buffer) {
+        WaveInCallback(port, message, buffer);
+    };
+    std::unique_ptr<WaveInPort> opened;
+    if (!Check(system_.open(device_.GetDeviceIndex(), format, handler, opened), "open the input device"))
+        return false;
+    port_ = std::move(opened);
+    return true;
+}
+
+bool CWaveRecorder::CloseDevice()
+{
+    if (!port_)
+        return true;
+    if (!ResetDevice())
+        return false;
+    if (!Check(port_->close(), "close the input device"))
+        return false;
+    droppedByClosedPorts_ += port_->droppedFrames();
+    port_.reset();
+    return true;
+}
+
+bool CWaveRecorder::ResetDevice()
+{
+    if (!port_)
+        return true;
+    stopping_ = true;
+    std::this_thread::sleep_for(kResetPause);
+    return Check(port_->reset(), "reset the input device");
+}
+
+bool CWaveRecorder::StopDevice()
+{
+    return !port_ || Check(port_->stop(), "pause the input device");
+}
+
+bool CWaveRecorder::StartDevice()
+{
+    return !port_ || Check(port_->start(), "start the input device");
+}
+
+bool CWaveRecorder::BeginCapture(std::uint32_t bufferBytes)
+{
+    if (!ResetDevice())
+        return false;
+    ClearBlocks();
+    FreeBuffers();
+    {
+        std::lock_guard lock(takeMutex_);
+        const WaveFormatEx f = formatWave_.GetFormat();
+        formatWave_.SetFormat(f.nChannels, f.nSamplesPerSec, f.wBitsPerSample);
+        currentSlot_ = 1;
+        bufferSize_ = bufferBytes;
+    }
+    memoryFault_ = false;
+    memoryLostFrames_ = 0;
+    droppedByClosedPorts_ = 0;
+    // The flag is cleared once both buffers are queued (also when queueing
+    // fails): until then a stray completion cannot requeue into the slot
+    // this thread is preparing.
+    bool queued = port_ != nullptr;
+    if (!port_)
+        (void)Check(PortError::closed, "queue a capture buffer");
+    for (int i = 0; queued && i < 2; ++i)
+        queued = Check(QueueNextBuffer(*port_), "queue a capture buffer");
+    stopping_ = false;
+    if (!queued)
+        return false;
+    return Check(port_->start(), "start the input device");
+}
+
+bool CWaveRecorder::IsCapturing() const
+{
+    std::lock_guard lock(takeMutex_);
+    if (currentSlot_ < 0 || currentSlot_ > 1)
+        return false;
+    const std::uint32_t flags = slots_[static_cast<std::size_t>(currentSlot_)].flags.load();
+    return flags != 0 && (flags & WaveBuffer::kDone) == 0;
+}
+
+CWave CWaveRecorder::CollectTake()
+{
+    std::vector<CSampleBlock> taken;
+    std::uint32_t align = 0;
+    {
+        std::lock_guard lock(takeMutex_);
+        taken.swap(blocks_);
+        align = formatWave_.GetFormat().nBlockAlign;
+    }
+    // Joined outside the lock: a long copy must not hold up the callback.
+    CSampleBlock joined;
+    try {
+        joined = joinBlocks(taken, align);
+    } catch (const std::bad_alloc&) {
+        std::lock_guard lock(takeMutex_);
+        for (CSampleBlock& late : blocks_)  // blocks that arrived meanwhile follow the take
+            taken.push_back(std::move(late));
+        blocks_.swap(taken);
+        throw;
+    }
+    std::lock_guard lock(takeMutex_);
+    std::vector<CSampleBlock> list;
+    list.reserve(blocks_.size() + 1);
+    std::uint64_t total = joined.GetCount();
+    CWave take;
+    formatWave_.ShareData(joined);
+    take.ShareFrom(formatWave_);
+    if (joined.GetCount() > 0)
+        list.push_back(std::move(joined));
+    for (CSampleBlock& late : blocks_) {
+        total += late.GetCount();
+        list.push_back(std::move(late));
+    }
+    blocks_.swap(list);
+    totalFrames_ = total;
+    return take;
+}
+
+std::uint64_t CWaveRecorder::TotalFrames() const
+{
+    std::lock_guard lock(takeMutex_);
+    return totalFrames_;
+}
+
+std::size_t CWaveRecorder::BlockCount() const
+{
+    std::lock_guard lock(takeMutex_);
+    return blocks_.size();
+}
+
+void CWaveRecorder::ClearBlocks()
+{
+    std::vector<CSampleBlock> gone;
+    {
+        std::lock_guard lock(takeMutex_);
+        gone.swap(blocks_);
+        totalFrames_ = 0;
+    }
+    // `gone` frees the blocks here, outside the lock.
+}
+
+void CWaveRecorder::FreeBuffers()
+{
+    std::lock_guard lock(takeMutex_);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        // A buffer still held by the port is never freed under it.
+        if (slots_[i].flags.load() & WaveBuffer::kQueued)
+            continue;
+        slotStorage_[i].reset();
+        slots_[i].data = nullptr;
+    }
+}
+
+void CWaveRecorder::SetFormat(std::uint16_t channels, std::uint32_t samplesPerSec, std::uint16_t bitsPerSample)
+{
+    std::lock_guard lock(takeMutex_);
+    formatWave_.SetFormat(channels, samplesPerSec, bitsPerSample);
+}
+
+WaveFormatEx CWaveRecorder::GetFormat() const
+{
+    std::lock_guard lock(takeMutex_);
+    return formatWave_.GetFormat();
+}
+
+std::uint64_t CWaveRecorder::DroppedFrames() const
+{
+    const std::uint64_t byPort = droppedByClosedPorts_ + (port_ ? port_->droppedFrames() : 0);
+    return byPort + memoryLostFrames_.load();
+}
+
+PortError CWaveRecorder::Health() const
+{
+    return port_ ? port_->health() : PortError::ok;
+}
+
+PortError CWaveRecorder::QueueNextBuffer(WaveInPort& port)
+{
+    // The slot is made ready under the lock, but the port is called without
+    // it: the port may run a handler with its own lock held, and that
+    // handler waits for takeMutex_.
+    WaveBuffer* slot = nullptr;
+    {
+        std::lock_guard lock(takeMutex_);
+        const PortError e = PrepareNextSlot(slot);
+        if (e != PortError::ok)
+            return e;
+    }
+    if (const PortError e = port.prepare(*slot); e != PortError::ok)
+        return e;
+    return port.queue(*slot);
+}
+
+PortError CWaveRecorder::PrepareNextSlot(WaveBuffer*& prepared)
+{
+    currentSlot_ = currentSlot_ == 0 ? 1 : 0;
+    const auto index = static_cast<std::size_t>(currentSlot_);
+    WaveBuffer& slot = slots_[index];
+    if (slot.flags.load() & WaveBuffer::kQueued)
+        return PortError::stillQueued;
+    if (!slotStorage_[index]) {
+        try {
+            slotStorage_[index] = std::make_unique_for_overwrite<std::byte[]>(bufferSize_);
+        } catch (const std::bad_alloc&) {
+            memoryFault_ = true;
+            return PortError::invalidBuffer;
+        }
+        slot.data = slotStorage_[index].get();
+    }
+    std::memset(slot.data, 0, bufferSize_);
+    slot.length = bufferSize_;
+    slot.flags = 0;
+    slot.user = this;
+    prepared = &slot;
+    return PortError::ok;
+}
+
+PortError CWaveRecorder::QueueNextBufferLocked(WaveInPort& port)
+{
+    WaveBuffer* slot = nullptr;
+    if (const PortError e = PrepareNextSlot(slot); e != PortError::ok)
+        return e;
+    if (const PortError e = port.prepare(*slot); e != PortError::ok)
+        return e;
+    return port.queue(*slot);
+}
+
+void CWaveRecorder::AppendBlock(const WaveBuffer& buffer)
+{
+    const std::uint32_t align = formatWave_.GetFormat().nBlockAlign;
+    const std::uint32_t bytes = std::min(buffer.bytesRecorded, buffer.length);
+    if (align == 0)
+        return;
+    const std::uint64_t count = bytes / align;
+    try {
+        CSampleBlock block;
+        block.CopyFrom(buffer.data, count, align);
+        blocks_.push_back(std::move(block));
+        totalFrames_ += count;
+    } catch (const std::bad_alloc&) {
+        memoryFault_ = true;
+        memoryLostFrames_ += count;
+    }
+}
+
+void CWaveRecorder::WaveInCallback(WaveInPort& port, PortMessage message, WaveBuffer* buffer)
+{
+    if (message != PortMessage::data || buffer == nullptr || buffer->user != this)
+        return;
+    std::lock_guard lock(takeMutex_);
+    if (buffer->flags.load() & WaveBuffer::kDone) {
+        buffer->flags = 0;
+        if (port.unprepare(*buffer) != PortError::ok)
+            return;
+        if (buffer->bytesRecorded > 0)
+            AppendBlock(*buffer);
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (&slots_[i] == buffer)
+                slotStorage_[i].reset();
+        }
+        buffer->data = nullptr;
+    }
+    if (!stopping_)
+        (void)QueueNextBufferLocked(port);
+}
+
+}  // namespace sg::record

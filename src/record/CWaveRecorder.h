@@ -1,0 +1,110 @@
+#pragma once
+
+#include "CSampleBlock.h"
+#include "CWave.h"
+#include "CWaveInDevice.h"
+
+#include "platform/audio/WaveInPort.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sg::record {
+
+// The capture engine: keeps two buffers circulating through the input port
+// and copies every buffer the port returns into the take, one block per
+// buffer. It never touches files.
+//
+// Threads: every operation runs on the caller's thread except
+// WaveInCallback, which the port runs on its audio thread. The two share the
+// block list, the header slots and the format wave under `takeMutex_`; the
+// caller holds it only for short steps and never while it calls the port
+// (a port may run the callback with its own lock held), the callback for
+// the handling of one buffer. The stopping flag is atomic.
+// Ending a capture keeps its order: flag, 10 ms pause, reset.
+class CWaveRecorder {
+public:
+    static constexpr std::chrono::milliseconds kResetPause{10};
+
+    explicit CWaveRecorder(audio::WaveInSystem& system);
+    virtual ~CWaveRecorder();
+    CWaveRecorder(const CWaveRecorder&) = delete;
+    CWaveRecorder& operator=(const CWaveRecorder&) = delete;
+
+    // Each returns false when a port call fails (LastError says which).
+    bool OpenDevice();
+    bool CloseDevice();
+    bool ResetDevice();
+    bool StopDevice();
+    bool StartDevice();
+    bool BeginCapture(std::uint32_t bufferBytes);
+    [[nodiscard]] bool IsCapturing() const;
+
+    // The whole take as one wave in the capture format. The blocks are joined
+    // once into one block that replaces them (so collecting again yields the
+    // same take without another copy) and the result shares that storage.
+    // Throws std::bad_alloc when the joined block cannot be allocated; the
+    // take is then kept as it was.
+    [[nodiscard]] CWave CollectTake();
+    [[nodiscard]] std::uint64_t TotalFrames() const;
+    void ClearBlocks();
+    void FreeBuffers();
+
+    // The capture format (the format wave's); empties the format wave.
+    void SetFormat(std::uint16_t channels, std::uint32_t samplesPerSec, std::uint16_t bitsPerSample);
+    [[nodiscard]] WaveFormatEx GetFormat() const;
+    void SetDevice(const CWaveInDevice& device) { device_ = device; }
+
+    // What the last failed operation ran into ("" after success).
+    [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    // Frames of this take that were not kept: dropped by the port (no buffer
+    // ready) or lost because memory for a block ran out.
+    [[nodiscard]] std::uint64_t DroppedFrames() const;
+    // True once memory for a block or a buffer ran out during this take.
+    [[nodiscard]] bool HadMemoryFault() const { return memoryFault_.load(); }
+    // ok, or why the open device stopped delivering (device lost, server gone).
+    [[nodiscard]] audio::PortError Health() const;
+    [[nodiscard]] std::size_t BlockCount() const;
+
+    // The port's handler (audio thread).
+    void WaveInCallback(audio::WaveInPort& port, audio::PortMessage message, audio::WaveBuffer* buffer);
+
+private:
+    audio::PortError QueueNextBuffer(audio::WaveInPort& port);
+    audio::PortError QueueNextBufferLocked(audio::WaveInPort& port);  // takeMutex_ held (audio thread)
+    audio::PortError PrepareNextSlot(audio::WaveBuffer*& slot);        // takeMutex_ held
+    void AppendBlock(const audio::WaveBuffer& buffer);                // takeMutex_ held
+    bool Check(audio::PortError error, const char* operation);
+
+    audio::WaveInSystem& system_;
+    std::atomic<bool> stopping_{true};  // when set, the callback queues no new buffer
+
+    mutable std::mutex takeMutex_;
+    // Guarded by takeMutex_: blocks_, totalFrames_, slots_ (data, length,
+    // user; flags are atomic), slotStorage_, currentSlot_, bufferSize_,
+    // formatWave_.
+    std::vector<CSampleBlock> blocks_;
+    std::uint64_t totalFrames_ = 0;
+    std::array<audio::WaveBuffer, 2> slots_;
+    std::array<std::unique_ptr<std::byte[]>, 2> slotStorage_;
+    int currentSlot_ = -1;  // the slot queued last; none before the first capture
+    std::uint32_t bufferSize_ = 0;
+    CWave formatWave_;
+
+    std::atomic<bool> memoryFault_{false};
+    std::atomic<std::uint64_t> memoryLostFrames_{0};
+
+    // Caller's thread only.
+    CWaveInDevice device_;
+    std::string lastError_;
+    std::uint64_t droppedByClosedPorts_ = 0;
+    std::unique_ptr<audio::WaveInPort> port_;  // the open device, or none
+};
+
+}  // namespace sg::record

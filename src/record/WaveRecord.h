@@ -1,0 +1,85 @@
+#pragma once
+
+#include "CWave.h"
+#include "CWaveInDevice.h"
+#include "CWaveRecorder.h"
+
+#include "platform/audio/WaveInPort.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace sg::record {
+
+// The recorder component: seven commands over the capture engine and the
+// take wave, on the default input device. Every command runs on the
+// caller's (user-interface) thread and answers true for success.
+class WaveRecord {
+public:
+    static constexpr std::uint32_t kBufferBytes = 4096;
+
+    // `system` is the audio system to capture from (real or simulated); it
+    // must outlive the component.
+    explicit WaveRecord(audio::WaveInSystem& system);
+    virtual ~WaveRecord();
+    WaveRecord(const WaveRecord&) = delete;
+    WaveRecord& operator=(const WaveRecord&) = delete;
+
+    // Accepts 1-2 channels, 8000/11025/22050/44100 Hz and 8/16 bits, for the
+    // next StartRecording; anything else is refused and nothing is stored.
+    bool SetRecordFormat(int channels, int samplesPerSec, int bitsPerSample);
+    // Opens the device and captures into a new, empty take (an earlier
+    // capture is ended and its take dropped).
+    bool StartRecording();
+    // True while a buffer is queued with the device (capturing or paused).
+    [[nodiscard]] bool IsRecording() const;
+    bool PauseRecording();
+    bool ResumeRecording();
+    // Ends the capture (all buffers come back into the take); the device
+    // stays open and the take stays until saved or dropped. False also when
+    // memory ran out during the take and some of it could not be kept.
+    bool StopRecording();
+    // Ends any capture, closes the device and writes the take as a WAV file
+    // at `path`. False when the file exists and `overwrite` is false
+    // (nothing else happens then), when the device would not close, or when
+    // memory for joining the take ran out; true when the file exists
+    // afterwards. A file that cannot be written throws WaveFileError (cause
+    // and path); an existing file is never left half-written, and the take
+    // stays in the recorder in every case.
+    bool SaveRecording(const std::filesystem::path& path, bool overwrite);
+
+    // --- for reporting (the window and the terminal commands) ---
+    // Why the last command failed, in words ("" after a success).
+    [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    // Frames of the current take that were not kept (no buffer ready, memory).
+    [[nodiscard]] std::uint64_t DroppedFrames() const { return recorder_.DroppedFrames(); }
+    // ok, or why the open device stopped delivering.
+    [[nodiscard]] audio::PortError Health() const { return recorder_.Health(); }
+    [[nodiscard]] std::uint64_t TakeFrames() const { return recorder_.TotalFrames(); }
+    [[nodiscard]] WaveFormatEx TakeFormat() const { return recorder_.GetFormat(); }
+    [[nodiscard]] int Channels() const { return channels_; }
+    [[nodiscard]] int SamplesPerSec() const { return samplesPerSec_; }
+    [[nodiscard]] int BitsPerSample() const { return bitsPerSample_; }
+
+    // The engine and the take wave, for tests and diagnostics.
+    [[nodiscard]] CWaveRecorder& Recorder() { return recorder_; }
+    [[nodiscard]] const CWave& TakeWave() const { return takeWave_; }
+
+private:
+    bool Report(bool ok);
+
+    audio::WaveInSystem& system_;
+    CWave takeWave_;
+    CWaveRecorder recorder_;
+    CWaveInDevice device_;
+    int channels_ = 1;
+    int samplesPerSec_ = 8000;
+    int bitsPerSample_ = 16;
+    std::string lastError_;
+};
+
+// True when `path` names a file that can be opened for reading.
+[[nodiscard]] bool FileExists(const std::filesystem::path& path);
+
+}  // namespace sg::record

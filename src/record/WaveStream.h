@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace sg::record {
+
+// Where `CWave::Read` takes its bytes from: an open file or, for tests and
+// the fuzzer, memory. Errors are thrown as WaveFileError naming `path()`.
+class WaveInput {
+public:
+    virtual ~WaveInput() = default;
+    // Reads up to `into.size()` bytes; fewer only at the end of the input.
+    virtual std::size_t read(std::span<std::byte> into) = 0;
+    // Bytes left to read when known (lets the reader refuse a declared length
+    // the input cannot hold before allocating for it).
+    [[nodiscard]] virtual std::optional<std::uint64_t> remaining() const = 0;
+    [[nodiscard]] virtual const std::filesystem::path& path() const = 0;
+};
+
+// Where `CWave::Write` puts its bytes. A short or failed write throws.
+class WaveOutput {
+public:
+    virtual ~WaveOutput() = default;
+    virtual void write(std::span<const std::byte> bytes) = 0;
+    [[nodiscard]] virtual const std::filesystem::path& path() const = 0;
+};
+
+// A file opened for reading, closed by the destructor.
+class FileInput final : public WaveInput {
+public:
+    explicit FileInput(std::filesystem::path path);  // throws WaveFileError
+    ~FileInput() override;
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+
+    std::size_t read(std::span<std::byte> into) override;
+    std::optional<std::uint64_t> remaining() const override;
+    const std::filesystem::path& path() const override { return path_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// A file descriptor opened for writing. `finish` flushes it to the disk and
+// closes it, reporting a failed close; the destructor closes quietly.
+class FileOutput final : public WaveOutput {
+public:
+    FileOutput(int fd, std::filesystem::path path) : path_(std::move(path)), fd_(fd) {}
+    ~FileOutput() override;
+    FileOutput(const FileOutput&) = delete;
+    FileOutput& operator=(const FileOutput&) = delete;
+
+    void write(std::span<const std::byte> bytes) override;
+    void finish();  // fsync + close; throws WaveFileError
+    const std::filesystem::path& path() const override { return path_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_;
+};
+
+class MemoryInput final : public WaveInput {
+public:
+    MemoryInput(std::span<const std::byte> bytes, std::filesystem::path path = "<memory>")
+        : bytes_(bytes), path_(std::move(path))
+    {
+    }
+    std::size_t read(std::span<std::byte> into) override;
+    std::optional<std::uint64_t> remaining() const override { return bytes_.size() - position_; }
+    const std::filesystem::path& path() const override { return path_; }
+
+private:
+    std::span<const std::byte> bytes_;
+    std::size_t position_ = 0;
+    std::filesystem::path path_;
+};
+
+class MemoryOutput final : public WaveOutput {
+public:
+    void write(std::span<const std::byte> bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    const std::filesystem::path& path() const override { return path_; }
+    [[nodiscard]] const std::vector<std::byte>& bytes() const { return bytes_; }
+
+private:
+    std::vector<std::byte> bytes_;
+    std::filesystem::path path_ = "<memory>";
+};
+
+// Writes a file so that it is either complete or absent: `writeBody` fills a
+// new temporary file in the target's folder, which is flushed, closed and
+// then renamed over `target`. On any failure the temporary file is removed,
+// an existing `target` stays as it was, and the WaveFileError names `target`.
+template <typename WriteBody> void replaceFileAtomically(const std::filesystem::path& target, WriteBody writeBody);
+
+// The steps of replaceFileAtomically that need no template.
+struct TemporaryFile {
+    std::filesystem::path path;
+    int fd = -1;
+};
+[[nodiscard]] TemporaryFile createTemporaryBeside(const std::filesystem::path& target);
+void commitTemporary(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+template <typename WriteBody> void replaceFileAtomically(const std::filesystem::path& target, WriteBody writeBody)
+{
+    const TemporaryFile temporary = createTemporaryBeside(target);
+    try {
+        FileOutput out(temporary.fd, target);
+        writeBody(static_cast<WaveOutput&>(out));
+        out.finish();
+        commitTemporary(temporary.path, target);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary.path, ignored);
+        throw;
+    }
+}
+
+}  // namespace sg::record

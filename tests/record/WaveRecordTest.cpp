@@ -1,0 +1,295 @@
+#include "RecordFixture.h"
+
+#include <array>
+
+using namespace sg::record;
+using namespace sg::record::test;
+using sg::audio::PortError;
+
+namespace {
+
+// The default format: 1 channel, 8000 Hz, 16 bits; a 4096-byte buffer holds
+// 2048 frames. The prepared take: one full buffer plus 952 frames in the
+// second, which only a pause, stop or save brings into the take.
+constexpr std::uint64_t kFull = 2048;
+constexpr std::uint64_t kPushed = 3000;
+
+enum State { closed, capturing, paused, stopped, kStates };
+const char* const kStateNames[] = {"Closed", "Capturing", "Paused", "Reset"};
+
+enum class Command { setFormat, start, isRecording, pause, resume, stop, save };
+
+struct Outcome {
+    bool result;
+    bool recording;      // IsRecording afterwards
+    std::uint64_t take;  // frames in the take afterwards
+    bool grows;          // a later push reaches the take
+};
+
+struct CommandRow {
+    const char* name;
+    Command command;
+    std::array<Outcome, kStates> byState;
+};
+
+const CommandRow kTable[] = {
+    //                              Closed                     Capturing                    Paused                       Reset
+    {"SetRecordFormat", Command::setFormat, {{{true, false, 0, false}, {true, true, kFull, true}, {true, true, kPushed, false}, {true, false, kPushed, false}}}},
+    {"StartRecording", Command::start, {{{true, true, 0, true}, {true, true, 0, true}, {true, true, 0, true}, {true, true, 0, true}}}},
+    {"IsRecording", Command::isRecording, {{{false, false, 0, false}, {true, true, kFull, true}, {true, true, kPushed, false}, {false, false, kPushed, false}}}},
+    {"PauseRecording", Command::pause, {{{true, false, 0, false}, {true, true, kPushed, false}, {true, true, kPushed, false}, {true, false, kPushed, false}}}},
+    {"ResumeRecording", Command::resume, {{{true, false, 0, false}, {true, true, kFull, true}, {true, true, kPushed, true}, {true, false, kPushed, false}}}},
+    {"StopRecording", Command::stop, {{{true, false, 0, false}, {true, false, kPushed, false}, {true, false, kPushed, false}, {true, false, kPushed, false}}}},
+    {"SaveRecording", Command::save, {{{true, false, 0, false}, {true, false, kPushed, false}, {true, false, kPushed, false}, {true, false, kPushed, false}}}},
+};
+
+class CommandInState : public RecordFixture, public ::testing::WithParamInterface<std::tuple<int, int>> {
+protected:
+    void enter(State state)
+    {
+        if (state == closed)
+            return;
+        ASSERT_TRUE(record.StartRecording());
+        push(kPushed);
+        if (state == paused) {
+            ASSERT_TRUE(record.PauseRecording());
+        }
+        if (state == stopped) {
+            ASSERT_TRUE(record.StopRecording());
+        }
+    }
+
+    bool run(Command command)
+    {
+        switch (command) {
+        case Command::setFormat: return record.SetRecordFormat(2, 44100, 16);
+        case Command::start: return record.StartRecording();
+        case Command::isRecording: return record.IsRecording();
+        case Command::pause: return record.PauseRecording();
+        case Command::resume: return record.ResumeRecording();
+        case Command::stop: return record.StopRecording();
+        case Command::save: return record.SaveRecording(folder / "take.wav", false);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_P(CommandInState, BehavesAsTheStateTableSays)
+{
+    const auto [row, stateIndex] = GetParam();
+    const CommandRow& c = kTable[row];
+    const auto state = static_cast<State>(stateIndex);
+    const Outcome& expected = c.byState[stateIndex];
+    enter(state);
+
+    EXPECT_EQ(run(c.command), expected.result);
+    EXPECT_EQ(record.IsRecording(), expected.recording);
+    EXPECT_EQ(record.TakeFrames(), expected.take);
+    const std::uint64_t before = record.TakeFrames();
+    push(2 * kFull);
+    EXPECT_EQ(record.TakeFrames() > before, expected.grows);
+
+    if (c.command == Command::save) {
+        // The file holds every frame captured up to the save, the partial buffer included.
+        const auto file = readAll(folder / "take.wav");
+        ASSERT_EQ(file.size(), 44 + 2 * expected.take);
+        EXPECT_EQ(savedFrames(folder / "take.wav"), expectedFrames(0, expected.take, 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandInState,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kTable))),
+                                            ::testing::Range(0, static_cast<int>(kStates))),
+                         [](const auto& info) {
+                             return std::string(kTable[std::get<0>(info.param)].name) + "In" +
+                                    kStateNames[std::get<1>(info.param)];
+                         });
+
+using WaveRecordTest = RecordFixture;
+
+TEST_F(WaveRecordTest, FreshComponentSavesAnUnformattedEmptyFile)
+{
+    ASSERT_TRUE(record.SaveRecording(folder / "fresh.wav", false));
+    EXPECT_EQ(readAll(folder / "fresh.wav"),
+              fromHex("524946462400000057415645666d742010000000010000000000000000000000000000006461746100000000"));
+}
+
+TEST_F(WaveRecordTest, SetRecordFormatAcceptsOnlyItsValues)
+{
+    const struct {
+        int c, r, b;
+        bool ok;
+    } cases[] = {{2, 44100, 16, true}, {1, 8000, 8, true},   {2, 11025, 8, true}, {3, 44100, 16, false},
+                 {0, 8000, 8, false},  {2, 48000, 16, false}, {2, 44100, 24, false}};
+    ASSERT_TRUE(record.SetRecordFormat(2, 22050, 8));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.c << "/" << c.r << "/" << c.b);
+        const int before[] = {record.Channels(), record.SamplesPerSec(), record.BitsPerSample()};
+        EXPECT_EQ(record.SetRecordFormat(c.c, c.r, c.b), c.ok);
+        const int after[] = {record.Channels(), record.SamplesPerSec(), record.BitsPerSample()};
+        if (c.ok)
+            EXPECT_EQ(std::vector<int>(after, after + 3), std::vector<int>({c.c, c.r, c.b}));
+        else
+            EXPECT_EQ(std::vector<int>(after, after + 3), std::vector<int>(before, before + 3));
+    }
+}
+
+TEST_F(WaveRecordTest, DefaultFormatIsMono8000x16AndTheNewFormatWaitsForTheNextStart)
+{
+    ASSERT_TRUE(record.StartRecording());
+    ASSERT_TRUE(record.SetRecordFormat(2, 44100, 8));
+    push(10);
+    ASSERT_TRUE(record.SaveRecording(folder / "a.wav", false));
+    const auto file = readAll(folder / "a.wav");
+    ASSERT_EQ(file.size(), 44u + 20u);
+    EXPECT_EQ(std::vector<std::byte>(file.begin(), file.begin() + 44),
+              fromHex("524946463800000057415645666d74201000000001000100401f0000803e0000020010006461746114000000"));
+}
+
+TEST_F(WaveRecordTest, TwoSavesWriteIdenticalFilesAndShareOneJoinedTake)
+{
+    ASSERT_TRUE(record.SetRecordFormat(2, 44100, 16));
+    ASSERT_TRUE(record.StartRecording());
+    push(5000);
+    ASSERT_TRUE(record.SaveRecording(folder / "1.wav", false));
+    ASSERT_TRUE(record.SaveRecording(folder / "2.wav", false));
+    EXPECT_EQ(readAll(folder / "1.wav"), readAll(folder / "2.wav"));
+    EXPECT_EQ(savedFrames(folder / "1.wav"), expectedFrames(0, 5000, 2));
+    // The take was joined once; the take wave refers to the same frames.
+    EXPECT_EQ(record.Recorder().BlockCount(), 1u);
+    EXPECT_EQ(record.TakeWave().GetData(), record.Recorder().CollectTake().GetData());
+}
+
+TEST_F(WaveRecordTest, SaveOverAnExistingFileNeedsOverwrite)
+{
+    writeAll(folder / "take.wav", fromHex("00112233"));
+    ASSERT_TRUE(record.StartRecording());
+    push(100);
+    EXPECT_FALSE(record.SaveRecording(folder / "take.wav", false));
+    EXPECT_EQ(readAll(folder / "take.wav"), fromHex("00112233"));
+    EXPECT_TRUE(record.IsRecording());  // the capture went on
+    push(kFull);
+    EXPECT_GT(record.TakeFrames(), 0u);
+    EXPECT_TRUE(record.SaveRecording(folder / "take.wav", true));
+    EXPECT_EQ(savedFrames(folder / "take.wav"), expectedFrames(0, 100 + kFull, 1));
+}
+
+TEST_F(WaveRecordTest, SaveIntoAMissingFolderThrowsAndKeepsTheTake)
+{
+    ASSERT_TRUE(record.StartRecording());
+    push(100);
+    EXPECT_THROW((void)record.SaveRecording(folder / "missing" / "take.wav", false), WaveFileError);
+    EXPECT_EQ(record.TakeFrames(), 100u);
+    EXPECT_TRUE(record.SaveRecording(folder / "take.wav", false));
+    EXPECT_EQ(savedFrames(folder / "take.wav"), expectedFrames(0, 100, 1));
+}
+
+TEST_F(WaveRecordTest, StartingTwiceLeavesOneFreshCapture)
+{
+    ASSERT_TRUE(record.StartRecording());
+    push(3000);
+    ASSERT_TRUE(record.StartRecording());
+    EXPECT_EQ(record.TakeFrames(), 0u);
+    push(10);
+    ASSERT_TRUE(record.SaveRecording(folder / "take.wav", false));
+    EXPECT_EQ(savedFrames(folder / "take.wav"), expectedFrames(3000, 10, 1));
+}
+
+// --- faults of the device ---
+
+TEST_F(WaveRecordTest, RefusedFormatChangesNothingButTheTakeWave)
+{
+    ASSERT_TRUE(record.StartRecording());
+    push(3000);
+    system.setRefuseFormat(true);
+    EXPECT_FALSE(record.StartRecording());
+    EXPECT_FALSE(record.LastError().empty());
+    EXPECT_TRUE(record.IsRecording());
+    push(kFull);
+    EXPECT_EQ(record.TakeFrames(), 2 * kFull);
+}
+
+TEST_F(WaveRecordTest, RefusedOpenOrNoDeviceKeepsTheOldTake)
+{
+    const struct {
+        const char* name;
+        void (*fault)(sg::audio::SimulatedWaveIn&);
+    } cases[] = {
+        {"open refused", [](sg::audio::SimulatedWaveIn& s) { s.setRefuseOpen(true); }},
+        {"no device", [](sg::audio::SimulatedWaveIn& s) { s.setDeviceCount(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sg::audio::SimulatedWaveIn input;
+        WaveRecord recorder(input);
+        ASSERT_TRUE(recorder.StartRecording());
+        std::vector<std::int16_t> samples(3000, 7);
+        input.pushSamples(samples);
+        ASSERT_TRUE(recorder.StopRecording());
+        c.fault(input);
+        EXPECT_FALSE(recorder.StartRecording());
+        EXPECT_FALSE(recorder.LastError().empty());
+        EXPECT_FALSE(recorder.IsRecording());
+        EXPECT_EQ(recorder.TakeFrames(), 3000u);
+        const auto path = folder / (std::string(c.name) + ".wav");
+        ASSERT_TRUE(recorder.SaveRecording(path, false));
+        EXPECT_EQ(readAll(path).size(), 44u + 6000u);
+    }
+}
+
+TEST_F(WaveRecordTest, DeviceLostMidTakeKeepsWhatWasCapturedAndSavesIt)
+{
+    ASSERT_TRUE(record.SetRecordFormat(2, 44100, 16));
+    ASSERT_TRUE(record.StartRecording());
+    push(1500);  // one full buffer of 1024 frames and 476 in the next
+    system.loseDevice();
+    EXPECT_EQ(record.Health(), PortError::deviceLost);
+    EXPECT_FALSE(record.IsRecording());
+    EXPECT_FALSE(record.PauseRecording());
+    EXPECT_FALSE(record.ResumeRecording());
+    EXPECT_FALSE(record.LastError().empty());
+    EXPECT_TRUE(record.StopRecording());
+    ASSERT_TRUE(record.SaveRecording(folder / "take.wav", false));
+    EXPECT_EQ(savedFrames(folder / "take.wav"), expectedFrames(0, 1500, 2));
+}
+
+TEST_F(WaveRecordTest, EmptyCompletionAddsNothingAndCaptureGoesOn)
+{
+    ASSERT_TRUE(record.StartRecording());
+    system.completeEmpty();
+    EXPECT_TRUE(record.IsRecording());
+    EXPECT_EQ(record.Recorder().BlockCount(), 0u);
+    push(kFull);
+    EXPECT_EQ(record.TakeFrames(), kFull);
+}
+
+// After a failed reopen in another format the take holds blocks of two frame
+// sizes; joining them must stay inside every buffer.
+TEST_F(WaveRecordTest, MixedFrameSizesAfterAFailedReopenAreJoinedSafely)
+{
+    const struct {
+        const char* name;
+        int fromChannels, fromBits, toChannels, toBits;
+    } cases[] = {{"narrow to wide", 1, 8, 2, 16}, {"wide to narrow", 2, 16, 1, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sg::audio::SimulatedWaveIn input;
+        WaveRecord recorder(input);
+        ASSERT_TRUE(recorder.SetRecordFormat(c.fromChannels, 8000, c.fromBits));
+        ASSERT_TRUE(recorder.StartRecording());
+        std::vector<std::int16_t> samples(5003, 0x1234);
+        input.pushSamples(samples);  // full buffers plus a partial one, in the old frame size
+        ASSERT_TRUE(recorder.SetRecordFormat(c.toChannels, 8000, c.toBits));
+        input.setRefuseOpen(true);
+        EXPECT_FALSE(recorder.StartRecording());  // the partial buffer came back in the new frame size
+        const auto path = folder / (std::string(c.name) + ".wav");
+        ASSERT_TRUE(recorder.SaveRecording(path, false));
+        const auto file = readAll(path);
+        const unsigned newAlign = c.toChannels * c.toBits / 8;
+        ASSERT_GE(file.size(), 44u);
+        EXPECT_EQ((file.size() - 44) % newAlign, 0u);
+        EXPECT_LE(file.size() - 44, 5003u * c.fromChannels * c.fromBits / 8);
+    }
+}
