@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Cli.h"
+#include "platform/audio/PcmFormat.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sg::cli {
+
+enum class CommandKind { window, help, version, devices, check, record };
+
+// What one command line asks for. Options may stand before or after the
+// command word; `--name value` and `--name=value` are the same.
+struct CommandLine {
+    CommandKind kind = CommandKind::window;
+    InputOptions input;
+    std::optional<double> seconds;          // check, record
+    bool json = false;                      // check
+    std::optional<audio::PcmFormat> format; // record
+    bool force = false;                     // record
+    std::string file;                       // record
+};
+
+// nullopt with `error` (one line, no program name) when the line is wrong.
+[[nodiscard]] std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+// A duration in seconds: a finite number above 0 and at most a day.
+[[nodiscard]] std::optional<double> parseSeconds(const std::string& text, std::string& error);
+// "CHANNELS,RATE,BITS" with channels 1 or 2, a rate of 8000, 11025, 22050 or
+// 44100 and 8 or 16 bits: the formats the recorder accepts.
+[[nodiscard]] std::optional<audio::PcmFormat> parseFormat(const std::string& text, std::string& error);
+
+// The text of --help.
+[[nodiscard]] const char* usageText();
+
+} // namespace sg::cli

@@ -1,0 +1,234 @@
+#include "Commands.h"
+#include "DeviceChoice.h"
+#include "ExitCodes.h"
+#include "LevelMeter.h"
+#include "StopSignals.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace sg::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBufferCount = 4;
+constexpr std::size_t kBufferSamples = 2048; // 4096 bytes: ~23 ms of 44.1 kHz stereo
+constexpr double kDefaultSeconds = 3.0;
+constexpr int kBarWidth = 30;
+
+// Listens on one port: every returned buffer is measured and queued again
+// until `stop`. The handler runs on the port's audio thread.
+class Listener {
+public:
+    explicit Listener(const audio::PcmFormat& format) : meter_(format.channels)
+    {
+        for (int i = 0; i < kBufferCount; ++i) {
+            storage_[i].assign(kBufferSamples, 0);
+            buffers_[i].data = reinterpret_cast<std::byte*>(storage_[i].data());
+            buffers_[i].length = static_cast<std::uint32_t>(kBufferSamples * sizeof(std::int16_t));
+            buffers_[i].user = &storage_[i];
+        }
+    }
+
+    audio::PortHandler handler()
+    {
+        return [this](audio::WaveInPort& port, audio::PortMessage message, audio::WaveBuffer* buffer) {
+            if (message != audio::PortMessage::data || !buffer)
+                return;
+            const auto& samples = *static_cast<std::vector<std::int16_t>*>(buffer->user);
+            {
+                std::lock_guard lock(mutex_);
+                meter_.add(std::span(samples.data(), buffer->bytesRecorded / sizeof(std::int16_t)));
+            }
+            if (!stopping_)
+                (void)port.queue(*buffer);
+        };
+    }
+
+    audio::PortError begin(audio::WaveInPort& port)
+    {
+        for (audio::WaveBuffer& buffer : buffers_) {
+            if (const auto e = port.prepare(buffer); e != audio::PortError::ok)
+                return e;
+            if (const auto e = port.queue(buffer); e != audio::PortError::ok)
+                return e;
+        }
+        return port.start();
+    }
+
+    // Returns every buffer; the port delivers them before reset returns.
+    void end(audio::WaveInPort& port)
+    {
+        stopping_ = true;
+        (void)port.reset();
+        for (audio::WaveBuffer& buffer : buffers_)
+            (void)port.unprepare(buffer);
+        (void)port.close();
+    }
+
+    LevelFigures total()
+    {
+        std::lock_guard lock(mutex_);
+        return meter_.total();
+    }
+
+    LevelFigures takeRecent()
+    {
+        std::lock_guard lock(mutex_);
+        return meter_.takeRecent();
+    }
+
+private:
+    std::array<std::vector<std::int16_t>, kBufferCount> storage_; // owner thread before start, port after
+    std::array<audio::WaveBuffer, kBufferCount> buffers_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_; // guards meter_ (audio thread adds, command thread reads)
+    LevelMeter meter_;
+};
+
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string meterLine(const LevelFigures& recent, std::uint64_t totalClips)
+{
+    const double fill = (recent.peakDbfs + 60.0) / 60.0;
+    const int filled = std::clamp(static_cast<int>(fill * kBarWidth + 0.5), 0, kBarWidth);
+    char line[160];
+    std::snprintf(line, sizeof line, "[%s%s] peak %6.1f dBFS  rms %6.1f dBFS  clips %llu",
+                  std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                  std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(), recent.peakDbfs,
+                  recent.rmsDbfs, static_cast<unsigned long long>(totalClips));
+    return line;
+}
+
+int reportNoDevice(const CommandLine& line, const std::string& why)
+{
+    if (line.json)
+        std::printf("{\"verdict\":\"no device\",\"error\":%s}\n", jsonString(why).c_str());
+    else
+        std::printf("verdict: no device (%s)\n", why.c_str());
+    printError(why);
+    return kExitNoDevice;
+}
+
+} // namespace
+
+int runCheck(const CommandLine& line)
+{
+    StopSignals stop; // before any thread starts
+    std::string error;
+    auto system = makeInputSystem(line.input, error);
+    if (!system) {
+        printError(error);
+        return kExitUsage;
+    }
+
+    std::string deviceName;
+    {
+        unsigned index = 0;
+        if (line.input.device) {
+            const auto resolved = resolveDevice(*system, *line.input.device, error);
+            if (!resolved)
+                return reportNoDevice(line, error);
+            index = *resolved;
+        }
+        const auto devices = numberedDevices(*system);
+        if (index >= devices.size())
+            return reportNoDevice(line, "no input device");
+        deviceName = devices[index].description;
+    }
+
+    audio::PcmFormat format{2, 44100, 16};
+    if (system->queryFormat(0, format) != audio::PortError::ok)
+        format.channels = 1;
+    Listener listener(format);
+    std::unique_ptr<audio::WaveInPort> port;
+    if (const auto e = system->open(0, format, listener.handler(), port); e != audio::PortError::ok)
+        return reportNoDevice(line, describe(e));
+    if (const auto e = listener.begin(*port); e != audio::PortError::ok) {
+        listener.end(*port);
+        return reportNoDevice(line, describe(e));
+    }
+
+    const bool live = !line.json && isatty(STDOUT_FILENO);
+    const auto seconds = std::chrono::duration<double>(line.seconds.value_or(kDefaultSeconds));
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(seconds);
+    const auto period = std::chrono::milliseconds(live ? 100 : 1000);
+    auto nextReport = start + period;
+    audio::PortError health = audio::PortError::ok;
+    while (Clock::now() < deadline) {
+        const auto wait = std::min(deadline, nextReport) - Clock::now();
+        if (stop.waitFor(
+                std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(wait))))
+            break;
+        if (health = port->health(); health != audio::PortError::ok)
+            break;
+        if (Clock::now() >= nextReport) {
+            nextReport += period;
+            if (line.json)
+                continue;
+            const LevelFigures recent = listener.takeRecent();
+            const std::string text = meterLine(recent, listener.total().clipRuns);
+            if (live)
+                std::printf("\r%s\x1b[K", text.c_str());
+            else
+                std::printf("%s\n", text.c_str() + kBarWidth + 3); // the figures without the bar
+            std::fflush(stdout);
+        }
+    }
+    listener.end(*port);
+    if (live)
+        std::printf("\n");
+    if (health != audio::PortError::ok)
+        return reportNoDevice(line, describe(health));
+
+    const LevelFigures total = listener.total();
+    const Verdict verdict = judge(total);
+    const double heard = static_cast<double>(total.frames) / format.sampleRate;
+    if (line.json) {
+        std::printf("{\"verdict\":\"%s\",\"peak_dbfs\":%.2f,\"rms_dbfs\":%.2f,\"clipped_runs\":%llu,"
+                    "\"seconds\":%.3f,\"frames\":%llu,\"sample_rate\":%d,\"channels\":%d,\"device\":%s}\n",
+                    verdictWord(verdict), total.peakDbfs, total.rmsDbfs,
+                    static_cast<unsigned long long>(total.clipRuns), heard,
+                    static_cast<unsigned long long>(total.frames), format.sampleRate, format.channels,
+                    jsonString(deviceName).c_str());
+    } else {
+        std::printf("%s: peak %.1f dBFS, rms %.1f dBFS, %llu clipped runs in %.2f s\n", deviceName.c_str(),
+                    total.peakDbfs, total.rmsDbfs, static_cast<unsigned long long>(total.clipRuns), heard);
+        std::printf("verdict: %s\n", verdictWord(verdict));
+    }
+    switch (verdict) {
+    case Verdict::signal: return kExitOk;
+    case Verdict::silent: return kExitSilent;
+    case Verdict::clipping: return kExitClipping;
+    case Verdict::noDevice: return kExitNoDevice;
+    }
+    return kExitOk;
+}
+
+} // namespace sg::cli

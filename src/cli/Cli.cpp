@@ -1,0 +1,38 @@
+#include "Cli.h"
+
+#include "Arguments.h"
+#include "Commands.h"
+#include "ExitCodes.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sg::cli {
+
+void printError(const std::string& text)
+{
+    std::fprintf(stderr, "songguo-mic: %s\n", text.c_str());
+}
+
+std::optional<int> dispatch(int argc, char** argv, InputOptions& window)
+{
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string error;
+    const auto line = parseCommandLine(args, error);
+    if (!line) {
+        printError(error + " (see 'songguo-mic --help')");
+        return kExitUsage;
+    }
+    switch (line->kind) {
+    case CommandKind::window: window = line->input; return std::nullopt;
+    case CommandKind::help: std::fputs(usageText(), stdout); return kExitOk;
+    case CommandKind::version: std::puts("songguo-mic " SONGGUO_VERSION); return kExitOk;
+    case CommandKind::devices: return runDevices(*line);
+    case CommandKind::check: return runCheck(*line);
+    case CommandKind::record: return runRecord(*line);
+    }
+    return kExitUsage;
+}
+
+} // namespace sg::cli

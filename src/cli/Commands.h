@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Arguments.h"
+
+namespace sg::cli {
+
+// Each runs one terminal command and returns its exit code (ExitCodes.h).
+// Errors are one line on stderr starting with "songguo-mic: ".
+int runDevices(const CommandLine& line);
+int runCheck(const CommandLine& line);
+int runRecord(const CommandLine& line);
+
+// Prints "songguo-mic: TEXT" on stderr.
+void printError(const std::string& text);
+
+} // namespace sg::cli

@@ -1,0 +1,103 @@
+#include "DeviceChoice.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace sg::cli {
+
+namespace {
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::optional<unsigned> number(const std::string& text)
+{
+    unsigned value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::vector<audio::InputDevice> numberedDevices(audio::WaveInSystem& system)
+{
+    std::vector<audio::InputDevice> listed = system.devices();
+    std::stable_partition(listed.begin(), listed.end(), [](const audio::InputDevice& d) { return d.isDefault; });
+    return listed;
+}
+
+std::optional<unsigned> resolveDevice(audio::WaveInSystem& system, const std::string& choice, std::string& error)
+{
+    const std::vector<audio::InputDevice> devices = numberedDevices(system);
+    if (const auto index = number(choice)) {
+        if (*index < devices.size())
+            return *index;
+        error = devices.empty() ? "no input device"
+                                : "no input device number " + choice + " (0 to " + std::to_string(devices.size() - 1) +
+                                      ", see 'songguo-mic devices')";
+        return std::nullopt;
+    }
+    for (unsigned i = 0; i < devices.size(); ++i)
+        if (devices[i].id == choice || devices[i].description == choice)
+            return i;
+    const std::string wanted = lower(choice);
+    std::optional<unsigned> found;
+    for (unsigned i = 0; i < devices.size(); ++i) {
+        if (lower(devices[i].id).find(wanted) == std::string::npos &&
+            lower(devices[i].description).find(wanted) == std::string::npos)
+            continue;
+        if (found) {
+            error = "'" + choice + "' names more than one input device (see 'songguo-mic devices')";
+            return std::nullopt;
+        }
+        found = i;
+    }
+    if (!found)
+        error = "no input device named '" + choice + "' (see 'songguo-mic devices')";
+    return found;
+}
+
+ChosenDeviceWaveIn::ChosenDeviceWaveIn(std::unique_ptr<audio::WaveInSystem> inner, std::string choice)
+    : inner_(std::move(inner)), choice_(std::move(choice))
+{
+}
+
+std::optional<unsigned> ChosenDeviceWaveIn::map(unsigned device)
+{
+    if (device != 0)
+        return device;
+    std::string ignored;
+    return resolveDevice(*inner_, choice_, ignored);
+}
+
+unsigned ChosenDeviceWaveIn::deviceCount()
+{
+    return inner_->deviceCount();
+}
+
+std::vector<audio::InputDevice> ChosenDeviceWaveIn::devices()
+{
+    return inner_->devices();
+}
+
+audio::PortError ChosenDeviceWaveIn::queryFormat(unsigned device, const audio::PcmFormat& format)
+{
+    const auto mapped = map(device);
+    return mapped ? inner_->queryFormat(*mapped, format) : audio::PortError::noDevice;
+}
+
+audio::PortError ChosenDeviceWaveIn::open(unsigned device, const audio::PcmFormat& format, audio::PortHandler handler,
+                                          std::unique_ptr<audio::WaveInPort>& port)
+{
+    const auto mapped = map(device);
+    return mapped ? inner_->open(*mapped, format, std::move(handler), port) : audio::PortError::noDevice;
+}
+
+} // namespace sg::cli

@@ -1,0 +1,82 @@
+#include "Commands.h"
+#include "DeviceChoice.h"
+#include "ExitCodes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sg::cli {
+
+namespace {
+
+constexpr int kChannels[] = {1, 2};
+constexpr int kRates[] = {8000, 11025, 22050, 44100};
+constexpr int kBits[] = {8, 16};
+
+template <typename Values> std::string join(const Values& values)
+{
+    std::string text;
+    for (const int v : values)
+        text += (text.empty() ? "" : ",") + std::to_string(v);
+    return text;
+}
+
+// The formats `device` accepts, asked one by one: "channels 1,2; rates ...;
+// bits ..." when they form a full grid, else each accepted C,R,B.
+std::string acceptedFormats(audio::WaveInSystem& system, unsigned device)
+{
+    std::vector<audio::PcmFormat> accepted;
+    std::vector<int> channels, rates, bits;
+    auto note = [](std::vector<int>& seen, int v) {
+        if (std::find(seen.begin(), seen.end(), v) == seen.end())
+            seen.push_back(v);
+    };
+    for (const int c : kChannels)
+        for (const int r : kRates)
+            for (const int b : kBits) {
+                const audio::PcmFormat format{c, r, b};
+                if (system.queryFormat(device, format) != audio::PortError::ok)
+                    continue;
+                accepted.push_back(format);
+                note(channels, c);
+                note(rates, r);
+                note(bits, b);
+            }
+    if (accepted.empty())
+        return "none";
+    if (accepted.size() == channels.size() * rates.size() * bits.size())
+        return "channels " + join(channels) + "; rates " + join(rates) + "; bits " + join(bits);
+    std::string text;
+    for (const audio::PcmFormat& f : accepted)
+        text += (text.empty() ? "" : " ") + std::to_string(f.channels) + "," + std::to_string(f.sampleRate) + "," +
+                std::to_string(f.bitsPerSample);
+    return text;
+}
+
+} // namespace
+
+int runDevices(const CommandLine& line)
+{
+    std::string error;
+    auto system = makeInputSystem(line.input, error);
+    if (!system) {
+        printError(error);
+        return kExitUsage;
+    }
+    const std::vector<audio::InputDevice> devices = numberedDevices(*system);
+    if (devices.empty()) {
+        std::puts("no input device");
+        return kExitOk;
+    }
+    for (unsigned i = 0; i < devices.size(); ++i) {
+        const audio::InputDevice& d = devices[i];
+        std::printf("%u%s %s\n", i, d.isDefault ? " (default)" : "", d.description.c_str());
+        std::printf("    name: %s\n", d.id.c_str());
+        std::printf("    formats: %s\n", acceptedFormats(*system, i).c_str());
+    }
+    return kExitOk;
+}
+
+} // namespace sg::cli

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace sg::cli {
+
+// Exit codes of the terminal commands; 64 and above follow <sysexits.h>.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitSilent = 1,        // check: below -60 dBFS RMS
+    kExitClipping = 2,      // check: full-scale runs heard
+    kExitNoDevice = 3,      // check: no input device to listen to
+    kExitUsage = 64,        // the command line is wrong
+    kExitUnavailable = 69,  // record: the input could not be opened or was lost
+    kExitCannotCreate = 73, // record: the output file cannot be created
+};
+
+} // namespace sg::cli

@@ -1,0 +1,114 @@
+#include "InputSystem.h"
+
+#include "Arguments.h"
+#include "Cli.h"
+#include "DeviceChoice.h"
+#include "platform/audio/PulseWaveIn.h"
+#include "platform/audio/SimulatedWaveIn.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace sg::cli {
+
+namespace {
+
+constexpr std::string_view kLoseAfter = ",lose-after=";
+
+// The simulated input fed in real time, with an optional device loss a fixed
+// time after the first open.
+class SimulatedInput final : public audio::WaveInSystem {
+public:
+    explicit SimulatedInput(SimulatedInputSpec spec)
+        : simulated_(std::move(spec.signal)), loseAfter_(spec.loseAfterSeconds)
+    {
+        simulated_.startClock();
+    }
+
+    ~SimulatedInput() override
+    {
+        if (loss_.joinable()) {
+            loss_.request_stop();
+            loss_.join();
+        }
+        simulated_.stopClock();
+    }
+
+    unsigned deviceCount() override { return simulated_.deviceCount(); }
+    std::vector<audio::InputDevice> devices() override { return simulated_.devices(); }
+    audio::PortError queryFormat(unsigned device, const audio::PcmFormat& format) override
+    {
+        return simulated_.queryFormat(device, format);
+    }
+
+    audio::PortError open(unsigned device, const audio::PcmFormat& format, audio::PortHandler handler,
+                          std::unique_ptr<audio::WaveInPort>& port) override
+    {
+        const audio::PortError result = simulated_.open(device, format, std::move(handler), port);
+        if (result == audio::PortError::ok && loseAfter_ && !loss_.joinable())
+            scheduleLoss(*loseAfter_);
+        return result;
+    }
+
+private:
+    // Called on the opening thread only, so loss_ needs no lock.
+    void scheduleLoss(double seconds)
+    {
+        const auto delay =
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        loss_ = std::jthread([this, delay](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            if (!wake.wait_for(lock, stop, delay, [] { return false; }) && !stop.stop_requested())
+                simulated_.loseDevice();
+        });
+    }
+
+    audio::SimulatedWaveIn simulated_;
+    const std::optional<double> loseAfter_;
+    std::jthread loss_; // last: stopped before the input it touches
+};
+
+} // namespace
+
+std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, std::string& error)
+{
+    std::string signalSpec = spec;
+    std::optional<double> loseAfter;
+    if (const auto at = spec.rfind(kLoseAfter); at != std::string::npos) {
+        signalSpec = spec.substr(0, at);
+        loseAfter = parseSeconds(spec.substr(at + kLoseAfter.size()), error);
+        if (!loseAfter) {
+            error = "--input: " + error;
+            return std::nullopt;
+        }
+    }
+    std::string signalError;
+    auto signal = audio::SignalSource::parse(signalSpec, &signalError);
+    if (!signal) {
+        error = "--input: " + signalError;
+        return std::nullopt;
+    }
+    return SimulatedInputSpec{std::move(*signal), loseAfter};
+}
+
+std::unique_ptr<audio::WaveInSystem> makeInputSystem(const InputOptions& options, std::string& error)
+{
+    std::unique_ptr<audio::WaveInSystem> system;
+    if (options.input) {
+        auto spec = parseSimulatedInput(*options.input, error);
+        if (!spec)
+            return nullptr;
+        system = std::make_unique<SimulatedInput>(std::move(*spec));
+    } else {
+        system = std::make_unique<audio::PulseWaveIn>();
+    }
+    if (options.device)
+        system = std::make_unique<ChosenDeviceWaveIn>(std::move(system), *options.device);
+    return system;
+}
+
+} // namespace sg::cli

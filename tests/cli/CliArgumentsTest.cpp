@@ -1,0 +1,74 @@
+#include "CliProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sg::cli::test {
+namespace {
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* outContains; // "" when stdout does not matter
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CliArguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(CliArguments, ExitCodeAndMessages)
+{
+    const ArgumentCase& c = GetParam();
+    const ProcessResult r = runCli(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << "stdout: " << r.out << "\nstderr: " << r.err;
+    EXPECT_NE(r.out.find(c.outContains), std::string::npos) << r.out;
+    if (c.exitCode >= 64) {
+        // A usage error is one clear line on stderr, nothing on stdout.
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("songguo-mic: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+const ArgumentCase kArgumentCases[] = {
+    {"Help", {"--help"}, 0, "record FILE.wav"},
+    {"HelpNamesTheSimulatedInput", {"-h"}, 0, "--input SPEC"},
+    {"HelpWinsOverTheRest", {"record", "--help"}, 0, "Usage: songguo-mic"},
+    {"Version", {"--version"}, 0, "songguo-mic 0.1.0\n"},
+    {"NoCommandOpensTheWindow", {}, 0, "window input=- device=-"},
+    {"WindowTakesInputAndDevice", {"--input", "sine:440", "--device=2"}, 0, "window input=sine:440 device=2"},
+    {"UnknownCommand", {"frobnicate"}, 64, ""},
+    {"UnknownOption", {"check", "--loud"}, 64, ""},
+    {"OptionOfAnotherCommand", {"devices", "--seconds", "2"}, 64, ""},
+    {"JsonOnlyForCheck", {"record", "x.wav", "--json"}, 64, ""},
+    {"MissingValue", {"check", "--seconds"}, 64, ""},
+    {"NegativeDuration", {"check", "--seconds", "-1"}, 64, ""},
+    {"ZeroDuration", {"record", "x.wav", "--seconds=0"}, 64, ""},
+    {"NonNumericDuration", {"check", "--seconds", "3s"}, 64, ""},
+    {"InfiniteDuration", {"check", "--seconds", "inf"}, 64, ""},
+    {"RecordWithoutFile", {"record", "--seconds", "1"}, 64, ""},
+    {"RecordTwoFiles", {"record", "a.wav", "b.wav"}, 64, ""},
+    {"FormatWithTwoFields", {"record", "x.wav", "--format", "2,44100"}, 64, ""},
+    {"FormatThreeChannels", {"record", "x.wav", "--format", "3,44100,16"}, 64, ""},
+    {"FormatRate48000", {"record", "x.wav", "--format", "2,48000,16"}, 64, ""},
+    {"FormatWithLetters", {"record", "x.wav", "--format", "2,44k,16"}, 64, ""},
+    {"BadSimulatedSignal", {"check", "--input", "sine:abc"}, 64, ""},
+    {"MissingSimulatedFile", {"devices", "--input", "/nonexistent/in.wav"}, 64, ""},
+    {"BadLossTime", {"check", "--input", "sine:440,lose-after=-2"}, 64, ""},
+    {"DevicesOfTheSimulatedInput", {"devices", "--input", "sine:440"}, 0, "0 (default) Simulated input 0"},
+    {"DevicesShowFormats", {"devices", "--input", "silence"}, 0, "rates 8000,11025,22050,44100; bits 8,16"},
+    {"CheckUnknownDeviceNumber", {"check", "--input", "sine:440", "--device", "5"}, 3, "verdict: no device"},
+    {"CheckUnknownDeviceName", {"check", "--input", "sine:440", "--device", "usb"}, 3, "verdict: no device"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CliArguments, ::testing::ValuesIn(kArgumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sg::cli::test

@@ -1,0 +1,125 @@
+#include "CliProcess.h"
+#include "WavHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace sg::cli::test {
+namespace {
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class CliRecordStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(CliRecordStop, SignalAfterOneSecondSavesAboutOneSecond)
+{
+    TempDir dir;
+    const std::string path = dir.file("take.wav");
+    Process process(SONGGUO_CLI, {"record", path, "--input", "sine:440"});
+    ASSERT_TRUE(process.waitForErr("Recording")) << "the recording never started";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    process.signal(GetParam());
+    const ProcessResult r = process.wait();
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::string error;
+    const auto wav = readWavHeader(path, error);
+    ASSERT_TRUE(wav) << error;
+    EXPECT_EQ(wav->channels, 2);
+    EXPECT_EQ(wav->sampleRate, 44100);
+    EXPECT_EQ(wav->bitsPerSample, 16);
+    EXPECT_NEAR(wav->seconds(), 1.0, 0.35);
+    EXPECT_NE(r.out.find(path), std::string::npos) << "says where it saved: " << r.out;
+    EXPECT_NE(r.out.find(" s"), std::string::npos) << "says how long: " << r.out;
+    EXPECT_EQ(dir.entries().size(), 1u) << "nothing but the take is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliRecordStop, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+
+TEST(CliRecord, SecondsAndFormatAreKept)
+{
+    TempDir dir;
+    const std::string path = dir.file("short.wav");
+    const ProcessResult r = runCli({"record", path, "--seconds", "0.5", "--format", "1,8000,8", "--input", "sine:440"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string error;
+    const auto wav = readWavHeader(path, error);
+    ASSERT_TRUE(wav) << error;
+    EXPECT_EQ(wav->channels, 1);
+    EXPECT_EQ(wav->sampleRate, 8000);
+    EXPECT_EQ(wav->bitsPerSample, 8);
+    EXPECT_NEAR(wav->seconds(), 0.5, 0.25);
+}
+
+TEST(CliRecord, RefusesToOverwriteWithoutForce)
+{
+    TempDir dir;
+    const std::string path = dir.file("old.wav");
+    writeFile(path, "keep me");
+    const ProcessResult refused = runCli({"record", path, "--seconds", "0.2", "--input", "sine:440"});
+    EXPECT_EQ(refused.exitCode, 73) << refused.err;
+    EXPECT_EQ(lineCount(refused.err), 1u) << refused.err;
+    EXPECT_EQ(contents(path), "keep me");
+    EXPECT_EQ(dir.entries().size(), 1u);
+
+    const ProcessResult forced = runCli({"record", path, "--seconds", "0.2", "--force", "--input", "sine:440"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    std::string error;
+    EXPECT_TRUE(readWavHeader(path, error)) << error;
+    EXPECT_EQ(dir.entries().size(), 1u);
+}
+
+TEST(CliRecord, UncreatablePathsFailBeforeRecording)
+{
+    TempDir dir;
+    writeFile(dir.file("plain"), "");
+    for (const std::string& path : {dir.file("missing/take.wav"), dir.file("plain/take.wav"), dir.path()}) {
+        const ProcessResult r = runCli({"record", path, "--seconds", "5", "--input", "sine:440"});
+        EXPECT_EQ(r.exitCode, 73) << path << ": " << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.find("Recording"), std::string::npos) << "fails before recording: " << r.err;
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain"}) << "no partial file left behind";
+}
+
+TEST(CliRecord, NoDeviceLeavesNoFile)
+{
+    TempDir dir;
+    const ProcessResult r =
+        runCli({"record", dir.file("x.wav"), "--seconds", "1", "--device", "4", "--input", "sine:440"});
+    EXPECT_EQ(r.exitCode, 69) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(CliRecord, DeviceLossKeepsWhatWasCapturedAndSaysSo)
+{
+    TempDir dir;
+    const std::string path = dir.file("lost.wav");
+    const ProcessResult r = runCli({"record", path, "--seconds", "30", "--input", "sine:440,lose-after=1"});
+    EXPECT_EQ(r.exitCode, 69) << r.out << r.err;
+    EXPECT_NE(r.err.find("lost"), std::string::npos) << r.err;
+    std::string error;
+    const auto wav = readWavHeader(path, error);
+    ASSERT_TRUE(wav) << error;
+    EXPECT_NEAR(wav->seconds(), 1.0, 0.35) << "the take up to the loss is kept";
+    EXPECT_NE(r.out.find(path), std::string::npos) << r.out;
+}
+
+} // namespace
+} // namespace sg::cli::test

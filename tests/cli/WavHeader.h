@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sg::cli::test {
+
+// The canonical 44-byte header of a file the recorder wrote, read back and
+// checked against the file's size.
+struct WavHeader {
+    int channels = 0;
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+    std::uint32_t dataBytes = 0;
+
+    [[nodiscard]] double seconds() const
+    {
+        return static_cast<double>(dataBytes) / (channels * bitsPerSample / 8) / sampleRate;
+    }
+};
+
+// nullopt with `error` set when the file is not a consistent PCM WAV file.
+std::optional<WavHeader> readWavHeader(const std::string& path, std::string& error);
+
+} // namespace sg::cli::test
