@@ -93,6 +93,7 @@ protected:
     {
         ToneCapture capture;
         EXPECT_TRUE(capture.ok()) << capture.error();
+        EXPECT_TRUE(capture.waitUntilSteady(std::chrono::seconds(5)));
         MediaPlay player;
         EXPECT_TRUE(MediaPlay::hasAudioOutput());
         EXPECT_TRUE(player.Open(file));

@@ -122,6 +122,22 @@ int ToneCapture::peak(const std::vector<std::int16_t>& samples)
     return top;
 }
 
+bool ToneCapture::waitUntilSteady(std::chrono::milliseconds limit) const
+{
+    using namespace std::chrono_literals;
+    const auto end = Clock::now() + limit;
+    int steadyChecks = 0;
+    while (Clock::now() < end && steadyChecks < 3) {
+        std::this_thread::sleep_for(100ms);
+        const auto now = Clock::now();
+        // Half a second of wall time should have brought half a second of sound.
+        const auto received = samples(now - 500ms, now).size();
+        const bool steady = received >= kRate * 4 / 10 && received <= kRate * 6 / 10;
+        steadyChecks = steady ? steadyChecks + 1 : 0;
+    }
+    return steadyChecks >= 3;
+}
+
 bool ToneCapture::waitForTone(double frequency, std::chrono::milliseconds limit) const
 {
     const auto end = Clock::now() + limit;

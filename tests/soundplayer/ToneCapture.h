@@ -40,6 +40,11 @@ public:
                                         double minShare = 0.8);
     // Largest absolute sample value.
     [[nodiscard]] static int peak(const std::vector<std::int16_t>& samples);
+    // Waits (up to `limit`) until the monitor delivers in real time. A null
+    // sink that nobody asked for low latency renders 2 s ahead; a sound
+    // started before that block has run out is delayed and, by players that
+    // follow their own clock, partly dropped.
+    [[nodiscard]] bool waitUntilSteady(std::chrono::milliseconds limit) const;
     // Waits (up to `limit`) until a 100 ms block of the tone has arrived.
     [[nodiscard]] bool waitForTone(double frequency, std::chrono::milliseconds limit) const;
 

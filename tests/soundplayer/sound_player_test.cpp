@@ -273,6 +273,7 @@ TEST_F(PulseSoundPlayerOutput, PlaysEveryFileFormatOnce)
         test::writeBytes(file, wavFile(format, sineFrames(format, 1000, 0.6)));
         ToneCapture capture;
         ASSERT_TRUE(capture.ok()) << capture.error();
+        ASSERT_TRUE(capture.waitUntilSteady(5s));
         PulseSoundPlayer player;
         ASSERT_TRUE(player.play(file));
         ASSERT_TRUE(waitUntilQuiet(player));
@@ -291,6 +292,7 @@ TEST_F(PulseSoundPlayerOutput, SeveralSoundsPlayAtOnce)
     test::writeBytes(dir_ / "high.wav", wavFile(kMono8k, sineFrames(kMono8k, 2500, 1.0, 0.3)));
     ToneCapture capture;
     ASSERT_TRUE(capture.ok()) << capture.error();
+    ASSERT_TRUE(capture.waitUntilSteady(5s));
     PulseSoundPlayer player;
     ASSERT_TRUE(player.play(dir_ / "low.wav"));
     ASSERT_TRUE(player.play(dir_ / "high.wav"));
@@ -309,6 +311,7 @@ TEST_F(PulseSoundPlayerOutput, StopAllSilencesAtOnce)
     test::writeBytes(dir_ / "long.wav", wavFile(kStereoCd, sineFrames(kStereoCd, 1000, 8.0)));
     ToneCapture capture;
     ASSERT_TRUE(capture.ok()) << capture.error();
+    ASSERT_TRUE(capture.waitUntilSteady(5s));
     PulseSoundPlayer player;
     ASSERT_TRUE(player.play(dir_ / "long.wav"));
     ASSERT_TRUE(player.play(dir_ / "long.wav"));
