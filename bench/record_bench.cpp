@@ -1,0 +1,245 @@
+// The recording engine's figures, each beside a reference measured in the
+// same run: ingest of returned buffers vs memcpy, saving a 10-minute take vs
+// a raw write, reading it back vs a raw read, and an hour of simulated
+// capture that must lose no frame.
+#include "platform/audio/SimulatedWaveIn.h"
+#include "record/CWaveRecorder.h"
+#include "record/WaveRecord.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace sg;
+using namespace sg::record;
+
+namespace {
+
+constexpr std::size_t kBuffer = 4096;
+constexpr std::uint64_t kTenMinutesBytes = 10ull * 60 * 176400;  // 2 ch, 44100 Hz, 16 bit
+
+// A port that only keeps its queue: the benchmark returns the buffers itself,
+// so the figure is the recorder's own handling of one returned buffer.
+class QueueOnlyPort final : public audio::WaveInPort {
+public:
+    audio::PcmFormat format() const override { return {2, 44100, 16}; }
+    audio::PortError prepare(audio::WaveBuffer& b) override
+    {
+        b.flags |= audio::WaveBuffer::kPrepared;
+        return audio::PortError::ok;
+    }
+    audio::PortError unprepare(audio::WaveBuffer& b) override
+    {
+        b.flags &= ~audio::WaveBuffer::kPrepared;
+        return audio::PortError::ok;
+    }
+    audio::PortError queue(audio::WaveBuffer& b) override
+    {
+        b.flags = (b.flags.load() & ~audio::WaveBuffer::kDone) | audio::WaveBuffer::kQueued;
+        queued.push_back(&b);
+        return audio::PortError::ok;
+    }
+    audio::PortError start() override { return audio::PortError::ok; }
+    audio::PortError stop() override { return audio::PortError::ok; }
+    audio::PortError reset() override { return audio::PortError::ok; }
+    audio::PortError close() override { return audio::PortError::ok; }
+    std::uint64_t droppedFrames() const override { return 0; }
+    audio::PortError health() const override { return audio::PortError::ok; }
+
+    std::deque<audio::WaveBuffer*> queued;
+};
+
+class QueueOnlySystem final : public audio::WaveInSystem {
+public:
+    unsigned deviceCount() override { return 1; }
+    std::vector<audio::InputDevice> devices() override { return {}; }
+    audio::PortError queryFormat(unsigned, const audio::PcmFormat&) override { return audio::PortError::ok; }
+    audio::PortError open(unsigned, const audio::PcmFormat&, audio::PortHandler,
+                          std::unique_ptr<audio::WaveInPort>& port) override
+    {
+        auto created = std::make_unique<QueueOnlyPort>();
+        last = created.get();
+        port = std::move(created);
+        return audio::PortError::ok;
+    }
+    QueueOnlyPort* last = nullptr;
+};
+
+void BM_IngestReturnedBuffer(benchmark::State& state)
+{
+    QueueOnlySystem system;
+    CWaveRecorder recorder(system);
+    recorder.SetFormat(2, 44100, 16);
+    recorder.OpenDevice();
+    recorder.BeginCapture(kBuffer);
+    QueueOnlyPort& port = *system.last;
+    std::uint64_t buffers = 0;
+    for (auto _ : state) {
+        audio::WaveBuffer* b = port.queued.front();
+        port.queued.pop_front();
+        b->bytesRecorded = kBuffer;
+        b->flags = (b->flags.load() & ~audio::WaveBuffer::kQueued) | audio::WaveBuffer::kDone;
+        recorder.WaveInCallback(port, audio::PortMessage::data, b);
+        if (++buffers % 16384 == 0) {  // keep the take at 64 MiB at most
+            state.PauseTiming();
+            recorder.ClearBlocks();
+            state.ResumeTiming();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBuffer));
+    state.SetLabel("recorder callback, one 4096-byte buffer");
+}
+BENCHMARK(BM_IngestReturnedBuffer);
+
+void BM_IngestReferenceMemcpy(benchmark::State& state)
+{
+    const std::vector<std::byte> source(kBuffer, std::byte{1});
+    std::vector<std::byte> take(std::size_t{64} << 20);
+    std::size_t at = 0;
+    for (auto _ : state) {
+        std::memcpy(take.data() + at, source.data(), kBuffer);
+        benchmark::DoNotOptimize(take.data() + at);
+        at = (at + kBuffer) % take.size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBuffer));
+    state.SetLabel("reference: memcpy of 4096 bytes");
+}
+BENCHMARK(BM_IngestReferenceMemcpy);
+
+std::filesystem::path benchFile(const char* name)
+{
+    return std::filesystem::temp_directory_path() / (std::string("songguo-bench-") + name);
+}
+
+// A 10-minute take captured through the simulated port.
+void captureTenMinutes(audio::SimulatedWaveIn& system, WaveRecord& record)
+{
+    record.SetRecordFormat(2, 44100, 16);
+    record.StartRecording();
+    std::vector<std::byte> chunk(std::size_t{1} << 20, std::byte{0x2A});
+    for (std::uint64_t done = 0; done < kTenMinutesBytes; done += chunk.size()) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), kTenMinutesBytes - done));
+        system.pushBytes(std::span(chunk.data(), n));
+    }
+    record.StopRecording();
+}
+
+void BM_SaveRecordingTenMinutes(benchmark::State& state)
+{
+    const auto path = benchFile("save.wav");
+    for (auto _ : state) {
+        state.PauseTiming();
+        audio::SimulatedWaveIn system;
+        WaveRecord record(system);
+        captureTenMinutes(system, record);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(record.SaveRecording(path, true));  // close, join, write, fsync, rename
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTenMinutesBytes));
+    state.SetLabel("SaveRecording of a 10-minute take (join + write + fsync)");
+}
+BENCHMARK(BM_SaveRecordingTenMinutes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveReferenceRawWrite(benchmark::State& state)
+{
+    const auto path = benchFile("raw.bin");
+    const std::vector<std::byte> bytes(kTenMinutesBytes + 44, std::byte{0x2A});
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::fsync(fd);
+        ::close(fd);
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTenMinutesBytes));
+    state.SetLabel("reference: write + fsync of the same bytes");
+}
+BENCHMARK(BM_SaveReferenceRawWrite)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadTenMinutes(benchmark::State& state)
+{
+    const auto path = benchFile("read.wav");
+    {
+        audio::SimulatedWaveIn system;
+        WaveRecord record(system);
+        captureTenMinutes(system, record);
+        record.SaveRecording(path, true);
+    }
+    for (auto _ : state) {
+        FileInput in(path);
+        CWave wave;
+        wave.Read(in);
+        benchmark::DoNotOptimize(wave.GetData());
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTenMinutesBytes));
+    state.SetLabel("CWave::Read of a 10-minute file");
+}
+BENCHMARK(BM_ReadTenMinutes)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadReferenceRawRead(benchmark::State& state)
+{
+    const auto path = benchFile("rawread.bin");
+    {
+        const std::vector<std::byte> bytes(kTenMinutesBytes + 44, std::byte{0x2A});
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+        ::close(fd);
+    }
+    for (auto _ : state) {
+        auto buffer = std::make_unique_for_overwrite<std::byte[]>(kTenMinutesBytes + 44);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::size_t done = 0;
+        while (done < kTenMinutesBytes + 44) {
+            const ssize_t n = ::read(fd, buffer.get() + done, kTenMinutesBytes + 44 - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTenMinutesBytes));
+    state.SetLabel("reference: read() of the same file into new memory");
+}
+BENCHMARK(BM_ReadReferenceRawRead)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An hour of a sine at 2 ch, 44100 Hz, 16 bit, delivered as fast as the
+// simulated port renders it: every frame must reach the take.
+void BM_SimulatedHourCaptureLosesNoFrame(benchmark::State& state)
+{
+    constexpr std::uint64_t kHourFrames = 3600ull * 44100;
+    for (auto _ : state) {
+        audio::SimulatedWaveIn system(audio::SignalSource::sine(1000));
+        WaveRecord record(system);
+        record.SetRecordFormat(2, 44100, 16);
+        record.StartRecording();
+        for (int step = 0; step < 36000; ++step)
+            system.advance(std::chrono::milliseconds(100));
+        record.StopRecording();
+        state.counters["frames_expected"] = static_cast<double>(kHourFrames);
+        state.counters["frames_taken"] = static_cast<double>(record.TakeFrames());
+        state.counters["frames_lost"] = static_cast<double>(kHourFrames - record.TakeFrames());
+        state.counters["dropped_reported"] = static_cast<double>(record.DroppedFrames());
+    }
+    state.SetLabel("60 minutes simulated; reference: 0 frames lost");
+}
+BENCHMARK(BM_SimulatedHourCaptureLosesNoFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
