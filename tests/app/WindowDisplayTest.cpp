@@ -86,20 +86,29 @@ void WindowDisplayTest::windowOnTheDisplay()
     }
     QVERIFY2(!window.isEmpty(), "the window did not appear");
 
-    // Outer size and place: the client area plus the frame the window manager drew.
-    const QString info = run("xwininfo", {"-id", window});
-    const QString extents = run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
+    // Outer size and place: the client area plus the frame the window manager
+    // drew. The program sizes its client area once the frame is known, just
+    // after the window first appears: read again until it has settled.
     const QString root = run("xwininfo", {"-root"});
-    const QRegularExpressionMatch frame =
-        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
-    QVERIFY2(frame.hasMatch(), qPrintable(extents));
-    const int frameLeft = frame.captured(1).toInt();
-    const int frameRight = frame.captured(2).toInt();
-    const int frameTop = frame.captured(3).toInt();
-    const int frameBottom = frame.captured(4).toInt();
-    const QRect client(field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y"), field(info, "Width"),
-                       field(info, "Height"));
-    const QRect outer = client.adjusted(-frameLeft, -frameTop, frameRight, frameBottom);
+    QRect outer;
+    int frameLeft = 0;
+    int frameTop = 0;
+    for (int i = 0; i < 100; ++i) {
+        const QString info = run("xwininfo", {"-id", window});
+        const QString extents = run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
+        const QRegularExpressionMatch frame =
+            QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+        if (frame.hasMatch()) {
+            frameLeft = frame.captured(1).toInt();
+            frameTop = frame.captured(3).toInt();
+            const QRect client(field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y"),
+                               field(info, "Width"), field(info, "Height"));
+            outer = client.adjusted(-frameLeft, -frameTop, frame.captured(2).toInt(), frame.captured(4).toInt());
+            if (outer.size() == QSize(495, 253))
+                break;
+        }
+        QTest::qWait(50);
+    }
     QCOMPARE(outer.size(), QSize(495, 253));
     QCOMPARE(outer.left(), (field(root, "Width") - 495) / 2);
     QCOMPARE(outer.top(), (field(root, "Height") - 253) / 2);
