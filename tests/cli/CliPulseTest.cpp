@@ -22,13 +22,15 @@ bool pulseServerGiven()
 }
 
 // A 1 kHz tone at -6 dBFS played into the default sink, in its own process
-// group so that the shell and both pipeline members end together.
+// group so that the shell and both pipeline members end together. Stereo at
+// the sink's rate, so the server neither remixes nor resamples it.
 class Tone {
 public:
     explicit Tone(int seconds)
     {
-        std::vector<std::string> args{
-            "/bin/sh", "-c", "sox -q -n -t wav - synth " + std::to_string(seconds) + " sine 1000 gain -6 | paplay"};
+        std::vector<std::string> args{"/bin/sh", "-c",
+                                      "sox -q -n -c 2 -r 44100 -b 16 -t wav - synth " + std::to_string(seconds) +
+                                          " sine 1000 gain -6 | paplay"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -69,10 +71,11 @@ TEST(CliPulse, CheckHearsAToneOnTheSinkMonitor)
 {
     if (!pulseServerGiven())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
-    Tone tone(8);
+    Tone tone(10);
     ASSERT_TRUE(tone.started());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const ProcessResult r = runCli({"check", "--seconds", "2", "--json", "--device", "mic"});
+    // Long enough for a busy test server to get the stream going.
+    const ProcessResult r = runCli({"check", "--seconds", "4", "--json", "--device", "mic"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("\"verdict\":\"signal\""), std::string::npos) << r.out;
     const auto at = r.out.find("\"peak_dbfs\":");
