@@ -81,6 +81,12 @@ TEST(RecordPulse, RecordsThreeSecondsOfAToneFromTheDefaultInput)
     WaveRecord record(system);
     ASSERT_TRUE(record.SetRecordFormat(2, 44100, 16));
     ASSERT_TRUE(record.StartRecording()) << record.LastError();
+    // The server's stream takes a moment to deliver its first fragment;
+    // the 3 s are counted from there.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (record.TakeFrames() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(record.TakeFrames(), 0u) << "no data from the default input";
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_TRUE(record.IsRecording());
     ASSERT_TRUE(record.StopRecording()) << record.LastError();
@@ -104,7 +110,7 @@ TEST(RecordPulse, RecordsThreeSecondsOfAToneFromTheDefaultInput)
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(rate, 44100);
     EXPECT_EQ(width, 2);
-    EXPECT_GE(frames, 44100 * 5 / 2);  // 3 s less the stream's start-up
+    EXPECT_GE(frames, 44100 * 5 / 2);
     EXPECT_LE(frames, 44100 * 7 / 2);
     EXPECT_NEAR(frequency, 1000, 20);
     EXPECT_GT(rms, 3000);  // a -6 dBFS sine has an RMS near 11600
