@@ -105,8 +105,10 @@ TEST(PulseCapture, ToneFromTheNullSinkArrivesWholeWithoutGapsAndInTune)
     ASSERT_TRUE(log.waitForData(1, 5s));
     const auto flowing = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(300ms);
+    // A generous playback buffer: a player starved on a busy machine would
+    // put its own gap into the tone.
     auto player = ChildProcess::start({"pacat", "--server=" + server.address(), "--playback", "--raw", "--format=s16le",
-                                       "--rate=44100", "--channels=2", "--latency-msec=20", tone.string()});
+                                       "--rate=44100", "--channels=2", "--latency-msec=500", tone.string()});
     ASSERT_TRUE(player);
     const auto played = player->waitFor(30s);
     std::this_thread::sleep_for(500ms); // and after it
