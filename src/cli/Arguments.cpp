@@ -271,8 +271,9 @@ const char* usageText()
            "  --version          show the version\n"
            "\n"
            "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
-           "3 check: no device, 64 wrong command line, 69 record: no input device or the\n"
-           "device was lost (what was captured is saved), 73 the output file cannot be created.\n";
+           "3 check: no device, 64 wrong command line, 69 record: no input device, or the\n"
+           "device was lost or delivered too little (what was captured is saved),\n"
+           "73 the output file cannot be created.\n";
 }
 
 } // namespace sg::cli

@@ -24,6 +24,8 @@ constexpr int kBufferCount = 4;
 constexpr std::size_t kBufferSamples = 2048; // 4096 bytes: ~23 ms of 44.1 kHz stereo
 constexpr double kDefaultSeconds = 3.0;
 constexpr int kBarWidth = 30;
+constexpr std::chrono::milliseconds kPollPeriod{50};
+constexpr std::chrono::seconds kStartGrace{5}; // beyond --seconds, for a stream to deliver
 
 // Listens on one port: every returned buffer is measured and queued again
 // until `stop`. The handler runs on the port's audio thread.
@@ -79,6 +81,12 @@ public:
     {
         std::lock_guard lock(mutex_);
         return meter_.total();
+    }
+
+    std::uint64_t frames()
+    {
+        std::lock_guard lock(mutex_);
+        return meter_.frames();
     }
 
     LevelFigures takeRecent()
@@ -175,16 +183,20 @@ int runCheck(const CommandLine& line)
     }
 
     const bool live = !line.json && isatty(STDOUT_FILENO);
-    const auto seconds = std::chrono::duration<double>(line.seconds.value_or(kDefaultSeconds));
+    // S seconds of sound, not of wall time: a server slow to start the stream
+    // must not shorten the check; a device that delivers nothing is given up
+    // on after a grace period.
+    const double seconds = line.seconds.value_or(kDefaultSeconds);
+    const auto wantedFrames = static_cast<std::uint64_t>(seconds * format.sampleRate + 0.5);
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(seconds);
+    const auto giveUp =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds) + kStartGrace);
     const auto period = std::chrono::milliseconds(live ? 100 : 1000);
     auto nextReport = start + period;
     audio::PortError health = audio::PortError::ok;
-    while (Clock::now() < deadline) {
-        const auto wait = std::min(deadline, nextReport) - Clock::now();
-        if (stop.waitFor(
-                std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(wait))))
+    while (listener.frames() < wantedFrames && Clock::now() < giveUp) {
+        const auto untilReport = std::chrono::duration_cast<std::chrono::milliseconds>(nextReport - Clock::now());
+        if (stop.waitFor(std::clamp(untilReport, std::chrono::milliseconds(1), kPollPeriod)))
             break;
         if (health = port->health(); health != audio::PortError::ok)
             break;
@@ -206,6 +218,8 @@ int runCheck(const CommandLine& line)
         std::printf("\n");
     if (health != audio::PortError::ok)
         return reportNoDevice(line, describe(health));
+    if (listener.frames() == 0 && !stop.requested())
+        return reportNoDevice(line, "the input delivered no sound data");
 
     const LevelFigures total = listener.total();
     const Verdict verdict = judge(total);

@@ -37,6 +37,7 @@ public:
     void add(std::span<const std::int16_t> interleaved);
 
     [[nodiscard]] LevelFigures total() const;
+    [[nodiscard]] std::uint64_t frames() const { return total_.samples / static_cast<std::uint64_t>(channels_); }
     [[nodiscard]] LevelFigures takeRecent();
 
 private:

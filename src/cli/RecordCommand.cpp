@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr audio::PcmFormat kDefaultFormat{2, 44100, 16};
+constexpr std::chrono::milliseconds kPollPeriod{50};
+constexpr std::chrono::seconds kStartGrace{5}; // beyond --seconds, for a stream to deliver
 
 std::string secondsText(double seconds)
 {
@@ -111,14 +113,31 @@ int runRecord(const CommandLine& line)
                  line.seconds ? ("for " + secondsText(*line.seconds) + " or until Ctrl+C").c_str()
                               : "press Ctrl+C to stop");
 
+    // --seconds counts sound, not wall time: an audio server that is slow to
+    // start a stream would otherwise cut the take short. A device that
+    // delivers nothing is given up on after a grace period.
+    const std::uint64_t wantedFrames =
+        line.seconds ? static_cast<std::uint64_t>(*line.seconds * format.sampleRate + 0.5) : 0;
     const auto start = Clock::now();
-    const auto deadline =
-        line.seconds ? start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*line.seconds))
-                     : Clock::time_point::max();
+    const auto giveUp = line.seconds ? start + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(*line.seconds) + kStartGrace)
+                                     : Clock::time_point::max();
     audio::PortError health = audio::PortError::ok;
-    while (Clock::now() < deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (stop.waitFor(std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(100))))
+    bool starved = false;
+    while (true) {
+        std::chrono::milliseconds wait = kPollPeriod;
+        if (line.seconds) {
+            const std::uint64_t frames = recorder.TakeFrames();
+            if (frames >= wantedFrames)
+                break;
+            if (Clock::now() >= giveUp) {
+                starved = true;
+                break;
+            }
+            const auto missing = std::chrono::milliseconds((wantedFrames - frames) * 1000 / format.sampleRate);
+            wait = std::clamp(missing, std::chrono::milliseconds(1), kPollPeriod);
+        }
+        if (stop.waitFor(wait))
             break;
         if (health = recorder.Health(); health != audio::PortError::ok)
             break;
@@ -157,6 +176,10 @@ int runRecord(const CommandLine& line)
         std::fprintf(stderr, "songguo-mic: warning: %s\n", stopProblem.c_str());
     if (health != audio::PortError::ok) {
         printError(std::string(describe(health)) + " after " + secondsText(seconds) + "; what was captured is saved");
+        return kExitUnavailable;
+    }
+    if (starved) {
+        printError("the input delivered only " + secondsText(seconds) + " of sound; what was captured is saved");
         return kExitUnavailable;
     }
     if (movedAside) {

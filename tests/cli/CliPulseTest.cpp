@@ -74,13 +74,13 @@ TEST(CliPulse, CheckHearsAToneOnTheSinkMonitor)
     Tone tone(10);
     ASSERT_TRUE(tone.started());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Long enough for a busy test server to get the stream going.
-    const ProcessResult r = runCli({"check", "--seconds", "4", "--json", "--device", "mic"});
+    const ProcessResult r = runCli({"check", "--seconds", "2", "--json", "--device", "mic"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("\"verdict\":\"signal\""), std::string::npos) << r.out;
     const auto at = r.out.find("\"peak_dbfs\":");
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_NEAR(std::strtod(r.out.c_str() + at + 12, nullptr), -6.0, 0.5) << r.out;
+    EXPECT_NE(r.out.find("\"seconds\":2.0"), std::string::npos) << "two seconds of sound heard: " << r.out;
 }
 
 TEST(CliPulse, CheckWithoutSoundIsSilent)
