@@ -1,16 +1,120 @@
+// Live monitoring: from the moment the window exists the recorder captures in
+// a small format and the level monitor keeps the latest input block, so that
+// 时钟1 can draw it; 时钟4 renews both every 60 seconds.
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
+#include "monitor/WaveInForm.h"
+#include "platform/shell/NumberText.h"
+#include "platform/shell/PrivateProfile.h"
+#include "platform/shell/SpecialFolders.h"
+#include "platform/ui/EventLoop.h"
+#include "record/WaveRecord.h"
+
+#include <limits>
 
 namespace sg::app {
 
+namespace {
+
+const QString kDeleteLabel = QStringLiteral("标签8");
+const QString kStopButton = QStringLiteral("按钮3");
+const QString kDisplayTimer = QStringLiteral("时钟1");
+const QString kRestartTimer = QStringLiteral("时钟4");
+const QString kCounterSection = QStringLiteral("config");
+const QString kCounterKey = QStringLiteral("config");
+
+// The monitoring format: 1 channel, 8000 samples per second, 8 bits.
+constexpr int kMonitorChannels = 1;
+constexpr int kMonitorRate = 8000;
+constexpr int kMonitorBits = 8;
+constexpr int kDisplayPeriodMs = 100;
+constexpr int kTicksBetweenRestarts = 60;
+constexpr int kRestartSettleMs = 300;
+
+void startCapture(RecorderWindow& window)
+{
+    (void)window.recorder().SetRecordFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
+    (void)window.recorder().StartRecording();
+    (void)window.levelMonitor().Start();
+}
+
+// main window created
+void onWindowCreated(RecorderWindow& window)
+{
+    ui::Form& form = window.form();
+    form.setVisible(kDeleteLabel, false);
+    form.setDisabled(kStopButton, true);
+    startCapture(window);
+    form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+    window.restartCounter = 1;
+}
+
+// 时钟1 tick
+void onDisplayTimerTick(RecorderWindow& window)
+{
+    refreshWaveform(window);
+}
+
+// 时钟4 tick
+void onRestartTimerTick(RecorderWindow& window)
+{
+    if (window.restartCounter < std::numeric_limits<int>::max())
+        ++window.restartCounter;
+    if (window.restartCounter <= kTicksBetweenRestarts)
+        return;
+    // A tick dispatched while the restart waits must not start another
+    // restart inside it.
+    if (window.restartRunning)
+        return;
+    // Restarting would drop the take of a running or paused recording: the
+    // restart waits for the first tick after the recording has ended.
+    if (window.recordingInProgress())
+        return;
+    (void)window.recorder().StopRecording();
+    restartMonitoring(window);
+}
+
+// Marks the restart as running for as long as it lasts.
+class RestartScope {
+public:
+    explicit RestartScope(RecorderWindow& window) : window_(window) { window_.restartRunning = true; }
+    ~RestartScope() { window_.restartRunning = false; }
+    RestartScope(const RestartScope&) = delete;
+    RestartScope& operator=(const RestartScope&) = delete;
+
+private:
+    RecorderWindow& window_;
+};
+
+} // namespace
+
 void installMonitoring(RecorderWindow& window)
 {
-    (void)window;
+    ui::Form& form = window.form();
+    form.onCreated([&window] { onWindowCreated(window); });
+    form.on(kDisplayTimer, ui::Event::Tick, [&window] { onDisplayTimerTick(window); });
+    form.on(kRestartTimer, ui::Event::Tick, [&window] { onRestartTimerTick(window); });
 }
 
 void restartMonitoring(RecorderWindow& window)
 {
-    (void)window;
+    // Never inside itself, and never under a recording: it would take the
+    // recorder away and renumber the take.
+    if (window.restartRunning || window.recordingInProgress())
+        return;
+    const RestartScope running(window);
+    ui::Form& form = window.form();
+
+    form.setVisible(kDeleteLabel, false);
+    const QString counterText = shell::readProfileString(shell::fixedCounterFile(), kCounterSection, kCounterKey);
+    window.takeCounter = shell::textToInteger(counterText);
+    form.setDisabled(kStopButton, true);
+    ui::setThemedDrawing(1);
+    startCapture(window);
+    // Other handlers (ticks, clicks) run during this wait.
+    ui::waitDispatching(kRestartSettleMs);
+    form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+    window.restartCounter = 1;
 }
 
-}  // namespace sg::app
+} // namespace sg::app

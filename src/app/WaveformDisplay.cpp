@@ -1,11 +1,47 @@
+// The waveform picture: the latest block of the level monitor as bars about a
+// centre line, drawn on the hidden 画板 and copied in one go onto the visible
+// 画板1.
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
+#include "app/WaveformMath.h"
+#include "monitor/WaveInForm.h"
+#include "record/WaveRecord.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace sg::app {
 
+namespace {
+
+const QString kDrawing = QStringLiteral("画板"); // hidden canvas in 分组框2
+const QString kShown = QStringLiteral("画板1");  // the canvas across the window's top
+
+} // namespace
+
 void refreshWaveform(RecorderWindow& window)
 {
-    (void)window;
+    ui::Form& form = window.form();
+    form.clearCanvas(kDrawing);
+    const int centre = waveformCentreRow(form.height(kDrawing));
+    form.drawLine(kDrawing, 0, centre, form.width(kDrawing), centre);
+
+    if (window.recorder().IsRecording()) {
+        const int width = form.width(kDrawing);
+        const int height = form.height(kDrawing);
+        monitor::WaveInForm& monitor = window.levelMonitor();
+        // Column i shows sample i; columns past the monitor's block have no
+        // sample and stay empty, and column 0 never gets one.
+        const int lastColumn = std::min(width, monitor.GetSampleCount());
+        std::int16_t sample = 0;
+        for (int column = 1; column <= lastColumn; ++column) {
+            (void)monitor.GetSample(sample, column); // a refused read keeps the previous sample
+            if (const auto bar = waveformBar(sample, height))
+                form.drawRectangle(kDrawing, column, bar->bottom, column + 1, bar->top);
+        }
+    }
+
+    form.copyCanvas(kDrawing, kShown);
 }
 
-}  // namespace sg::app
+} // namespace sg::app
