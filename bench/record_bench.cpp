@@ -22,7 +22,7 @@ using namespace sg::record;
 namespace {
 
 constexpr std::size_t kBuffer = 4096;
-constexpr std::uint64_t kTenMinutesBytes = 10ull * 60 * 176400;  // 2 ch, 44100 Hz, 16 bit
+constexpr std::uint64_t kTenMinutesBytes = 10ull * 60 * 176400; // 2 ch, 44100 Hz, 16 bit
 
 // A port that only keeps its queue: the benchmark returns the buffers itself,
 // so the figure is the recorder's own handling of one returned buffer.
@@ -86,7 +86,7 @@ void BM_IngestReturnedBuffer(benchmark::State& state)
         b->bytesRecorded = kBuffer;
         b->flags = (b->flags.load() & ~audio::WaveBuffer::kQueued) | audio::WaveBuffer::kDone;
         recorder.WaveInCallback(port, audio::PortMessage::data, b);
-        if (++buffers % 16384 == 0) {  // keep the take at 64 MiB at most
+        if (++buffers % 16384 == 0) { // keep the take at 64 MiB at most
             state.PauseTiming();
             recorder.ClearBlocks();
             state.ResumeTiming();
@@ -139,13 +139,30 @@ void BM_SaveRecordingTenMinutes(benchmark::State& state)
         WaveRecord record(system);
         captureTenMinutes(system, record);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(record.SaveRecording(path, true));  // close, join, write, fsync, rename
+        benchmark::DoNotOptimize(record.SaveRecording(path, true)); // close, join, write, fsync, rename
     }
     std::filesystem::remove(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTenMinutesBytes));
     state.SetLabel("SaveRecording of a 10-minute take (join + write + fsync)");
 }
 BENCHMARK(BM_SaveRecordingTenMinutes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The file writing alone: a take already joined into one CWave.
+void BM_SaveWaveTenMinutes(benchmark::State& state)
+{
+    const auto path = benchFile("wave.wav");
+    CWave wave;
+    wave.SetFormat(2, 44100, 16);
+    auto storage = AllocateStorage(kTenMinutesBytes);
+    std::memset(storage.get(), 0x2A, kTenMinutesBytes);
+    wave.SetData(std::move(storage), kTenMinutesBytes / 4);
+    for (auto _ : state)
+        wave.Save(path); // temporary file, write, fsync, rename
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTenMinutesBytes));
+    state.SetLabel("CWave::Save of a joined 10-minute take");
+}
+BENCHMARK(BM_SaveWaveTenMinutes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveReferenceRawWrite(benchmark::State& state)
 {
@@ -240,6 +257,6 @@ void BM_SimulatedHourCaptureLosesNoFrame(benchmark::State& state)
 }
 BENCHMARK(BM_SimulatedHourCaptureLosesNoFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -86,8 +86,10 @@ void BM_PeakRssSavingAnHour(benchmark::State& state)
         long atStart = 0, afterCapture = 0, afterSave = 0;
         unsigned long long fileSize = 0;
         int saved = 0;
-        if (spawned != 0 || std::sscanf(text.c_str(), "%ld %ld %ld %llu %d", &atStart, &afterCapture, &afterSave,
-                                        &fileSize, &saved) != 5 || !saved) {
+        if (spawned != 0 ||
+            std::sscanf(text.c_str(), "%ld %ld %ld %llu %d", &atStart, &afterCapture, &afterSave, &fileSize, &saved) !=
+                5 ||
+            !saved) {
             state.SkipWithError("the child did not capture and save");
             return;
         }
@@ -103,7 +105,7 @@ void BM_PeakRssSavingAnHour(benchmark::State& state)
 }
 BENCHMARK(BM_PeakRssSavingAnHour)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -59,7 +59,7 @@ void CSampleBlock::CopyFrom(const std::byte* source, std::uint64_t count, std::u
     const std::uint64_t copied = std::min(wanted, capacity);
     if (wanted == 0 || source == nullptr)
         return;
-    if (storage_.use_count() > 1) {  // shared read-only: write into a copy of our own
+    if (storage_.use_count() > 1) { // shared read-only: write into a copy of our own
         auto own = AllocateStorage(capacity);
         storage_ = std::move(own);
     }
@@ -83,4 +83,4 @@ void CSampleBlock::Release()
     storage_.reset();
 }
 
-}  // namespace sg::record
+} // namespace sg::record

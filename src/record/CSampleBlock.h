@@ -51,4 +51,4 @@ private:
 // Storage for `bytes` bytes, not initialised; throws std::bad_alloc.
 [[nodiscard]] std::shared_ptr<std::byte[]> AllocateStorage(std::uint64_t bytes);
 
-}  // namespace sg::record
+} // namespace sg::record

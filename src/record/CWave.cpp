@@ -115,7 +115,7 @@ std::shared_ptr<std::byte[]> readFrames(WaveInput& in, std::uint64_t bytes)
     return storage;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::byte> BuildWaveHeader(const WaveFormatEx& format, std::uint64_t dataBytes, std::uint64_t frames,
                                        WaveLayout layout)
@@ -136,10 +136,10 @@ std::vector<std::byte> BuildWaveHeader(const WaveFormatEx& format, std::uint64_t
     w.tag("WAVE");
     w.tag("ds64");
     w.number<std::uint32_t>(kDs64Size);
-    w.number<std::uint64_t>(kRf64HeaderSize - 8 + dataBytes);  // RIFF size
+    w.number<std::uint64_t>(kRf64HeaderSize - 8 + dataBytes); // RIFF size
     w.number<std::uint64_t>(dataBytes);
-    w.number<std::uint64_t>(frames);  // sample count
-    w.number<std::uint32_t>(0);       // no table entries
+    w.number<std::uint64_t>(frames); // sample count
+    w.number<std::uint32_t>(0);      // no table entries
     w.tag("fmt ");
     w.number<std::uint32_t>(16);
     writeFmtBody(w, format);
@@ -164,7 +164,7 @@ CWave::CWave(const CWave& other) : format_(other.format_)
 CWave& CWave::operator=(const CWave& other)
 {
     if (this != &other) {
-        CSampleBlock copy;  // built first: a failed allocation leaves *this as it was
+        CSampleBlock copy; // built first: a failed allocation leaves *this as it was
         copy.Allocate(other.GetCount(), other.format_.nBlockAlign);
         copy.CopyFrom(other.GetData(), other.GetCount(), other.format_.nBlockAlign);
         data_ = std::move(copy);
@@ -173,7 +173,9 @@ CWave& CWave::operator=(const CWave& other)
     return *this;
 }
 
-CWave::CWave(CWave&& other) noexcept : data_(std::move(other.data_)), format_(other.format_) {}
+CWave::CWave(CWave&& other) noexcept : data_(std::move(other.data_)), format_(other.format_)
+{
+}
 
 CWave& CWave::operator=(CWave&& other) noexcept
 {
@@ -191,8 +193,8 @@ void CWave::SetFormat(std::uint16_t channels, std::uint32_t samplesPerSec, std::
     format_.nSamplesPerSec = samplesPerSec;
     format_.wBitsPerSample = bitsPerSample;
     format_.nBlockAlign = static_cast<std::uint16_t>((channels * bitsPerSample) / 8);
-    format_.nAvgBytesPerSec = static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(channels) * bitsPerSample * samplesPerSec / 8);
+    format_.nAvgBytesPerSec =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(channels) * bitsPerSample * samplesPerSec / 8);
     data_.Allocate(0, format_.nBlockAlign);
 }
 
@@ -244,7 +246,7 @@ void CWave::Read(WaveInput& in)
         rf64 = true;
     else if (std::memcmp(riffId.data(), "RIFF", 4) != 0)
         throw WaveFileError::invalidFile(in.path());
-    (void)reader.number<std::uint32_t>();  // RIFF size: not relied on
+    (void)reader.number<std::uint32_t>(); // RIFF size: not relied on
     if (!rf64) {
         reader.expectTag("WAVEfmt ");
     } else {
@@ -253,14 +255,14 @@ void CWave::Read(WaveInput& in)
         const auto ds64Size = reader.number<std::uint32_t>();
         if (ds64Size < kDs64Size)
             throw WaveFileError::invalidFile(in.path());
-        (void)reader.number<std::uint64_t>();  // RIFF size
+        (void)reader.number<std::uint64_t>(); // RIFF size
         ds64DataBytes = reader.number<std::uint64_t>();
-        (void)reader.number<std::uint64_t>();  // sample count
-        (void)reader.number<std::uint32_t>();  // table length
+        (void)reader.number<std::uint64_t>(); // sample count
+        (void)reader.number<std::uint32_t>(); // table length
         reader.skip(ds64Size - kDs64Size);
         reader.expectTag("fmt ");
     }
-    (void)reader.number<std::uint32_t>();  // fmt length: the body is read as 16 bytes
+    (void)reader.number<std::uint32_t>(); // fmt length: the body is read as 16 bytes
     WaveFormatEx format;
     format.wFormatTag = reader.number<std::uint16_t>();
     format.nChannels = reader.number<std::uint16_t>();
@@ -292,4 +294,4 @@ void CWave::Serialize(WaveArchive& archive)
         Write(*archive.output);
 }
 
-}  // namespace sg::record
+} // namespace sg::record

@@ -33,8 +33,8 @@ inline constexpr std::size_t kCanonicalHeaderSize = 44;
 inline constexpr std::size_t kRf64HeaderSize = 80;
 
 enum class WaveLayout {
-    fitting,  // canonical when the length fits 32 bits, else RF64
-    rf64,     // RF64 whatever the length
+    fitting, // canonical when the length fits 32 bits, else RF64
+    rf64,    // RF64 whatever the length
 };
 
 // The bytes before the frames: the canonical 44-byte RIFF header when
@@ -45,8 +45,8 @@ enum class WaveLayout {
 
 // An archive for Serialize: loads from an input or stores to an output.
 struct WaveArchive {
-    WaveInput* input = nullptr;    // set when loading
-    WaveOutput* output = nullptr;  // set when storing
+    WaveInput* input = nullptr;   // set when loading
+    WaveOutput* output = nullptr; // set when storing
     [[nodiscard]] bool IsLoading() const { return input != nullptr; }
 };
 
@@ -57,7 +57,7 @@ public:
     static constexpr std::string_view kClassName = "CWave";
     static constexpr unsigned kSchema = 1;
 
-    CWave();  // no storage; all format fields 0 except wFormatTag 1
+    CWave(); // no storage; all format fields 0 except wFormatTag 1
     virtual ~CWave();
     // Copies format and frames (a deep copy).
     CWave(const CWave& other);
@@ -99,4 +99,4 @@ private:
     WaveFormatEx format_;
 };
 
-}  // namespace sg::record
+} // namespace sg::record

@@ -7,7 +7,7 @@ namespace sg::record {
 // Names the input device to open and answers whether it takes a format.
 class CWaveInDevice {
 public:
-    static constexpr unsigned kDefaultInput = 0;  // the system's default input
+    static constexpr unsigned kDefaultInput = 0; // the system's default input
 
     CWaveInDevice() = default;
     virtual ~CWaveInDevice() = default;
@@ -22,4 +22,4 @@ private:
     unsigned deviceIndex_ = kDefaultInput;
 };
 
-}  // namespace sg::record
+} // namespace sg::record

@@ -39,7 +39,7 @@ CSampleBlock joinBlocks(std::vector<CSampleBlock>& blocks, std::uint32_t align)
     const std::uint64_t joinedBytes = frames * align;
     std::shared_ptr<std::byte[]> storage = AllocateStorage(joinedBytes);
 
-    std::uint64_t end = totalBytes;  // where the current block ends in the joined bytes
+    std::uint64_t end = totalBytes; // where the current block ends in the joined bytes
     while (!blocks.empty()) {
         const CSampleBlock& block = blocks.back();
         const std::uint64_t start = end - block.ByteSize();
@@ -54,15 +54,17 @@ CSampleBlock joinBlocks(std::vector<CSampleBlock>& blocks, std::uint32_t align)
     return joined;
 }
 
-}  // namespace
+} // namespace
 
-CWaveRecorder::CWaveRecorder(audio::WaveInSystem& system) : system_(system) {}
+CWaveRecorder::CWaveRecorder(audio::WaveInSystem& system) : system_(system)
+{
+}
 
 CWaveRecorder::~CWaveRecorder()
 {
     (void)CloseDevice();
     stopping_ = true;
-    port_.reset();  // a port that would not close resets itself here, while the take still exists
+    port_.reset(); // a port that would not close resets itself here, while the take still exists
     ClearBlocks();
     FreeBuffers();
 }
@@ -178,7 +180,7 @@ CWave CWaveRecorder::CollectTake()
         joined = joinBlocks(taken, align);
     } catch (const std::bad_alloc&) {
         std::lock_guard lock(takeMutex_);
-        for (CSampleBlock& late : blocks_)  // blocks that arrived meanwhile follow the take
+        for (CSampleBlock& late : blocks_) // blocks that arrived meanwhile follow the take
             taken.push_back(std::move(late));
         blocks_.swap(taken);
         throw;
@@ -349,4 +351,4 @@ void CWaveRecorder::WaveInCallback(WaveInPort& port, PortMessage message, WaveBu
         (void)QueueNextBufferLocked(port);
 }
 
-}  // namespace sg::record
+} // namespace sg::record

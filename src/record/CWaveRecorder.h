@@ -77,13 +77,13 @@ public:
 
 private:
     audio::PortError QueueNextBuffer(audio::WaveInPort& port);
-    audio::PortError QueueNextBufferLocked(audio::WaveInPort& port);  // takeMutex_ held (audio thread)
-    audio::PortError PrepareNextSlot(audio::WaveBuffer*& slot);        // takeMutex_ held
-    void AppendBlock(const audio::WaveBuffer& buffer);                // takeMutex_ held
+    audio::PortError QueueNextBufferLocked(audio::WaveInPort& port); // takeMutex_ held (audio thread)
+    audio::PortError PrepareNextSlot(audio::WaveBuffer*& slot);      // takeMutex_ held
+    void AppendBlock(const audio::WaveBuffer& buffer);               // takeMutex_ held
     bool Check(audio::PortError error, const char* operation);
 
     audio::WaveInSystem& system_;
-    std::atomic<bool> stopping_{true};  // when set, the callback queues no new buffer
+    std::atomic<bool> stopping_{true}; // when set, the callback queues no new buffer
 
     mutable std::mutex takeMutex_;
     // Guarded by takeMutex_: blocks_, totalFrames_, slots_ (data, length,
@@ -93,7 +93,7 @@ private:
     std::uint64_t totalFrames_ = 0;
     std::array<audio::WaveBuffer, 2> slots_;
     std::array<std::unique_ptr<std::byte[]>, 2> slotStorage_;
-    int currentSlot_ = -1;  // the slot queued last; none before the first capture
+    int currentSlot_ = -1; // the slot queued last; none before the first capture
     std::uint32_t bufferSize_ = 0;
     CWave formatWave_;
 
@@ -104,7 +104,7 @@ private:
     CWaveInDevice device_;
     std::string lastError_;
     std::uint64_t droppedByClosedPorts_ = 0;
-    std::unique_ptr<audio::WaveInPort> port_;  // the open device, or none
+    std::unique_ptr<audio::WaveInPort> port_; // the open device, or none
 };
 
-}  // namespace sg::record
+} // namespace sg::record

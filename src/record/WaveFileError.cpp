@@ -19,4 +19,4 @@ WaveFileError WaveFileError::invalidFile(const std::filesystem::path& path)
     return WaveFileError(kInvalidFile, "not a valid WAV file", path);
 }
 
-}  // namespace sg::record
+} // namespace sg::record

@@ -14,7 +14,9 @@ bool FileExists(const std::filesystem::path& path)
     return true;
 }
 
-WaveRecord::WaveRecord(audio::WaveInSystem& system) : system_(system), recorder_(system) {}
+WaveRecord::WaveRecord(audio::WaveInSystem& system) : system_(system), recorder_(system)
+{
+}
 
 WaveRecord::~WaveRecord() = default;
 
@@ -26,10 +28,10 @@ bool WaveRecord::Report(bool ok)
 
 bool WaveRecord::SetRecordFormat(int channels, int samplesPerSec, int bitsPerSample)
 {
-    const bool ok = (channels == 1 || channels == 2) &&
-                    (samplesPerSec == 8000 || samplesPerSec == 11025 || samplesPerSec == 22050 ||
-                     samplesPerSec == 44100) &&
-                    (bitsPerSample == 8 || bitsPerSample == 16);
+    const bool ok =
+        (channels == 1 || channels == 2) &&
+        (samplesPerSec == 8000 || samplesPerSec == 11025 || samplesPerSec == 22050 || samplesPerSec == 44100) &&
+        (bitsPerSample == 8 || bitsPerSample == 16);
     if (!ok) {
         lastError_ = "unsupported recording format";
         return false;
@@ -99,10 +101,10 @@ bool WaveRecord::SaveRecording(const std::filesystem::path& path, bool overwrite
         lastError_ = "not enough memory to join the take";
         return false;
     }
-    takeWave_.Save(path);  // WaveFileError goes to the caller
+    takeWave_.Save(path); // WaveFileError goes to the caller
     const bool exists = FileExists(path);
     lastError_ = exists ? std::string() : "the saved file cannot be opened";
     return exists;
 }
 
-}  // namespace sg::record
+} // namespace sg::record

@@ -82,4 +82,4 @@ private:
 // True when `path` names a file that can be opened for reading.
 [[nodiscard]] bool FileExists(const std::filesystem::path& path);
 
-}  // namespace sg::record
+} // namespace sg::record

@@ -20,7 +20,7 @@ namespace {
 // what one read/write may transfer.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
-}  // namespace
+} // namespace
 
 FileInput::FileInput(std::filesystem::path path) : path_(std::move(path))
 {
@@ -135,4 +135,4 @@ void commitTemporary(const std::filesystem::path& temporary, const std::filesyst
     }
 }
 
-}  // namespace sg::record
+} // namespace sg::record

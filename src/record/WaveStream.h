@@ -33,7 +33,7 @@ public:
 // A file opened for reading, closed by the destructor.
 class FileInput final : public WaveInput {
 public:
-    explicit FileInput(std::filesystem::path path);  // throws WaveFileError
+    explicit FileInput(std::filesystem::path path); // throws WaveFileError
     ~FileInput() override;
     FileInput(const FileInput&) = delete;
     FileInput& operator=(const FileInput&) = delete;
@@ -57,7 +57,7 @@ public:
     FileOutput& operator=(const FileOutput&) = delete;
 
     void write(std::span<const std::byte> bytes) override;
-    void finish();  // fsync + close; throws WaveFileError
+    void finish(); // fsync + close; throws WaveFileError
     const std::filesystem::path& path() const override { return path_; }
 
 private:
@@ -121,4 +121,4 @@ template <typename WriteBody> void replaceFileAtomically(const std::filesystem::
     }
 }
 
-}  // namespace sg::record
+} // namespace sg::record

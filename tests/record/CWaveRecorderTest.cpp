@@ -32,7 +32,7 @@ protected:
     CWaveRecorder recorder{system};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RecorderTest, FreshRecorderDoesNothingAndSucceeds)
 {
@@ -61,7 +61,7 @@ TEST_F(RecorderTest, PauseBringsThePartialBufferInAndKeepsTwoQueued)
     EXPECT_EQ(recorder.TotalFrames(), 100u);
     EXPECT_TRUE(recorder.IsCapturing());
     ASSERT_TRUE(recorder.StartDevice());
-    pushBytes(2 * 4096);  // both queued buffers fill
+    pushBytes(2 * 4096); // both queued buffers fill
     EXPECT_EQ(recorder.TotalFrames(), 100u + 2 * 4096u);
     EXPECT_EQ(recorder.DroppedFrames(), 0u);
 }

@@ -44,7 +44,7 @@ std::vector<std::byte> written(const CWave& wave)
     return out.bytes();
 }
 
-}  // namespace
+} // namespace
 
 // --- the file written: 44 header bytes, then exactly the frames ---
 
@@ -112,7 +112,7 @@ TEST(WaveHeaderSize, StaysCanonicalUpToTheLimitThenBecomesRf64)
                              .u32(static_cast<std::uint32_t>(kMaxCanonicalDataBytes))
                              .get());
 
-    const std::uint64_t big = std::uint64_t{5} << 30;  // 5 GiB
+    const std::uint64_t big = std::uint64_t{5} << 30; // 5 GiB
     const auto rf64 = BuildWaveHeader(f, big, big / 4);
     EXPECT_EQ(rf64, Bytes()
                         .tag("RF64")
@@ -195,25 +195,44 @@ struct ReadCase {
     const char* name;
     std::vector<std::byte> file;
     bool valid;
-    std::uint64_t frames;  // when valid
+    std::uint64_t frames; // when valid
 };
 
 std::vector<ReadCase> readCases()
 {
     auto canonical = [](std::uint16_t channels, std::uint16_t bits, std::uint32_t dataLength) {
-        return Bytes().tag("RIFF").u32(36 + dataLength).tag("WAVEfmt ").u32(16).fmtBody(channels, 8000, bits).tag(
-            "data");
+        return Bytes()
+            .tag("RIFF")
+            .u32(36 + dataLength)
+            .tag("WAVEfmt ")
+            .u32(16)
+            .fmtBody(channels, 8000, bits)
+            .tag("data");
     };
     const auto good = canonical(2, 16, 8).u32(8).fill(8, 0x11).get();
     std::vector<ReadCase> cases{
         {"Valid", good, true, 2},
         {"ListAfterData", canonical(2, 16, 8).u32(8).fill(8, 1).tag("LIST").u32(4).tag("INFO").get(), true, 2},
-        {"UnformattedEmpty", Bytes().tag("RIFF").u32(36).tag("WAVEfmt ").u32(16).u16(1).fill(14, 0).tag("data").u32(0).get(),
-         true, 0},
+        {"UnformattedEmpty",
+         Bytes().tag("RIFF").u32(36).tag("WAVEfmt ").u32(16).u16(1).fill(14, 0).tag("data").u32(0).get(), true, 0},
         {"Rf64Small",
          Bytes()
-             .tag("RF64").u32(0xFFFFFFFFu).tag("WAVE").tag("ds64").u32(28).u64(84).u64(8).u64(2).u32(0)
-             .tag("fmt ").u32(16).fmtBody(2, 8000, 16).tag("data").u32(0xFFFFFFFFu).fill(8, 2).get(),
+             .tag("RF64")
+             .u32(0xFFFFFFFFu)
+             .tag("WAVE")
+             .tag("ds64")
+             .u32(28)
+             .u64(84)
+             .u64(8)
+             .u64(2)
+             .u32(0)
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(2, 8000, 16)
+             .tag("data")
+             .u32(0xFFFFFFFFu)
+             .fill(8, 2)
+             .get(),
          true, 2},
         {"Empty", {}, false, 0},
         {"EndsInRiffId", Bytes().tag("RI").get(), false, 0},
@@ -221,25 +240,62 @@ std::vector<ReadCase> readCases()
         {"WrongForm", Bytes().tag("RIFF").u32(44).tag("AVI fmt ").get(), false, 0},
         {"EndsInFmt", Bytes().tag("RIFF").u32(44).tag("WAVEfmt ").u32(16).u16(1).u16(2).get(), false, 0},
         {"Fmt18Bytes",
-         Bytes().tag("RIFF").u32(46).tag("WAVEfmt ").u32(18).fmtBody(1, 8000, 8).u16(0).tag("data").u32(0).get(),
-         false, 0},
+         Bytes().tag("RIFF").u32(46).tag("WAVEfmt ").u32(18).fmtBody(1, 8000, 8).u16(0).tag("data").u32(0).get(), false,
+         0},
         {"ListBeforeData",
-         Bytes().tag("RIFF").u32(48).tag("WAVEfmt ").u32(16).fmtBody(1, 8000, 8).tag("LIST").u32(4).tag("INFO")
-             .tag("data").u32(0).get(),
+         Bytes()
+             .tag("RIFF")
+             .u32(48)
+             .tag("WAVEfmt ")
+             .u32(16)
+             .fmtBody(1, 8000, 8)
+             .tag("LIST")
+             .u32(4)
+             .tag("INFO")
+             .tag("data")
+             .u32(0)
+             .get(),
          false, 0},
         {"EndsInDataLength", canonical(1, 8, 0).u16(0).get(), false, 0},
         {"PartialFrame", canonical(2, 16, 6).u32(6).fill(6, 1).get(), false, 0},
         {"ZeroBlockAlign",
-         Bytes().tag("RIFF").u32(40).tag("WAVEfmt ").u32(16).u16(1).u16(0).u32(8000).u32(0).u16(0).u16(0).tag("data")
-             .u32(4).fill(4, 1).get(),
+         Bytes()
+             .tag("RIFF")
+             .u32(40)
+             .tag("WAVEfmt ")
+             .u32(16)
+             .u16(1)
+             .u16(0)
+             .u32(8000)
+             .u32(0)
+             .u16(0)
+             .u16(0)
+             .tag("data")
+             .u32(4)
+             .fill(4, 1)
+             .get(),
          false, 0},
         {"ShorterThanDeclared", canonical(1, 8, 8000).u32(8000).fill(10, 1).get(), false, 0},
         {"HugeDeclaredLength", canonical(1, 8, 0).u32(0xFFFFFFF0u).fill(16, 1).get(), false, 0},
         {"Rf64ShortDs64", Bytes().tag("RF64").u32(0xFFFFFFFFu).tag("WAVE").tag("ds64").u32(8).u64(0).get(), false, 0},
         {"Rf64HugeData",
          Bytes()
-             .tag("RF64").u32(0xFFFFFFFFu).tag("WAVE").tag("ds64").u32(28).u64(0).u64(~0ull - 3).u64(0).u32(0)
-             .tag("fmt ").u32(16).fmtBody(1, 8000, 8).tag("data").u32(0xFFFFFFFFu).fill(8, 2).get(),
+             .tag("RF64")
+             .u32(0xFFFFFFFFu)
+             .tag("WAVE")
+             .tag("ds64")
+             .u32(28)
+             .u64(0)
+             .u64(~0ull - 3)
+             .u64(0)
+             .u32(0)
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(1, 8000, 8)
+             .tag("data")
+             .u32(0xFFFFFFFFu)
+             .fill(8, 2)
+             .get(),
          false, 0},
     };
     return cases;
@@ -349,17 +405,15 @@ TEST(SampleBlock, CopyFromStaysInsideBothBuffers)
     const auto source = pattern(64);
     const struct {
         const char* name;
-        std::uint64_t storageCount;  // 0xFFFF: no storage
+        std::uint64_t storageCount; // 0xFFFF: no storage
         std::uint32_t storageElement;
         std::uint64_t count;
         std::uint32_t element;
         std::size_t expectCopied;
         std::size_t expectSize;
     } cases[] = {
-        {"no storage allocates", 0xFFFF, 0, 5, 4, 20, 20},
-        {"larger storage is zero-filled", 8, 4, 3, 4, 12, 32},
-        {"smaller storage never grows", 2, 4, 5, 4, 8, 8},
-        {"zero-length storage copies nothing", 0, 4, 5, 4, 0, 0},
+        {"no storage allocates", 0xFFFF, 0, 5, 4, 20, 20}, {"larger storage is zero-filled", 8, 4, 3, 4, 12, 32},
+        {"smaller storage never grows", 2, 4, 5, 4, 8, 8}, {"zero-length storage copies nothing", 0, 4, 5, 4, 0, 0},
         {"wider elements are clamped", 4, 1, 4, 4, 4, 4},
     };
     for (const auto& c : cases) {
@@ -398,7 +452,7 @@ TEST(Wave, SetDataCopiesIntoExistingStorageOrAdopts)
     CWave wave;
     wave.SetFormat(1, 8000, 16);
     const auto frames = pattern(20);
-    wave.SetData(frames.data(), 10);  // emptied storage holds nothing: nothing copied
+    wave.SetData(frames.data(), 10); // emptied storage holds nothing: nothing copied
     EXPECT_EQ(wave.GetCount(), 0u);
     auto storage = AllocateStorage(20);
     std::byte* raw = storage.get();

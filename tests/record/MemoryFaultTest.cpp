@@ -11,8 +11,8 @@
 
 namespace {
 std::atomic<bool> failLargeAllocations{false};
-constexpr std::size_t kLarge = 4096;  // a capture buffer or a block; test bookkeeping stays below
-}  // namespace
+constexpr std::size_t kLarge = 4096; // a capture buffer or a block; test bookkeeping stays below
+} // namespace
 
 void* operator new(std::size_t size)
 {
@@ -57,11 +57,11 @@ TEST_F(MemoryFault, CaptureKeepsWhatItHasAndStopReportsTheLoss)
 {
     ASSERT_TRUE(record.SetRecordFormat(2, 44100, 16));
     ASSERT_TRUE(record.StartRecording());
-    push(1500);  // 1024 frames kept, 476 in the second buffer
+    push(1500); // 1024 frames kept, 476 in the second buffer
     failLargeAllocations = true;
-    push(600);   // the second buffer fills: no block, no replacement buffer
+    push(600); // the second buffer fills: no block, no replacement buffer
     failLargeAllocations = false;
-    push(100);   // lands in the buffer still queued
+    push(100); // lands in the buffer still queued
 
     EXPECT_FALSE(record.StopRecording());
     EXPECT_NE(record.LastError().find("memory"), std::string::npos);

@@ -52,4 +52,4 @@ protected:
     std::uint64_t next_ = 0;
 };
 
-}  // namespace sg::record::test
+} // namespace sg::record::test

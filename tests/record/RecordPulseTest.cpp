@@ -62,7 +62,7 @@ rms = math.sqrt(sum(x * x for x in seg) / len(seg)) if seg else 0
 print(w.getnchannels(), w.getframerate(), w.getsampwidth(), n, round(freq), round(rms))
 )";
 
-}  // namespace
+} // namespace
 
 TEST(RecordPulse, RecordsThreeSecondsOfAToneFromTheDefaultInput)
 {
@@ -99,9 +99,9 @@ TEST(RecordPulse, RecordsThreeSecondsOfAToneFromTheDefaultInput)
         script << kCheckScript;
     }
     const auto out = folder / "out.txt";
-    ASSERT_EQ(std::system(("python3 '" + (folder / "check.py").string() + "' '" + take.string() + "' > '" +
-                           out.string() + "'")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("python3 '" + (folder / "check.py").string() + "' '" + take.string() + "' > '" + out.string() + "'")
+                      .c_str()),
               0);
     std::ifstream result(out);
     int channels = 0, rate = 0, width = 0, frequency = 0, rms = 0;
@@ -113,5 +113,5 @@ TEST(RecordPulse, RecordsThreeSecondsOfAToneFromTheDefaultInput)
     EXPECT_GE(frames, 44100 * 5 / 2);
     EXPECT_LE(frames, 44100 * 7 / 2);
     EXPECT_NEAR(frequency, 1000, 20);
-    EXPECT_GT(rms, 3000);  // a -6 dBFS sine has an RMS near 11600
+    EXPECT_GT(rms, 3000); // a -6 dBFS sine has an RMS near 11600
 }

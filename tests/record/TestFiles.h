@@ -94,4 +94,4 @@ private:
     std::vector<std::byte> bytes_;
 };
 
-}  // namespace sg::record::test
+} // namespace sg::record::test

@@ -21,9 +21,9 @@ enum class Command { setFormat, start, isRecording, pause, resume, stop, save };
 
 struct Outcome {
     bool result;
-    bool recording;      // IsRecording afterwards
-    std::uint64_t take;  // frames in the take afterwards
-    bool grows;          // a later push reaches the take
+    bool recording;     // IsRecording afterwards
+    std::uint64_t take; // frames in the take afterwards
+    bool grows;         // a later push reaches the take
 };
 
 struct CommandRow {
@@ -32,16 +32,19 @@ struct CommandRow {
     std::array<Outcome, kStates> byState;
 };
 
+// Each cell: {result, IsRecording afterwards, frames in the take, a later push grows it}.
+// clang-format off
 const CommandRow kTable[] = {
-    //                              Closed                     Capturing                    Paused                       Reset
-    {"SetRecordFormat", Command::setFormat, {{{true, false, 0, false}, {true, true, kFull, true}, {true, true, kPushed, false}, {true, false, kPushed, false}}}},
-    {"StartRecording", Command::start, {{{true, true, 0, true}, {true, true, 0, true}, {true, true, 0, true}, {true, true, 0, true}}}},
-    {"IsRecording", Command::isRecording, {{{false, false, 0, false}, {true, true, kFull, true}, {true, true, kPushed, false}, {false, false, kPushed, false}}}},
-    {"PauseRecording", Command::pause, {{{true, false, 0, false}, {true, true, kPushed, false}, {true, true, kPushed, false}, {true, false, kPushed, false}}}},
-    {"ResumeRecording", Command::resume, {{{true, false, 0, false}, {true, true, kFull, true}, {true, true, kPushed, true}, {true, false, kPushed, false}}}},
-    {"StopRecording", Command::stop, {{{true, false, 0, false}, {true, false, kPushed, false}, {true, false, kPushed, false}, {true, false, kPushed, false}}}},
-    {"SaveRecording", Command::save, {{{true, false, 0, false}, {true, false, kPushed, false}, {true, false, kPushed, false}, {true, false, kPushed, false}}}},
+    //                                          Closed                      Capturing                    Paused                         Reset
+    {"SetRecordFormat", Command::setFormat,   {{{true, false, 0, false},   {true, true, kFull, true},   {true, true, kPushed, false},  {true, false, kPushed, false}}}},
+    {"StartRecording",  Command::start,       {{{true, true, 0, true},     {true, true, 0, true},       {true, true, 0, true},         {true, true, 0, true}}}},
+    {"IsRecording",     Command::isRecording, {{{false, false, 0, false},  {true, true, kFull, true},   {true, true, kPushed, false},  {false, false, kPushed, false}}}},
+    {"PauseRecording",  Command::pause,       {{{true, false, 0, false},   {true, true, kPushed, false},{true, true, kPushed, false},  {true, false, kPushed, false}}}},
+    {"ResumeRecording", Command::resume,      {{{true, false, 0, false},   {true, true, kFull, true},   {true, true, kPushed, true},   {true, false, kPushed, false}}}},
+    {"StopRecording",   Command::stop,        {{{true, false, 0, false},   {true, false, kPushed, false},{true, false, kPushed, false},{true, false, kPushed, false}}}},
+    {"SaveRecording",   Command::save,        {{{true, false, 0, false},   {true, false, kPushed, false},{true, false, kPushed, false},{true, false, kPushed, false}}}},
 };
+// clang-format on
 
 class CommandInState : public RecordFixture, public ::testing::WithParamInterface<std::tuple<int, int>> {
 protected:
@@ -74,7 +77,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_P(CommandInState, BehavesAsTheStateTableSays)
 {
@@ -121,7 +124,7 @@ TEST_F(WaveRecordTest, SetRecordFormatAcceptsOnlyItsValues)
     const struct {
         int c, r, b;
         bool ok;
-    } cases[] = {{2, 44100, 16, true}, {1, 8000, 8, true},   {2, 11025, 8, true}, {3, 44100, 16, false},
+    } cases[] = {{2, 44100, 16, true}, {1, 8000, 8, true},    {2, 11025, 8, true},  {3, 44100, 16, false},
                  {0, 8000, 8, false},  {2, 48000, 16, false}, {2, 44100, 24, false}};
     ASSERT_TRUE(record.SetRecordFormat(2, 22050, 8));
     for (const auto& c : cases) {
@@ -169,7 +172,7 @@ TEST_F(WaveRecordTest, SaveOverAnExistingFileNeedsOverwrite)
     push(100);
     EXPECT_FALSE(record.SaveRecording(folder / "take.wav", false));
     EXPECT_EQ(readAll(folder / "take.wav"), fromHex("00112233"));
-    EXPECT_TRUE(record.IsRecording());  // the capture went on
+    EXPECT_TRUE(record.IsRecording()); // the capture went on
     push(kFull);
     EXPECT_GT(record.TakeFrames(), 0u);
     EXPECT_TRUE(record.SaveRecording(folder / "take.wav", true));
@@ -243,7 +246,7 @@ TEST_F(WaveRecordTest, DeviceLostMidTakeKeepsWhatWasCapturedAndSavesIt)
 {
     ASSERT_TRUE(record.SetRecordFormat(2, 44100, 16));
     ASSERT_TRUE(record.StartRecording());
-    push(1500);  // one full buffer of 1024 frames and 476 in the next
+    push(1500); // one full buffer of 1024 frames and 476 in the next
     system.loseDevice();
     EXPECT_EQ(record.Health(), PortError::deviceLost);
     EXPECT_FALSE(record.IsRecording());
@@ -280,10 +283,10 @@ TEST_F(WaveRecordTest, MixedFrameSizesAfterAFailedReopenAreJoinedSafely)
         ASSERT_TRUE(recorder.SetRecordFormat(c.fromChannels, 8000, c.fromBits));
         ASSERT_TRUE(recorder.StartRecording());
         std::vector<std::int16_t> samples(5003, 0x1234);
-        input.pushSamples(samples);  // full buffers plus a partial one, in the old frame size
+        input.pushSamples(samples); // full buffers plus a partial one, in the old frame size
         ASSERT_TRUE(recorder.SetRecordFormat(c.toChannels, 8000, c.toBits));
         input.setRefuseOpen(true);
-        EXPECT_FALSE(recorder.StartRecording());  // the partial buffer came back in the new frame size
+        EXPECT_FALSE(recorder.StartRecording()); // the partial buffer came back in the new frame size
         const auto path = folder / (std::string(c.name) + ".wav");
         ASSERT_TRUE(recorder.SaveRecording(path, false));
         const auto file = readAll(path);
