@@ -142,8 +142,11 @@ void Canvas::fillSpan(int left, int top, int right, int bottom, QRgb value)
     bottom = std::min(bottom, buffer_.height() - 1);
     if (left > right || top > bottom)
         return;
+    // One detach check for the whole span, not one per row.
+    uchar* const bits = buffer_.bits();
+    const qsizetype stride = buffer_.bytesPerLine();
     for (int y = top; y <= bottom; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(buffer_.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(line + left, line + right + 1, value);
     }
 }
