@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "InputSystem.h"
 
 #include <cstdio>
 #include <string>
@@ -25,7 +26,15 @@ std::optional<int> dispatch(int argc, char** argv, InputOptions& window)
         return kExitUsage;
     }
     switch (line->kind) {
-    case CommandKind::window: window = line->input; return std::nullopt;
+    case CommandKind::window: {
+        // A bad --input is a usage error here, before the window exists.
+        if (line->input.input && !parseSimulatedInput(*line->input.input, error)) {
+            printError(error);
+            return kExitUsage;
+        }
+        window = line->input;
+        return std::nullopt;
+    }
     case CommandKind::help: std::fputs(usageText(), stdout); return kExitOk;
     case CommandKind::version: std::puts("songguo-mic " SONGGUO_VERSION); return kExitOk;
     case CommandKind::devices: return runDevices(*line);

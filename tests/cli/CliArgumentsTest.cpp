@@ -43,6 +43,7 @@ const ArgumentCase kArgumentCases[] = {
     {"Version", {"--version"}, 0, "songguo-mic 0.1.0\n"},
     {"NoCommandOpensTheWindow", {}, 0, "window input=- device=-"},
     {"WindowTakesInputAndDevice", {"--input", "sine:440", "--device=2"}, 0, "window input=sine:440 device=2"},
+    {"WindowWithBadInput", {"--input", "sine:-5"}, 64, ""},
     {"UnknownCommand", {"frobnicate"}, 64, ""},
     {"UnknownOption", {"check", "--loud"}, 64, ""},
     {"OptionOfAnotherCommand", {"devices", "--seconds", "2"}, 64, ""},
