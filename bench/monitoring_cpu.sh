@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# CPU time of the whole program idling in live monitoring (its recorder in
+# 1 ch / 8000 Hz / 8 bit, its level monitor in 1 ch / 11025 Hz / 16 bit, and
+# the waveform drawn every 100 ms) against parecord capturing the same source
+# in the same formats for the same time, all in one run while a tone plays
+# into the sink. Run it with the test servers:
+#   bash scripts/test-servers.sh bash bench/monitoring_cpu.sh [BUILD_DIR] [SECONDS]
+set -euo pipefail
+
+build=${1:-build/default}
+seconds=${2:-60}
+program="$build/src/app/songguo-mic"
+[[ -x "$program" ]] || { echo "monitoring_cpu.sh: $program not built (cmake --build $build --target songguo-mic)" >&2; exit 2; }
+[[ -n "${PULSE_SERVER:-}" && -n "${DISPLAY:-}" ]] || { echo "monitoring_cpu.sh: run under scripts/test-servers.sh" >&2; exit 2; }
+
+work=$(mktemp -d /tmp/monitoring-cpu.XXXXXX)
+tone_pid=""
+cleanup() {
+  [[ -n "$tone_pid" ]] && kill "$tone_pid" 2>/dev/null || true
+  [[ -n "$tone_pid" ]] && wait "$tone_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth $((seconds + 10)) sine 440 gain -3
+paplay "$work/tone.wav" &
+tone_pid=$!
+sleep 0.5
+
+# The program in a home of its own; timeout ends it after the given time and
+# /usr/bin/time counts what timeout waited for.
+mkdir -p "$work/home/tmp"
+fmt="%U %S %M"
+HOME="$work/home" TMPDIR="$work/home/tmp" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
+  QT_QPA_PLATFORM=xcb /usr/bin/time -f "$fmt" -o "$work/program.time" timeout -s TERM "$seconds" "$program" \
+  >"$work/program.out" 2>&1 &
+program_pid=$!
+# parecord stops cleanly on SIGINT; timeout sends it after the same time.
+/usr/bin/time -f "$fmt" -o "$work/recorder.time" timeout -s INT "$seconds" \
+  parecord --device=mic --channels=1 --rate=8000 --format=u8 "$work/recorder.wav" &
+recorder_pid=$!
+/usr/bin/time -f "$fmt" -o "$work/monitor.time" timeout -s INT "$seconds" \
+  parecord --device=mic --channels=1 --rate=11025 --format=s16le "$work/monitor.wav" &
+monitor_pid=$!
+wait "$program_pid" "$recorder_pid" "$monitor_pid" || true
+
+report() {
+  local name=$1 file=$2
+  read -r user sys maxrss < <(tail -n 1 "$file")
+  awk -v n="$name" -v u="$user" -v s="$sys" -v m="$maxrss" -v t="$seconds" \
+    'BEGIN { c = u + s; printf "%-40s user %6.2f s  sys %6.2f s  cpu %6.2f s  (%5.2f %% of one core)  max RSS %6d KiB\n", n, u, s, c, 100 * c / t, m }'
+}
+echo "CPU over $seconds s of monitoring source 'mic', 440 Hz tone playing:"
+report "songguo-mic (window, recorder, monitor)" "$work/program.time"
+report "parecord 1 ch 8000 Hz u8" "$work/recorder.time"
+report "parecord 1 ch 11025 Hz s16le" "$work/monitor.time"
+cpu() { tail -n 1 "$1" | awk '{ print $1 + $2 }'; }
+awk -v p="$(cpu "$work/program.time")" -v r="$(cpu "$work/recorder.time")" -v m="$(cpu "$work/monitor.time")" \
+  'BEGIN { if (r + m > 0) printf "songguo-mic / (both parecords together): %.2f\n", p / (r + m) }'
