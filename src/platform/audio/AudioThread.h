@@ -14,7 +14,7 @@ namespace sg::audio {
 class AudioThread {
 public:
     AudioThread();
-    ~AudioThread();  // runs what is still queued, then joins
+    ~AudioThread(); // runs what is still queued, then joins
     AudioThread(const AudioThread&) = delete;
     AudioThread& operator=(const AudioThread&) = delete;
 
@@ -27,11 +27,11 @@ public:
 private:
     void loop();
 
-    std::mutex mutex_;  // guards tasks_ and stopping_
+    std::mutex mutex_; // guards tasks_ and stopping_
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
-    std::thread thread_;  // last: starts after the fields it uses exist
+    std::thread thread_; // last: starts after the fields it uses exist
 };
 
-}  // namespace sg::audio
+} // namespace sg::audio

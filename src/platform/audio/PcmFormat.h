@@ -22,4 +22,4 @@ struct PcmFormat {
 // 8 or 16 bits.
 [[nodiscard]] bool isPortFormat(const PcmFormat& format);
 
-}  // namespace sg::audio
+} // namespace sg::audio

@@ -24,7 +24,7 @@ void setError(std::string* error, const std::string& text)
         *error = text;
 }
 
-}  // namespace
+} // namespace
 
 void appendSample(double value, int bitsPerSample, std::vector<std::byte>& out)
 {
@@ -109,7 +109,8 @@ std::optional<SignalSource> SignalSource::wavFile(const std::filesystem::path& p
     s.samplesChannels_ = channels;
     s.samplesRate_ = rate;
     const std::size_t bytesPerSample = static_cast<std::size_t>(bits / 8);
-    const std::size_t count = dataSize / bytesPerSample / static_cast<std::size_t>(channels) * static_cast<std::size_t>(channels);
+    const std::size_t count =
+        dataSize / bytesPerSample / static_cast<std::size_t>(channels) * static_cast<std::size_t>(channels);
     s.samples_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::byte* p = data + i * bytesPerSample;
@@ -179,4 +180,4 @@ void SignalSource::render(const PcmFormat& format, std::uint64_t position, std::
     }
 }
 
-}  // namespace sg::audio
+} // namespace sg::audio

@@ -36,7 +36,7 @@ private:
     Kind kind_ = Kind::silence;
     double frequency_ = 0.0;
     double amplitude_ = 0.0;
-    std::vector<std::int16_t> samples_;  // interleaved, samplesChannels_ per frame
+    std::vector<std::int16_t> samples_; // interleaved, samplesChannels_ per frame
     int samplesChannels_ = 1;
     int samplesRate_ = 44100;
 };
@@ -44,4 +44,4 @@ private:
 // Writes one value in [-1, 1] as a sample of `bitsPerSample` (8 unsigned, 16 signed LE).
 void appendSample(double value, int bitsPerSample, std::vector<std::byte>& out);
 
-}  // namespace sg::audio
+} // namespace sg::audio

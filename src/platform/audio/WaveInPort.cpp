@@ -27,4 +27,4 @@ const char* describe(PortError error)
     return "unknown audio error";
 }
 
-}  // namespace sg::audio
+} // namespace sg::audio
