@@ -1,11 +1,241 @@
+// The secondary panel in 分组框2: the file list with its delete label, the
+// record/pause/continue and stop buttons, the display buttons, the height
+// toggle and the about box.
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
+#include "monitor/WaveInForm.h"
+#include "platform/shell/Files.h"
+#include "platform/shell/MediaPlay.h"
+#include "platform/shell/MessageBox.h"
+#include "platform/ui/Colour.h"
+#include "record/WaveRecord.h"
 
 namespace sg::app {
 
-void installPanel(RecorderWindow& window)
+namespace {
+
+using ui::Event;
+using ui::Form;
+using ui::MouseArgs;
+
+// Controls of the panel.
+const QString kPanel = QStringLiteral("分组框2");
+const QString kFileList = QStringLiteral("列表框1");
+const QString kDeleteLabel = QStringLiteral("标签8");
+const QString kRecordButton = QStringLiteral("按钮录音");
+const QString kStopButton = QStringLiteral("按钮停止");
+const QString kPlayButton = QStringLiteral("按钮播放");
+const QString kPreviousButton = QStringLiteral("按钮上一曲");
+const QString kNextButton = QStringLiteral("按钮下一曲");
+const QString kHeightButton = QStringLiteral("按钮2");
+const QString kDisplayTimer = QStringLiteral("时钟1");
+
+// Window titles and their suffixes.
+const QString kPlainTitle = QStringLiteral("录音机");
+const QString kPanelTitle = QStringLiteral("木舟录音机");
+const QString kRecordingSuffix = QStringLiteral("．．．．．正在录制");
+const QString kPausedSuffix = QStringLiteral("．．．．．录制暂停");
+const QString kStoppedSuffix = QStringLiteral("．．．．．录制停止");
+
+// Captions of 按钮录音: what its next click does.
+const QString kRecordCaption = QStringLiteral("录音");
+const QString kPauseCaption = QStringLiteral("暂停");
+const QString kContinueCaption = QStringLiteral("继续");
+
+// Captions of 按钮2.
+const QString kDownCaption = QStringLiteral("↓");
+const QString kUpCaption = QStringLiteral("↑");
+
+const QString kAboutText = QStringLiteral("欢迎使用石榴论坛专用录音软件");
+const QString kAboutTitle = QStringLiteral("bbs.example.org");
+
+constexpr ui::Colour kHoverColour = ui::rgb(0, 96, 192); // 0xC06000
+constexpr int kDisplayPeriodMs = 100;
+constexpr int kPanelChannels = 2;
+constexpr int kPanelRate = 44100;
+constexpr int kPanelBits = 16;
+constexpr int kDeleteLabelOffset = 180; // below the pointer, in the panel
+constexpr int kShortWindowMargin = 46;  // below 按钮2
+
+void setDisplayButtonsDisabled(Form& form, bool disabled)
 {
-    (void)window;
+    form.setDisabled(kPlayButton, disabled);
+    form.setDisabled(kPreviousButton, disabled);
+    form.setDisabled(kNextButton, disabled);
 }
 
-}  // namespace sg::app
+// 列表框1, left button pressed.
+void onFileListLeftPressed(RecorderWindow& window)
+{
+    window.form().setVisible(kDeleteLabel, false);
+}
+
+// 列表框1, right button pressed: the delete label appears under the pointer.
+void onFileListRightPressed(RecorderWindow& window, const MouseArgs& mouse)
+{
+    Form& form = window.form();
+    form.setVisible(kDeleteLabel, true);
+    form.move(kDeleteLabel, mouse.x, static_cast<int>(static_cast<double>(mouse.y) + kDeleteLabelOffset));
+}
+
+// 列表框1, mouse moved: the pointer left the delete label.
+void onFileListMouseMoved(RecorderWindow& window)
+{
+    window.form().setBackColour(kDeleteLabel, ui::kDefaultColour);
+}
+
+// 标签8, mouse moved: the pointer is over the delete label.
+void onDeleteLabelMouseMoved(RecorderWindow& window)
+{
+    window.form().setBackColour(kDeleteLabel, kHoverColour);
+}
+
+// 标签8, left button released: deletes for good as many files as items are
+// selected, each time the one the focus is on, and takes its item off the
+// list whether or not the file went. Directories and missing paths are left
+// alone by deleteFileForGood.
+void onDeleteLabelLeftReleased(RecorderWindow& window)
+{
+    Form& form = window.form();
+    const auto count = form.selectedItems(kFileList).size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString file = form.itemText(kFileList, form.focusedItem(kFileList));
+        shell::deleteFileForGood(file);
+        form.deleteItem(kFileList, form.focusedItem(kFileList));
+    }
+}
+
+// 列表框1, double-click on an item: plays the focused item's file.
+void onFileListItemDoubleClicked(RecorderWindow& window)
+{
+    Form& form = window.form();
+    const QString file = form.itemText(kFileList, form.focusedItem(kFileList));
+    shell::MediaPlay& player = window.mediaPlayer();
+    if (player.Open(file))
+        player.Play();
+}
+
+// 按钮录音 clicked: a fresh take every time, then record, pause or continue
+// by the caption.
+void onRecordButtonClicked(RecorderWindow& window)
+{
+    Form& form = window.form();
+    record::WaveRecord& recorder = window.recorder();
+    recorder.SetRecordFormat(kPanelChannels, kPanelRate, kPanelBits);
+    const bool started = recorder.StartRecording();
+    if (started) {
+        recorder.StartRecording();
+        window.levelMonitor().Start();
+    }
+    refreshWaveform(window);
+    form.setTitle(kPanelTitle);
+
+    const QString caption = form.caption(kRecordButton);
+    if (caption == kRecordCaption) {
+        form.setTitle(form.title() + kRecordingSuffix);
+        form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+        form.setCaption(kRecordButton, kPauseCaption);
+        setDisplayButtonsDisabled(form, true);
+    } else if (caption == kPauseCaption) {
+        form.setTitle(kPanelTitle);
+        if (recorder.IsRecording()) {
+            recorder.PauseRecording();
+            form.setPeriod(kDisplayTimer, 0);
+            form.setCaption(kRecordButton, kContinueCaption);
+            form.setTitle(form.title() + kPausedSuffix);
+        } else {
+            form.setTitle(form.title() + kStoppedSuffix);
+        }
+    } else if (caption == kContinueCaption) {
+        recorder.ResumeRecording();
+        form.setCaption(kRecordButton, kPauseCaption);
+        form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+        form.setTitle(form.title() + kRecordingSuffix);
+    }
+
+    // The monitoring restart leaves 录音1 alone while the panel's take runs
+    // or is paused; a take that never started does not hold it back.
+    const QString now = form.caption(kRecordButton);
+    window.panelRecordingActive =
+        started && recorder.IsRecording() && (now == kPauseCaption || now == kContinueCaption);
+}
+
+// 按钮停止 clicked.
+void onStopButtonClicked(RecorderWindow& window)
+{
+    Form& form = window.form();
+    record::WaveRecord& recorder = window.recorder();
+    form.setTitle(kPlainTitle);
+    // After this click 录音1 holds no panel take in progress, whatever the
+    // reason it is not recording.
+    window.panelRecordingActive = false;
+    if (!recorder.IsRecording())
+        return;
+    if (recorder.StopRecording()) {
+        form.setTitle(form.title() + kStoppedSuffix);
+        form.setPeriod(kDisplayTimer, 0);
+    }
+    setDisplayButtonsDisabled(form, false);
+    form.setCaption(kRecordButton, kRecordCaption);
+}
+
+// 按钮播放 clicked: restarts capture and display in the format set last.
+void onPlayButtonClicked(RecorderWindow& window)
+{
+    record::WaveRecord& recorder = window.recorder();
+    if (recorder.StartRecording()) {
+        recorder.StartRecording();
+        window.levelMonitor().Start();
+    }
+    window.form().setPeriod(kDisplayTimer, kDisplayPeriodMs);
+}
+
+// 按钮上一曲 and 按钮下一曲 clicked: the waveform freezes.
+void onStopDisplayClicked(RecorderWindow& window)
+{
+    window.form().setPeriod(kDisplayTimer, 0);
+}
+
+// 按钮2 clicked: the window shows the file list, or ends below 按钮2.
+void onHeightButtonClicked(RecorderWindow& window)
+{
+    Form& form = window.form();
+    const QString caption = form.caption(kHeightButton);
+    if (caption == kUpCaption) {
+        form.setWindowHeight(static_cast<int>(static_cast<double>(form.top(kHeightButton)) + kShortWindowMargin));
+        form.setCaption(kHeightButton, kDownCaption);
+    } else if (caption == kDownCaption) {
+        form.setWindowHeight(
+            static_cast<int>(static_cast<double>(form.top(kFileList)) + static_cast<double>(form.height(kFileList))));
+        form.setCaption(kHeightButton, kUpCaption);
+    }
+}
+
+// 分组框2 double-clicked.
+void onPanelDoubleClicked()
+{
+    shell::showMessageBox(kAboutText, kAboutTitle);
+}
+
+} // namespace
+
+void installPanel(RecorderWindow& window)
+{
+    Form& form = window.form();
+    RecorderWindow* w = &window;
+    form.on(kFileList, Event::LeftPressed, [w] { onFileListLeftPressed(*w); });
+    form.onMouse(kFileList, Event::RightPressed, [w](const MouseArgs& mouse) { onFileListRightPressed(*w, mouse); });
+    form.on(kFileList, Event::MouseMoved, [w] { onFileListMouseMoved(*w); });
+    form.on(kFileList, Event::ItemDoubleClicked, [w] { onFileListItemDoubleClicked(*w); });
+    form.on(kDeleteLabel, Event::MouseMoved, [w] { onDeleteLabelMouseMoved(*w); });
+    form.on(kDeleteLabel, Event::LeftReleased, [w] { onDeleteLabelLeftReleased(*w); });
+    form.on(kRecordButton, Event::Clicked, [w] { onRecordButtonClicked(*w); });
+    form.on(kStopButton, Event::Clicked, [w] { onStopButtonClicked(*w); });
+    form.on(kPlayButton, Event::Clicked, [w] { onPlayButtonClicked(*w); });
+    form.on(kPreviousButton, Event::Clicked, [w] { onStopDisplayClicked(*w); });
+    form.on(kNextButton, Event::Clicked, [w] { onStopDisplayClicked(*w); });
+    form.on(kHeightButton, Event::Clicked, [w] { onHeightButtonClicked(*w); });
+    form.on(kPanel, Event::DoubleClicked, [] { onPanelDoubleClicked(); });
+}
+
+} // namespace sg::app
