@@ -83,6 +83,8 @@ private slots:
     void recordButton_data();
     void recordButton();
     void recordPauseContinueStopByClicks();
+    void monitoringRestartKeepsThePanelTake_data();
+    void monitoringRestartKeepsThePanelTake();
     void stopButton_data();
     void stopButton();
     void displayButtons_data();
@@ -181,6 +183,36 @@ void PanelTest::recordPauseContinueStopByClicks()
     }
     QVERIFY(!recorder.IsRecording());
     QVERIFY(!displayButtonsDisabled(form()));
+}
+
+void PanelTest::monitoringRestartKeepsThePanelTake_data()
+{
+    QTest::addColumn<int>("recordClicks");
+    QTest::newRow("recording") << 1;
+    QTest::newRow("paused") << 2;
+}
+
+void PanelTest::monitoringRestartKeepsThePanelTake()
+{
+    QFETCH(int, recordClicks);
+    record::WaveRecord& recorder = window().recorder();
+    for (int i = 0; i < recordClicks; ++i)
+        click(form(), "按钮录音");
+    const QString caption = form().caption("按钮录音");
+
+    // Past the 60 ticks after which monitoring would restart.
+    window().restartCounter = 60;
+    form().fireTick("时钟4");
+    QVERIFY(recorder.IsRecording());
+    QCOMPARE(recorder.SamplesPerSec(), 44100);
+    QCOMPARE(recorder.Channels(), 2);
+    QCOMPARE(form().caption("按钮录音"), caption);
+    QVERIFY(window().restartCounter > 60);
+
+    // Once stopped, the next tick restarts monitoring.
+    click(form(), "按钮停止");
+    form().fireTick("时钟4");
+    QCOMPARE(window().restartCounter, 1);
 }
 
 void PanelTest::stopButton_data()
