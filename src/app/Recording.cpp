@@ -1,11 +1,265 @@
+// Recording with 按钮1: a 2-channel, 44100 Hz, 16-bit take while 时钟2 and
+// 时钟3 count size and seconds; the stop (按钮3's handler) saves it as the
+// next numbered file in the recordings folder and stores that number.
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
+#include "app/TakeCounter.h"
+#include "monitor/WaveInForm.h"
+#include "platform/shell/Files.h"
+#include "platform/shell/MessageBox.h"
+#include "platform/shell/NumberText.h"
+#include "record/WaveFileError.h"
+#include "record/WaveRecord.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
 
 namespace sg::app {
 
-void installRecording(RecorderWindow& window)
+namespace {
+
+const QString kRecordButton = QStringLiteral("按钮1");
+const QString kStopButton = QStringLiteral("按钮3");
+const QString kPlayButton = QStringLiteral("按钮4");
+const QString kStopPlayButton = QStringLiteral("按钮5");
+const QString kFolderButton = QStringLiteral("按钮6");
+const QString kDisplayTimer = QStringLiteral("时钟1");
+const QString kSizeTimer = QStringLiteral("时钟2");
+const QString kSecondsTimer = QStringLiteral("时钟3");
+const QString kStatusLabel = QStringLiteral("透明标签2");
+const QString kSizeLabel = QStringLiteral("标签录音状态1");
+const QString kSecondsLabel = QStringLiteral("标签录音状态");
+
+const QString kStartCaption = QStringLiteral("开始录音");
+const QString kStopCaption = QStringLiteral("停止录音");
+const QString kRecordingStatus = QStringLiteral("正在录音中.....");
+const QString kFinishedStatus = QStringLiteral("完成录音.....");
+const QString kSavingStatus = QStringLiteral("正在保存.....");
+const QString kReadyStatus = QStringLiteral("准备就绪.....");
+const QString kSaveFailedStatus = QStringLiteral("保存失败.....");
+const QString kStartFailedStatus = QStringLiteral("无法录音.....");
+const QString kMessageTitle = QStringLiteral("松果麦克风测试 录音机");
+
+constexpr int kChannels = 2;
+constexpr int kSamplesPerSec = 44100;
+constexpr int kBitsPerSample = 16;
+constexpr int kDisplayPeriodMs = 100;
+constexpr int kCounterPeriodMs = 1000;
+constexpr int kKilobytesPerSecond = 1411; // 2 ch x 44100 Hz x 16 bit, in kbit
+
+// The counters run for the life of the process; past the int range they
+// wrap as 32-bit counters do instead of overflowing.
+int addWrapping(int counter, int step)
 {
-    (void)window;
+    return static_cast<int>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(step));
 }
 
-}  // namespace sg::app
+std::filesystem::path toPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+// Shows the busy pointer for as long as it lives.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// What the capture reported when it was stopped: nothing of it is lost by
+// the save, but the user should know the take is incomplete.
+struct CaptureTrouble {
+    QString stopError; // StopRecording's cause, "" when it succeeded
+    std::uint64_t droppedFrames = 0;
+    audio::PortError health = audio::PortError::ok;
+
+    [[nodiscard]] bool any() const
+    {
+        return !stopError.isEmpty() || droppedFrames > 0 || health != audio::PortError::ok;
+    }
+};
+
+struct SaveOutcome {
+    bool saved = false;
+    int number = 0;
+    QString path;
+    QString cause; // why the save failed
+};
+
+// Saves the take under the first number after the take counter whose file
+// does not exist yet, so no recording is ever written over.
+SaveOutcome saveTake(RecorderWindow& window)
+{
+    // The folder may have gone while recording.
+    (void)shell::createDirectories(recordingsFolder());
+    const std::optional<int> number = nextFreeTakeNumber(window.takeCounter);
+    if (!number)
+        return {false, 0, recordingsFolder(), QStringLiteral("no free recording number is left")};
+    SaveOutcome outcome{false, *number, takeFile(*number), {}};
+    record::WaveRecord& recorder = window.recorder();
+    const BusyCursor busy;
+    try {
+        outcome.saved = recorder.SaveRecording(toPath(outcome.path), false);
+        if (!outcome.saved)
+            outcome.cause = QString::fromStdString(recorder.LastError());
+    } catch (const record::WaveFileError& error) {
+        outcome.cause = QString::fromStdString(error.cause());
+    } catch (const std::exception& error) {
+        outcome.cause = QString::fromUtf8(error.what());
+    }
+    return outcome;
+}
+
+void showProblem(const QString& text)
+{
+    shell::showMessageBox(text, kMessageTitle, shell::MessageIcon::warning);
+}
+
+QString saveFailureText(const SaveOutcome& outcome)
+{
+    return QStringLiteral("录音没有保存。\n文件：%1\n原因：%2\n录音仍在程序中，下次开始录音时才会丢弃。")
+        .arg(outcome.path, outcome.cause);
+}
+
+QString troubleText(const SaveOutcome& outcome, const CaptureTrouble& trouble)
+{
+    QStringList lines{QStringLiteral("录音已保存为 %1，但录下的声音不完整：").arg(outcome.path)};
+    if (trouble.health != audio::PortError::ok)
+        lines << QStringLiteral("输入设备在录音中停止送出声音（%1）。")
+                     .arg(QString::fromUtf8(audio::describe(trouble.health)));
+    if (trouble.droppedFrames > 0)
+        lines << QStringLiteral("有 %1 帧声音没能录下。").arg(trouble.droppedFrames);
+    if (!trouble.stopError.isEmpty())
+        lines << QStringLiteral("停止录音时出错：%1").arg(trouble.stopError);
+    return lines.join(u'\n');
+}
+
+// The buttons as a stop leaves them.
+void enableAfterStop(ui::Form& form)
+{
+    form.setDisabled(kPlayButton, false);
+    form.setDisabled(kRecordButton, false);
+    form.setDisabled(kFolderButton, false);
+    form.setDisabled(kStopPlayButton, false);
+    form.setDisabled(kStopButton, true);
+}
+
+// A recording that could not start leaves the window idle, and nothing is
+// written: no file, no step of the take counter.
+void abandonStart(RecorderWindow& window, const QString& cause)
+{
+    ui::Form& form = window.form();
+    form.setCaption(kRecordButton, kStartCaption);
+    form.setPeriod(kSizeTimer, 0);
+    form.setPeriod(kSecondsTimer, 0);
+    enableAfterStop(form);
+    form.setCaption(kStatusLabel, kStartFailedStatus);
+    window.recordingActive = false;
+    showProblem(QStringLiteral("无法开始录音。\n原因：%1").arg(cause));
+}
+
+void startRecording(RecorderWindow& window)
+{
+    ui::Form& form = window.form();
+    window.recordingActive = true; // keeps the monitoring restart away from the take
+    form.setCaption(kRecordButton, kStopCaption);
+    (void)shell::createDirectories(recordingsFolder()); // a failure shows at the save
+    window.takeCounter = readTakeCounter();
+    record::WaveRecord& recorder = window.recorder();
+    (void)recorder.SetRecordFormat(kChannels, kSamplesPerSec, kBitsPerSample);
+    if (!recorder.StartRecording()) {
+        abandonStart(window, QString::fromStdString(recorder.LastError()));
+        return;
+    }
+    (void)window.levelMonitor().Start();
+    form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+    form.setPeriod(kSizeTimer, kCounterPeriodMs);
+    form.setPeriod(kSecondsTimer, kCounterPeriodMs);
+    form.setCaption(kStatusLabel, kRecordingStatus);
+    refreshWaveform(window);
+    form.setDisabled(kStopButton, false);
+    form.setDisabled(kPlayButton, true);
+    form.setDisabled(kFolderButton, true);
+    form.setDisabled(kStopPlayButton, true);
+}
+
+// 按钮3 clicked (hidden; 按钮1 runs it): stop and save. The take counter
+// and Record.ini move on only once the file is written.
+void onButton3Clicked(RecorderWindow& window)
+{
+    ui::Form& form = window.form();
+    form.setCaption(kStatusLabel, kFinishedStatus);
+    form.setPeriod(kSizeTimer, 0);
+    form.setPeriod(kSecondsTimer, 0);
+    record::WaveRecord& recorder = window.recorder();
+    CaptureTrouble trouble;
+    if (!recorder.StopRecording())
+        trouble.stopError = QString::fromStdString(recorder.LastError());
+    trouble.droppedFrames = recorder.DroppedFrames();
+    trouble.health = recorder.Health();
+    form.setPeriod(kDisplayTimer, 0);
+
+    const SaveOutcome outcome = saveTake(window);
+    if (outcome.saved) {
+        window.takeCounter = outcome.number;
+        // A counter that cannot be stored costs nothing: the next save
+        // skips the numbers already on disk.
+        (void)writeTakeCounter(outcome.number);
+    }
+
+    form.setCaption(kStatusLabel, kSavingStatus);
+    enableAfterStop(form);
+    form.setCaption(kStatusLabel, outcome.saved ? kReadyStatus : kSaveFailedStatus);
+    // The take is still protected while the user reads the message.
+    if (!outcome.saved)
+        showProblem(saveFailureText(outcome));
+    else if (trouble.any())
+        showProblem(troubleText(outcome, trouble));
+    window.recordingActive = false;
+}
+
+// 按钮1 clicked: its caption tells whether it starts or stops.
+void onButton1Clicked(RecorderWindow& window)
+{
+    ui::Form& form = window.form();
+    if (form.caption(kRecordButton) == kStartCaption) {
+        startRecording(window);
+        return;
+    }
+    form.setCaption(kRecordButton, kStartCaption);
+    onButton3Clicked(window);
+}
+
+// 时钟2 tick
+void onSizeTimerTick(RecorderWindow& window)
+{
+    window.sizeCounter = addWrapping(window.sizeCounter, kKilobytesPerSecond);
+    window.form().setCaption(kSizeLabel, shell::integerToText(window.sizeCounter) + QStringLiteral("kb"));
+}
+
+// 时钟3 tick
+void onSecondsTimerTick(RecorderWindow& window)
+{
+    window.secondsCounter = addWrapping(window.secondsCounter, 1);
+    window.form().setCaption(kSecondsLabel, shell::integerToText(window.secondsCounter) + QStringLiteral("秒"));
+}
+
+} // namespace
+
+void installRecording(RecorderWindow& window)
+{
+    ui::Form& form = window.form();
+    form.on(kRecordButton, ui::Event::Clicked, [&window] { onButton1Clicked(window); });
+    form.on(kStopButton, ui::Event::Clicked, [&window] { onButton3Clicked(window); });
+    form.on(kSizeTimer, ui::Event::Tick, [&window] { onSizeTimerTick(window); });
+    form.on(kSecondsTimer, ui::Event::Tick, [&window] { onSecondsTimerTick(window); });
+}
+
+} // namespace sg::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace sg::app {
+
+// The take counter lives in Record.ini in the temporary folder, section and
+// key "config": the number of the last saved recording as decimal text.
+// Recordings are saved as n.wav in the folder Record on the desktop.
+
+// Record.ini: the temporary folder followed by "Record.ini".
+[[nodiscard]] QString takeCounterFile();
+// The stored value exactly as written, "" when the file or the key is missing.
+[[nodiscard]] QString readTakeCounterText();
+// The stored value as a number: its leading numeric part ("3.9" gives 3),
+// 0 when there is none.
+[[nodiscard]] int readTakeCounter();
+// Stores `value` as decimal text; false with the cause in `error` when the
+// file cannot be written.
+bool writeTakeCounter(int value, QString* error = nullptr);
+
+// The recordings folder: the desktop folder followed by "Record".
+[[nodiscard]] QString recordingsFolder();
+// The file of a take: the recordings folder, '/', `name`, ".wav". The name
+// is used as given, so "05" names 05.wav and "" names .wav.
+[[nodiscard]] QString takeFile(const QString& name);
+[[nodiscard]] QString takeFile(int number);
+// The first number after `last` whose take file does not exist yet; empty
+// when every number up to the largest int is taken.
+[[nodiscard]] std::optional<int> nextFreeTakeNumber(int last);
+
+} // namespace sg::app

@@ -1,0 +1,322 @@
+// Recording with 按钮1 on the simulated input: numbering of the saved takes
+// and Record.ini, saves that fail, starts that fail, the counters, the
+// caption rule and the enabled states.
+#include "RecorderFixture.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <chrono>
+
+using namespace sg;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kRecordButton = QStringLiteral("按钮1");
+const QString kStopButton = QStringLiteral("按钮3");
+const QString kPlayButton = QStringLiteral("按钮4");
+const QString kStopPlayButton = QStringLiteral("按钮5");
+const QString kFolderButton = QStringLiteral("按钮6");
+const QString kStatus = QStringLiteral("透明标签2");
+const QString kSizeLabel = QStringLiteral("标签录音状态1");
+const QString kSecondsLabel = QStringLiteral("标签录音状态");
+const QString kStart = QStringLiteral("开始录音");
+const QString kStop = QStringLiteral("停止录音");
+const QString kReady = QStringLiteral("准备就绪.....");
+
+constexpr std::uint32_t kBytesPerSecond = 176400; // 2 ch x 44100 Hz x 16 bit
+
+// The buttons as a stop (or a start that failed) leaves them.
+void verifyStoppedButtons(test::RecorderFixture& f)
+{
+    QVERIFY(f.enabled(kRecordButton));
+    QVERIFY(!f.enabled(kStopButton));
+    QVERIFY(f.enabled(kPlayButton));
+    QVERIFY(f.enabled(kStopPlayButton));
+    QVERIFY(f.enabled(kFolderButton));
+}
+
+// Checks the take at `path`: 2 ch, 44100 Hz, 16 bit, `bytes` of sound that
+// is not silence.
+void verifyTake(test::RecorderFixture& f, const QString& path, std::uint32_t bytes)
+{
+    const QByteArray file = f.readAll(path);
+    const test::WavHeader header = test::parseWavHeader(file);
+    QVERIFY2(header.valid, qPrintable(path));
+    QCOMPARE(header.channels, 2);
+    QCOMPARE(header.rate, 44100);
+    QCOMPARE(header.bits, 16);
+    QCOMPARE(header.dataBytes, bytes);
+    QVERIFY(file.mid(44).count('\0') < file.size() / 2); // the sine, not silence
+}
+
+} // namespace
+
+class RecordingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void takeNumbering_data();
+    void takeNumbering();
+    void failedSave_data();
+    void failedSave();
+    void failedStart_data();
+    void failedStart();
+    void lostDeviceKeepsTheTake();
+    void countersContinueAcrossRecordings();
+    void captionRule_data();
+    void captionRule();
+};
+
+void RecordingTest::takeNumbering_data()
+{
+    QTest::addColumn<QString>("ini"); // "-" for no Record.ini
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("no Record.ini") << "-" << QStringList{} << "1.wav"
+                                   << "1";
+    QTest::newRow("41") << "41" << QStringList{} << "42.wav"
+                        << "42";
+    QTest::newRow("42.wav exists") << "41" << QStringList{"42.wav"} << "43.wav"
+                                   << "43";
+    QTest::newRow("lost Record.ini, 1..3 exist") << "-" << QStringList{"1.wav", "2.wav", "3.wav"} << "4.wav"
+                                                 << "4";
+    QTest::newRow("3.9") << "3.9" << QStringList{} << "4.wav"
+                         << "4";
+    QTest::newRow("full-width digits") << "４１" << QStringList{} << "42.wav"
+                                       << "42";
+    QTest::newRow("empty value") << "" << QStringList{} << "1.wav"
+                                 << "1";
+    QTest::newRow("negative") << "-3" << QStringList{} << "-2.wav"
+                              << "-2";
+}
+
+void RecordingTest::takeNumbering()
+{
+    QFETCH(QString, ini);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, saved);
+    QFETCH(QString, stored);
+    test::RecorderFixture f;
+    if (ini != "-")
+        f.writeIni(QStringLiteral("[config]\nconfig=%1\n").arg(ini));
+    QVERIFY(QDir().mkpath(f.recordFolder()));
+    for (const QString& name : existing) {
+        QFile file(f.recordFolder() + '/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an earlier take");
+    }
+
+    f.click(kRecordButton);
+    f.feed(500ms);
+    f.click(kRecordButton);
+
+    verifyTake(f, f.recordFolder() + '/' + saved, kBytesPerSecond / 2);
+    QCOMPARE(app::readTakeCounterText(), stored);
+    QCOMPARE(f.window->takeCounter, stored.toInt());
+    for (const QString& name : existing)
+        QCOMPARE(f.readAll(f.recordFolder() + '/' + name), QByteArray("an earlier take"));
+    QCOMPARE(f.messages, QStringList{});
+    QCOMPARE(f.caption(kStatus), kReady);
+    QCOMPARE(f.caption(kRecordButton), kStart);
+    QVERIFY(!f.window->recordingActive);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void RecordingTest::failedSave_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("blocker"); // made a regular file
+    QTest::addColumn<QString>("target");
+    QTest::newRow("Record is a file") << "-"
+                                      << "Desktop/Record"
+                                      << "Desktop/Record/1.wav";
+    QTest::newRow("Record is a file, counter 7") << "7"
+                                                 << "Desktop/Record"
+                                                 << "Desktop/Record/8.wav";
+    QTest::newRow("Desktop is a file") << "-"
+                                       << "Desktop"
+                                       << "Desktop/Record/1.wav";
+}
+
+void RecordingTest::failedSave()
+{
+    QFETCH(QString, ini);
+    QFETCH(QString, blocker);
+    QFETCH(QString, target);
+    test::RecorderFixture f;
+    if (ini != "-")
+        f.writeIni(QStringLiteral("[config]\nconfig=%1\n").arg(ini));
+    const QByteArray iniBefore = f.readAll(f.iniPath());
+    const QString blockerPath = f.home.path() + '/' + blocker;
+    QVERIFY(QDir().mkpath(QFileInfo(blockerPath).path()));
+    {
+        QFile file(blockerPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    f.click(kRecordButton);
+    f.feed(300ms);
+    f.click(kRecordButton);
+
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(f.home.path() + '/' + target), qPrintable(f.messages[0]));
+    QVERIFY2(f.messages[0].contains(QStringLiteral("Not a directory")), qPrintable(f.messages[0]));
+    QCOMPARE(f.recorder().TakeFrames(), 44100u * 3 / 10); // the take is kept
+    QCOMPARE(f.readAll(f.iniPath()), iniBefore);
+    QCOMPARE(f.caption(kStatus), QStringLiteral("保存失败....."));
+    QCOMPARE(f.caption(kRecordButton), kStart);
+    verifyStoppedButtons(f);
+    QVERIFY(!f.window->recordingActive);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    // Once the folder can be written, the next recording is saved; it holds
+    // only its own sound, the failed take is gone.
+    QVERIFY(QFile::remove(blockerPath));
+    f.click(kRecordButton);
+    f.feed(200ms);
+    f.click(kRecordButton);
+    verifyTake(f, f.home.path() + '/' + target, kBytesPerSecond / 5);
+    QCOMPARE(f.messages.size(), 1);
+    QCOMPARE(f.caption(kStatus), kReady);
+}
+
+void RecordingTest::failedStart_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no device") << 0 << "no input device";
+    QTest::newRow("format refused") << 1 << "does not accept this format";
+    QTest::newRow("open refused") << 2 << "could not be opened";
+}
+
+void RecordingTest::failedStart()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, cause);
+    test::RecorderFixture f;
+    f.writeIni("[config]\nconfig=4\n");
+    const QByteArray iniBefore = f.readAll(f.iniPath());
+    if (fault == 0)
+        f.input.setDeviceCount(0);
+    else if (fault == 1)
+        f.input.setRefuseFormat(true);
+    else
+        f.input.setRefuseOpen(true);
+
+    f.click(kRecordButton);
+
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(cause), qPrintable(f.messages[0]));
+    QCOMPARE(f.caption(kRecordButton), kStart);
+    QVERIFY(!f.form().timerActive(QStringLiteral("时钟2")));
+    QVERIFY(!f.form().timerActive(QStringLiteral("时钟3")));
+    verifyStoppedButtons(f);
+    QVERIFY(!f.window->recordingActive);
+
+    // Nothing was written, and the next click tries to start again.
+    f.feed(100ms);
+    QCOMPARE(f.recordings(), QStringList{});
+    QCOMPARE(f.readAll(f.iniPath()), iniBefore);
+    f.click(kRecordButton);
+    QCOMPARE(f.messages.size(), 2);
+    QCOMPARE(f.caption(kRecordButton), kStart);
+}
+
+void RecordingTest::lostDeviceKeepsTheTake()
+{
+    test::RecorderFixture f;
+    f.click(kRecordButton);
+    f.feed(400ms);
+    f.input.loseDevice();
+    f.feed(100ms);
+    f.click(kRecordButton);
+
+    verifyTake(f, f.recordFolder() + "/1.wav", kBytesPerSecond * 4 / 10);
+    QCOMPARE(app::readTakeCounterText(), QStringLiteral("1"));
+    QCOMPARE(f.caption(kStatus), kReady);
+    // The user hears of it: the file is named, and what went wrong.
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(f.recordFolder() + "/1.wav"), qPrintable(f.messages[0]));
+    QVERIFY2(f.messages[0].contains(QStringLiteral("the input device was lost")), qPrintable(f.messages[0]));
+}
+
+void RecordingTest::countersContinueAcrossRecordings()
+{
+    test::RecorderFixture f;
+    ui::Form& form = f.form();
+    QCOMPARE(f.caption(kSizeLabel), QStringLiteral("0 kb"));
+    QCOMPARE(f.caption(kSecondsLabel), QStringLiteral("0 s"));
+
+    f.click(kRecordButton);
+    QCOMPARE(f.caption(kRecordButton), kStop);
+    QCOMPARE(f.caption(kStatus), QStringLiteral("正在录音中....."));
+    QCOMPARE(form.period(QStringLiteral("时钟1")), 100);
+    QCOMPARE(form.period(QStringLiteral("时钟2")), 1000);
+    QCOMPARE(form.period(QStringLiteral("时钟3")), 1000);
+    QVERIFY(f.window->recordingActive);
+    // Recording: 按钮1 stays as it was, 按钮3 is enabled, the rest disabled.
+    QVERIFY(f.enabled(kRecordButton));
+    QVERIFY(f.enabled(kStopButton));
+    QVERIFY(!f.enabled(kPlayButton));
+    QVERIFY(!f.enabled(kStopPlayButton));
+    QVERIFY(!f.enabled(kFolderButton));
+
+    form.fireTick(QStringLiteral("时钟2"));
+    form.fireTick(QStringLiteral("时钟3"));
+    QCOMPARE(f.caption(kSizeLabel), QStringLiteral("1411kb"));
+    QCOMPARE(f.caption(kSecondsLabel), QStringLiteral("1秒"));
+    f.feed(100ms);
+    f.click(kRecordButton);
+    QCOMPARE(form.period(QStringLiteral("时钟1")), 0);
+    QCOMPARE(form.period(QStringLiteral("时钟2")), 0);
+    QCOMPARE(form.period(QStringLiteral("时钟3")), 0);
+    verifyStoppedButtons(f);
+    QCOMPARE(f.caption(kSizeLabel), QStringLiteral("1411kb"));
+
+    f.click(kRecordButton);
+    QCOMPARE(f.caption(kSizeLabel), QStringLiteral("1411kb"));
+    QCOMPARE(f.caption(kSecondsLabel), QStringLiteral("1秒"));
+    form.fireTick(QStringLiteral("时钟2"));
+    form.fireTick(QStringLiteral("时钟3"));
+    QCOMPARE(f.caption(kSizeLabel), QStringLiteral("2822kb"));
+    QCOMPARE(f.caption(kSecondsLabel), QStringLiteral("2秒"));
+    f.feed(100ms);
+    f.click(kRecordButton);
+
+    QCOMPARE(f.recordings(), (QStringList{"1.wav", "2.wav"}));
+    QCOMPARE(app::readTakeCounterText(), QStringLiteral("2"));
+    QCOMPARE(f.messages, QStringList{});
+}
+
+void RecordingTest::captionRule_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("开始录音") << kStart << true;
+    QTest::newRow("停止录音") << kStop << false;
+    QTest::newRow("trailing space") << kStart + ' ' << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+// Only the exact text "开始录音" starts; any other caption runs the stop,
+// which sets the caption back and saves what the recorder holds.
+void RecordingTest::captionRule()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, starts);
+    test::RecorderFixture f;
+    f.form().setCaption(kRecordButton, caption);
+    f.click(kRecordButton);
+    QCOMPARE(f.window->recordingActive, starts);
+    QCOMPARE(f.caption(kRecordButton), starts ? kStop : kStart);
+    QCOMPARE(f.caption(kStatus), starts ? QStringLiteral("正在录音中.....") : kReady);
+    QCOMPARE(f.form().timerActive(QStringLiteral("时钟2")), starts);
+    QCOMPARE(f.enabled(kStopButton), starts);
+    QCOMPARE(f.messages, QStringList{});
+}
+
+QTEST_MAIN(RecordingTest)
+#include "RecordingTest.moc"
