@@ -1,19 +1,17 @@
 #include "app/RecorderWindow.h"
 #include "platform/audio/PulseSoundPlayer.h"
-#include "platform/audio/PulseWaveIn.h"
+#include "cli/Cli.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace {
-
-const char* const kUsage =
-    "Usage: songguo-mic [--help] [--version]\n"
-    "Microphone tester and sound recorder. Without arguments it opens the window.\n";
 
 bool displayReachable()
 {
@@ -26,17 +24,11 @@ bool displayReachable()
 
 int main(int argc, char* argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::puts("songguo-mic 0.1.0");
-            return 0;
-        }
-    }
+    // Terminal commands (devices, check, record), --help and --version run
+    // without a window; what is left are the window's own options.
+    sg::cli::InputOptions inputOptions;
+    if (const std::optional<int> code = sg::cli::dispatch(argc, argv, inputOptions))
+        return *code;
     if (!displayReachable()) {
         std::fputs("songguo-mic: no display found (DISPLAY and WAYLAND_DISPLAY are empty); "
                    "see 'songguo-mic --help' for the terminal commands\n",
@@ -52,11 +44,16 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    sg::audio::PulseWaveIn input;
+    std::string error;
+    const std::unique_ptr<sg::audio::WaveInSystem> input = sg::cli::makeInputSystem(inputOptions, error);
+    if (!input) {
+        std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
+        return 64;
+    }
     sg::audio::PulseSoundPlayer sounds;
     // The window with all its controls, components and handlers; show()
     // fires the created event, which starts monitoring.
-    sg::app::RecorderWindow window(input, sounds);
+    sg::app::RecorderWindow window(*input, sounds);
     window.show();
     return app.exec();
 }
