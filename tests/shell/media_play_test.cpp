@@ -34,10 +34,21 @@ void spin(int ms)
     loop.exec();
 }
 
+// Writes a short 1 kHz tone with sox, in the format the name's extension says.
+void writeToneWithSox(const QString& path, const char* seconds)
+{
+    ASSERT_EQ(QProcess::execute("sox",
+                                {"-n", "-r", "44100", "-c", "2", path, "synth", seconds, "sine", "1000", "gain", "-6"}),
+              0);
+}
+
 TEST(MediaPlay, OpenTable)
 {
     QTemporaryDir dir;
     writeToneWav(dir.filePath("tone.wav"), 0.3);
+    for (const char* name : {"tone.ogg", "tone.flac", "tone.mp3"}) {
+        writeToneWithSox(dir.filePath(name), "0.3");
+    }
     writeAll(dir.filePath("text.wav"), QByteArray(4000, 'a'));
     QDir().mkpath(dir.filePath("folder.wav"));
     const struct {
@@ -45,11 +56,10 @@ TEST(MediaPlay, OpenTable)
         QString path;
         bool ok;
     } cases[] = {
-        {"a wav file", dir.filePath("tone.wav"), true},
-        {"a missing file", dir.filePath("missing.wav"), false},
-        {"text named .wav", dir.filePath("text.wav"), false},
-        {"a folder", dir.filePath("folder.wav"), false},
-        {"empty path", "", false},
+        {"a wav file", dir.filePath("tone.wav"), true},         {"an ogg file", dir.filePath("tone.ogg"), true},
+        {"a flac file", dir.filePath("tone.flac"), true},       {"an mp3 file", dir.filePath("tone.mp3"), true},
+        {"a missing file", dir.filePath("missing.wav"), false}, {"text named .wav", dir.filePath("text.wav"), false},
+        {"a folder", dir.filePath("folder.wav"), false},        {"empty path", "", false},
     };
     MediaPlay player("媒体播放1");
     EXPECT_EQ(player.objectName(), "媒体播放1");
@@ -118,8 +128,7 @@ TEST_F(MediaPlayOutput, PlaysAWavFile)
 TEST_F(MediaPlayOutput, PlaysAnOggFile)
 {
     const QString ogg = dir_.filePath("tone.ogg");
-    ASSERT_EQ(
-        QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", ogg, "synth", "1", "sine", "1000", "gain", "-6"}), 0);
+    writeToneWithSox(ogg, "1");
     EXPECT_GE(toneBlocksPlayed(ogg), 5);
 }
 

@@ -1,9 +1,13 @@
 #include "ToneCapture.h"
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 
@@ -36,17 +40,33 @@ double shareAt(const std::int16_t* x, std::size_t n, double frequency)
 
 ToneCapture::ToneCapture(const std::string& source)
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
-    const auto max = static_cast<std::uint32_t>(-1);
-    const pa_buffer_attr attr{max, max, max, max, static_cast<std::uint32_t>(kRate / 100 * 4)};
-    int error = 0;
-    pa_simple* simple = pa_simple_new(nullptr, "songguo-tests", PA_STREAM_RECORD, source.c_str(), "capture", &spec,
-                                      nullptr, &attr, &error);
-    if (!simple) {
-        error_ = pa_strerror(error);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error_ = "no pipe";
         return;
     }
-    simple_ = simple;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    const std::string device = "--device=" + source;
+    std::vector<std::string> args = {"parec",        "--raw", "--latency-msec=10", "--format=s16le", "--rate=44100",
+                                     "--channels=2", device};
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "parec", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        error_ = "parec could not be started";
+        return;
+    }
+    pid_ = pid;
+    pipe_ = fds[0];
     ok_ = true;
     thread_ = std::thread([this] { run(); });
 }
@@ -54,32 +74,45 @@ ToneCapture::ToneCapture(const std::string& source)
 ToneCapture::~ToneCapture()
 {
     stop();
-    if (simple_) {
-        pa_simple_free(static_cast<pa_simple*>(simple_));
-    }
 }
 
 void ToneCapture::stop()
 {
-    stopping_ = true;
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     if (thread_.joinable()) {
-        thread_.join();
+        thread_.join(); // parec is gone: its pipe ends
+    }
+    if (pipe_ >= 0) {
+        close(pipe_);
+        pipe_ = -1;
     }
 }
 
 void ToneCapture::run()
 {
-    auto* simple = static_cast<pa_simple*>(simple_);
-    std::vector<std::int16_t> frames(kRate / 100 * 2);
-    while (!stopping_) {
-        int error = 0;
-        if (pa_simple_read(simple, frames.data(), frames.size() * sizeof(std::int16_t), &error) < 0) {
+    constexpr std::size_t kPieceBytes = kRate / 100 * 4; // 10 ms of 2 channels, 16 bit
+    std::vector<char> bytes;
+    std::vector<char> buffer(kPieceBytes);
+    for (;;) {
+        const ssize_t got = read(pipe_, buffer.data(), buffer.size());
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
             return;
         }
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+        const std::size_t whole = bytes.size() - bytes.size() % 4;
         Piece piece{Clock::now(), {}};
-        for (std::size_t i = 0; i < frames.size(); i += 2) {
-            piece.left.push_back(frames[i]);
+        for (std::size_t i = 0; i < whole; i += 4) {
+            piece.left.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                           (static_cast<unsigned char>(bytes[i + 1]) << 8)));
         }
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(whole));
         std::lock_guard lock(mutex_);
         pieces_.push_back(std::move(piece));
     }

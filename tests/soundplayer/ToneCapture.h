@@ -1,10 +1,12 @@
 #pragma once
 
-// Captures what reaches the test server's null sink, from its monitor, on a
-// thread of its own, with the time each piece arrived, so a test can ask
-// whether a tone was heard and whether it was silent after some moment.
+// Captures what reaches the test server's null sink, from its monitor, with
+// the time each piece arrived, so a test can ask whether a tone was heard and
+// whether it was silent after some moment. The capture runs in a `parec`
+// child, so the process under test keeps its one server connection (two
+// libpulse connections in one process share free lists that the thread
+// sanitizer cannot see through).
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -20,7 +22,7 @@ public:
     static constexpr int kRate = 44100;
 
     // Starts capturing 2-channel 44100 Hz 16-bit from `source` in 10 ms
-    // pieces. `ok()` is false when the server could not be reached.
+    // pieces. `ok()` is false when parec could not be started.
     explicit ToneCapture(const std::string& source = "nullsink.monitor");
     ~ToneCapture(); // stops and joins
     ToneCapture(const ToneCapture&) = delete;
@@ -58,8 +60,8 @@ private:
 
     bool ok_ = false;
     std::string error_;
-    void* simple_ = nullptr; // pa_simple, owned; used by the capture thread only after start
-    std::atomic<bool> stopping_{false};
+    int pid_ = -1;             // the parec child
+    int pipe_ = -1;            // its standard output, read by the capture thread only
     mutable std::mutex mutex_; // guards pieces_
     std::vector<Piece> pieces_;
     std::thread thread_;
