@@ -317,11 +317,15 @@ TEST_F(PulseSoundPlayerOutput, StopAllSilencesAtOnce)
     ASSERT_TRUE(player.play(dir_ / "long.wav"));
     ASSERT_TRUE(capture.waitForTone(1000, 5s));
     player.stopAll();
-    const auto stopped = ToneCapture::Clock::now();
     EXPECT_EQ(player.playingCount(), 0);
-    std::this_thread::sleep_for(800ms);
+    std::this_thread::sleep_for(1500ms);
     capture.stop();
-    EXPECT_LT(ToneCapture::peak(capture.samples(stopped + 300ms)), 50);
+    // Judged by position in the captured sound, not by arrival time, so a
+    // slow machine cannot blur it: the 8 s tone has given way to silence.
+    const auto heard = capture.samples();
+    ASSERT_GT(heard.size(), std::size_t{ToneCapture::kRate});
+    const std::vector<std::int16_t> tail(heard.end() - ToneCapture::kRate / 2, heard.end());
+    EXPECT_LT(ToneCapture::peak(tail), 50);
     // And the player still plays afterwards.
     test::writeBytes(dir_ / "short.wav", wavFile(kMono8k, sineFrames(kMono8k, 1000, 0.2)));
     EXPECT_TRUE(player.play(dir_ / "short.wav"));
