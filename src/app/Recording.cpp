@@ -124,8 +124,7 @@ void showProblem(const QString& text)
 
 QString saveFailureText(const SaveOutcome& outcome)
 {
-    return QStringLiteral("录音没有保存。\n文件：%1\n原因：%2\n录音仍在程序中，下次开始录音时才会丢弃。")
-        .arg(outcome.path, outcome.cause);
+    return QStringLiteral("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, outcome.cause);
 }
 
 QString troubleText(const SaveOutcome& outcome, const CaptureTrouble& trouble)
