@@ -12,12 +12,24 @@ for preset in default asan tsan fuzz; do
   cmake --build "build/$preset" -j "$jobs"
 done
 
+# Tests that share the audio server's sink or the X display run one at a
+# time (a tone played by one would be heard by another); the rest in parallel.
+run_ctest() {
+  local dir=$1
+  shift
+  local status=0
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE 'pulse|display' "$@" || status=1
+  ctest --test-dir "$dir" --output-on-failure -L 'pulse|display' "$@" || status=1
+  return $status
+}
+
 run_all() {
+  set -o pipefail
   local status=0
   echo "== ctest: default (every test)"
-  ctest --test-dir build/default --output-on-failure -j "$jobs" || status=1
+  run_ctest build/default || status=1
   echo "== ctest: asan (every test)"
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
+  run_ctest build/asan || status=1
   echo "== ctest: tsan (engines and audio ports)"
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine || status=1
   for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
@@ -32,6 +44,6 @@ run_all() {
   return $status
 }
 
-export -f run_all
+export -f run_all run_ctest
 export jobs
 bash scripts/test-servers.sh bash -c run_all
