@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/Form.h"
-#include "platform/ui/LayoutSpec.h"
+#include "platform/ui/LayoutData.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/LayoutSpec.h"
+#include "platform/ui/LayoutData.h"
 
 #include <QCursor>
 #include <QLabel>

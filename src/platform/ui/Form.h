@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/Canvas.h"
-#include "platform/ui/LayoutSpec.h"
+#include "platform/ui/LayoutData.h"
 
 #include <QCursor>
 #include <QHash>

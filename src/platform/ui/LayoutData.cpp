@@ -1,4 +1,4 @@
-#include "platform/ui/LayoutSpec.h"
+#include "platform/ui/LayoutData.h"
 
 namespace sg::ui {
 
