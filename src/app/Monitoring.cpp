@@ -2,6 +2,7 @@
 // a small format and the level monitor keeps the latest input block, so that
 // 时钟1 can draw it; 时钟4 renews both every 60 seconds.
 #include "app/Handlers.h"
+#include "app/ControlNames.h"
 #include "app/RecorderWindow.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/NumberText.h"
@@ -16,12 +17,7 @@ namespace sg::app {
 
 namespace {
 
-const QString kDeleteLabel = QStringLiteral("标签8");
-const QString kStopButton = QStringLiteral("按钮3");
-const QString kDisplayTimer = QStringLiteral("时钟1");
 const QString kRestartTimer = QStringLiteral("时钟4");
-const QString kCounterSection = QStringLiteral("config");
-const QString kCounterKey = QStringLiteral("config");
 
 // The monitoring format: 1 channel, 8000 samples per second, 8 bits.
 constexpr int kMonitorChannels = 1;
@@ -42,10 +38,10 @@ void startCapture(RecorderWindow& window)
 void onWindowCreated(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    form.setVisible(kDeleteLabel, false);
-    form.setDisabled(kStopButton, true);
+    form.setVisible(control::kLabel8, false);
+    form.setDisabled(control::kButton3, true);
     startCapture(window);
-    form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+    form.setPeriod(control::kTimer1, kDisplayPeriodMs);
     window.restartCounter = 1;
 }
 
@@ -92,7 +88,7 @@ void installMonitoring(RecorderWindow& window)
 {
     ui::Form& form = window.form();
     form.onCreated([&window] { onWindowCreated(window); });
-    form.on(kDisplayTimer, ui::Event::Tick, [&window] { onDisplayTimerTick(window); });
+    form.on(control::kTimer1, ui::Event::Tick, [&window] { onDisplayTimerTick(window); });
     form.on(kRestartTimer, ui::Event::Tick, [&window] { onRestartTimerTick(window); });
 }
 
@@ -105,15 +101,15 @@ void restartMonitoring(RecorderWindow& window)
     const RestartScope running(window);
     ui::Form& form = window.form();
 
-    form.setVisible(kDeleteLabel, false);
-    const QString counterText = shell::readProfileString(shell::fixedCounterFile(), kCounterSection, kCounterKey);
+    form.setVisible(control::kLabel8, false);
+    const QString counterText = shell::readProfileString(shell::fixedCounterFile(), control::kCounterSection, control::kCounterKey);
     window.takeCounter = shell::textToInteger(counterText);
-    form.setDisabled(kStopButton, true);
+    form.setDisabled(control::kButton3, true);
     ui::setThemedDrawing(1);
     startCapture(window);
     // Other handlers (ticks, clicks) run during this wait.
     ui::waitDispatching(kRestartSettleMs);
-    form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+    form.setPeriod(control::kTimer1, kDisplayPeriodMs);
     window.restartCounter = 1;
 }
 

@@ -2,6 +2,7 @@
 // record/pause/continue and stop buttons, the display buttons, the height
 // toggle and the about box.
 #include "app/Handlers.h"
+#include "app/ControlNames.h"
 #include "app/RecorderWindow.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/Files.h"
@@ -21,14 +22,12 @@ using ui::MouseArgs;
 // Controls of the panel.
 const QString kPanel = QStringLiteral("分组框2");
 const QString kFileList = QStringLiteral("列表框1");
-const QString kDeleteLabel = QStringLiteral("标签8");
 const QString kRecordButton = QStringLiteral("按钮录音");
 const QString kStopButton = QStringLiteral("按钮停止");
 const QString kPlayButton = QStringLiteral("按钮播放");
 const QString kPreviousButton = QStringLiteral("按钮上一曲");
 const QString kNextButton = QStringLiteral("按钮下一曲");
 const QString kHeightButton = QStringLiteral("按钮2");
-const QString kDisplayTimer = QStringLiteral("时钟1");
 
 // Window titles and their suffixes.
 const QString kPlainTitle = QStringLiteral("录音机");
@@ -67,27 +66,27 @@ void setDisplayButtonsDisabled(Form& form, bool disabled)
 // 列表框1, left button pressed.
 void onFileListLeftPressed(RecorderWindow& window)
 {
-    window.form().setVisible(kDeleteLabel, false);
+    window.form().setVisible(control::kLabel8, false);
 }
 
 // 列表框1, right button pressed: the delete label appears under the pointer.
 void onFileListRightPressed(RecorderWindow& window, const MouseArgs& mouse)
 {
     Form& form = window.form();
-    form.setVisible(kDeleteLabel, true);
-    form.move(kDeleteLabel, mouse.x, static_cast<int>(static_cast<double>(mouse.y) + kDeleteLabelOffset));
+    form.setVisible(control::kLabel8, true);
+    form.move(control::kLabel8, mouse.x, static_cast<int>(static_cast<double>(mouse.y) + kDeleteLabelOffset));
 }
 
 // 列表框1, mouse moved: the pointer left the delete label.
 void onFileListMouseMoved(RecorderWindow& window)
 {
-    window.form().setBackColour(kDeleteLabel, ui::kDefaultColour);
+    window.form().setBackColour(control::kLabel8, ui::kDefaultColour);
 }
 
 // 标签8, mouse moved: the pointer is over the delete label.
 void onDeleteLabelMouseMoved(RecorderWindow& window)
 {
-    window.form().setBackColour(kDeleteLabel, kHoverColour);
+    window.form().setBackColour(control::kLabel8, kHoverColour);
 }
 
 // 标签8, left button released: deletes for good as many files as items are
@@ -133,14 +132,14 @@ void onRecordButtonClicked(RecorderWindow& window)
     const QString caption = form.caption(kRecordButton);
     if (caption == kRecordCaption) {
         form.setTitle(form.title() + kRecordingSuffix);
-        form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+        form.setPeriod(control::kTimer1, kDisplayPeriodMs);
         form.setCaption(kRecordButton, kPauseCaption);
         setDisplayButtonsDisabled(form, true);
     } else if (caption == kPauseCaption) {
         form.setTitle(kPanelTitle);
         if (recorder.IsRecording()) {
             recorder.PauseRecording();
-            form.setPeriod(kDisplayTimer, 0);
+            form.setPeriod(control::kTimer1, 0);
             form.setCaption(kRecordButton, kContinueCaption);
             form.setTitle(form.title() + kPausedSuffix);
         } else {
@@ -149,7 +148,7 @@ void onRecordButtonClicked(RecorderWindow& window)
     } else if (caption == kContinueCaption) {
         recorder.ResumeRecording();
         form.setCaption(kRecordButton, kPauseCaption);
-        form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+        form.setPeriod(control::kTimer1, kDisplayPeriodMs);
         form.setTitle(form.title() + kRecordingSuffix);
     }
 
@@ -173,7 +172,7 @@ void onStopButtonClicked(RecorderWindow& window)
         return;
     if (recorder.StopRecording()) {
         form.setTitle(form.title() + kStoppedSuffix);
-        form.setPeriod(kDisplayTimer, 0);
+        form.setPeriod(control::kTimer1, 0);
     }
     setDisplayButtonsDisabled(form, false);
     form.setCaption(kRecordButton, kRecordCaption);
@@ -187,13 +186,13 @@ void onPlayButtonClicked(RecorderWindow& window)
         recorder.StartRecording();
         window.levelMonitor().Start();
     }
-    window.form().setPeriod(kDisplayTimer, kDisplayPeriodMs);
+    window.form().setPeriod(control::kTimer1, kDisplayPeriodMs);
 }
 
 // 按钮上一曲 and 按钮下一曲 clicked: the waveform freezes.
 void onStopDisplayClicked(RecorderWindow& window)
 {
-    window.form().setPeriod(kDisplayTimer, 0);
+    window.form().setPeriod(control::kTimer1, 0);
 }
 
 // 按钮2 clicked: the window shows the file list, or ends below 按钮2.
@@ -227,8 +226,8 @@ void installPanel(RecorderWindow& window)
     form.onMouse(kFileList, Event::RightPressed, [w](const MouseArgs& mouse) { onFileListRightPressed(*w, mouse); });
     form.on(kFileList, Event::MouseMoved, [w] { onFileListMouseMoved(*w); });
     form.on(kFileList, Event::ItemDoubleClicked, [w] { onFileListItemDoubleClicked(*w); });
-    form.on(kDeleteLabel, Event::MouseMoved, [w] { onDeleteLabelMouseMoved(*w); });
-    form.on(kDeleteLabel, Event::LeftReleased, [w] { onDeleteLabelLeftReleased(*w); });
+    form.on(control::kLabel8, Event::MouseMoved, [w] { onDeleteLabelMouseMoved(*w); });
+    form.on(control::kLabel8, Event::LeftReleased, [w] { onDeleteLabelLeftReleased(*w); });
     form.on(kRecordButton, Event::Clicked, [w] { onRecordButtonClicked(*w); });
     form.on(kStopButton, Event::Clicked, [w] { onStopButtonClicked(*w); });
     form.on(kPlayButton, Event::Clicked, [w] { onPlayButtonClicked(*w); });

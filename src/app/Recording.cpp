@@ -2,6 +2,7 @@
 // 时钟3 count size and seconds; the stop (按钮3's handler) saves it as the
 // next numbered file in the recordings folder and stores that number.
 #include "app/Handlers.h"
+#include "app/ControlNames.h"
 #include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
 #include "monitor/WaveInForm.h"
@@ -23,15 +24,8 @@ namespace sg::app {
 
 namespace {
 
-const QString kRecordButton = QStringLiteral("按钮1");
-const QString kStopButton = QStringLiteral("按钮3");
-const QString kPlayButton = QStringLiteral("按钮4");
-const QString kStopPlayButton = QStringLiteral("按钮5");
-const QString kFolderButton = QStringLiteral("按钮6");
-const QString kDisplayTimer = QStringLiteral("时钟1");
 const QString kSizeTimer = QStringLiteral("时钟2");
 const QString kSecondsTimer = QStringLiteral("时钟3");
-const QString kStatusLabel = QStringLiteral("透明标签2");
 const QString kSizeLabel = QStringLiteral("标签录音状态1");
 const QString kSecondsLabel = QStringLiteral("标签录音状态");
 
@@ -40,7 +34,6 @@ const QString kStopCaption = QStringLiteral("停止录音");
 const QString kRecordingStatus = QStringLiteral("正在录音中.....");
 const QString kFinishedStatus = QStringLiteral("完成录音.....");
 const QString kSavingStatus = QStringLiteral("正在保存.....");
-const QString kReadyStatus = QStringLiteral("准备就绪.....");
 const QString kSaveFailedStatus = QStringLiteral("保存失败.....");
 const QString kStartFailedStatus = QStringLiteral("无法录音.....");
 const QString kMessageTitle = QStringLiteral("松果麦克风测试 录音机");
@@ -143,11 +136,11 @@ QString troubleText(const SaveOutcome& outcome, const CaptureTrouble& trouble)
 // The buttons as a stop leaves them.
 void enableAfterStop(ui::Form& form)
 {
-    form.setDisabled(kPlayButton, false);
-    form.setDisabled(kRecordButton, false);
-    form.setDisabled(kFolderButton, false);
-    form.setDisabled(kStopPlayButton, false);
-    form.setDisabled(kStopButton, true);
+    form.setDisabled(control::kButton4, false);
+    form.setDisabled(control::kButton1, false);
+    form.setDisabled(control::kButton6, false);
+    form.setDisabled(control::kButton5, false);
+    form.setDisabled(control::kButton3, true);
 }
 
 // A recording that could not start leaves the window idle, and nothing is
@@ -155,11 +148,11 @@ void enableAfterStop(ui::Form& form)
 void abandonStart(RecorderWindow& window, const QString& cause)
 {
     ui::Form& form = window.form();
-    form.setCaption(kRecordButton, kStartCaption);
+    form.setCaption(control::kButton1, kStartCaption);
     form.setPeriod(kSizeTimer, 0);
     form.setPeriod(kSecondsTimer, 0);
     enableAfterStop(form);
-    form.setCaption(kStatusLabel, kStartFailedStatus);
+    form.setCaption(control::kStatusLabel, kStartFailedStatus);
     window.recordingActive = false;
     showProblem(QStringLiteral("无法开始录音。\n原因：%1").arg(cause));
 }
@@ -168,7 +161,7 @@ void startRecording(RecorderWindow& window)
 {
     ui::Form& form = window.form();
     window.recordingActive = true; // keeps the monitoring restart away from the take
-    form.setCaption(kRecordButton, kStopCaption);
+    form.setCaption(control::kButton1, kStopCaption);
     (void)shell::createDirectories(recordingsFolder()); // a failure shows at the save
     window.takeCounter = readTakeCounter();
     record::WaveRecord& recorder = window.recorder();
@@ -178,15 +171,15 @@ void startRecording(RecorderWindow& window)
         return;
     }
     (void)window.levelMonitor().Start();
-    form.setPeriod(kDisplayTimer, kDisplayPeriodMs);
+    form.setPeriod(control::kTimer1, kDisplayPeriodMs);
     form.setPeriod(kSizeTimer, kCounterPeriodMs);
     form.setPeriod(kSecondsTimer, kCounterPeriodMs);
-    form.setCaption(kStatusLabel, kRecordingStatus);
+    form.setCaption(control::kStatusLabel, kRecordingStatus);
     refreshWaveform(window);
-    form.setDisabled(kStopButton, false);
-    form.setDisabled(kPlayButton, true);
-    form.setDisabled(kFolderButton, true);
-    form.setDisabled(kStopPlayButton, true);
+    form.setDisabled(control::kButton3, false);
+    form.setDisabled(control::kButton4, true);
+    form.setDisabled(control::kButton6, true);
+    form.setDisabled(control::kButton5, true);
 }
 
 // 按钮3 clicked (hidden; 按钮1 runs it): stop and save. The take counter
@@ -194,7 +187,7 @@ void startRecording(RecorderWindow& window)
 void onButton3Clicked(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    form.setCaption(kStatusLabel, kFinishedStatus);
+    form.setCaption(control::kStatusLabel, kFinishedStatus);
     form.setPeriod(kSizeTimer, 0);
     form.setPeriod(kSecondsTimer, 0);
     record::WaveRecord& recorder = window.recorder();
@@ -203,7 +196,7 @@ void onButton3Clicked(RecorderWindow& window)
         trouble.stopError = QString::fromStdString(recorder.LastError());
     trouble.droppedFrames = recorder.DroppedFrames();
     trouble.health = recorder.Health();
-    form.setPeriod(kDisplayTimer, 0);
+    form.setPeriod(control::kTimer1, 0);
 
     const SaveOutcome outcome = saveTake(window);
     if (outcome.saved) {
@@ -213,9 +206,9 @@ void onButton3Clicked(RecorderWindow& window)
         (void)writeTakeCounter(outcome.number);
     }
 
-    form.setCaption(kStatusLabel, kSavingStatus);
+    form.setCaption(control::kStatusLabel, kSavingStatus);
     enableAfterStop(form);
-    form.setCaption(kStatusLabel, outcome.saved ? kReadyStatus : kSaveFailedStatus);
+    form.setCaption(control::kStatusLabel, outcome.saved ? control::kReadyStatus : kSaveFailedStatus);
     // The take is still protected while the user reads the message.
     if (!outcome.saved)
         showProblem(saveFailureText(outcome));
@@ -228,11 +221,11 @@ void onButton3Clicked(RecorderWindow& window)
 void onButton1Clicked(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    if (form.caption(kRecordButton) == kStartCaption) {
+    if (form.caption(control::kButton1) == kStartCaption) {
         startRecording(window);
         return;
     }
-    form.setCaption(kRecordButton, kStartCaption);
+    form.setCaption(control::kButton1, kStartCaption);
     onButton3Clicked(window);
 }
 
@@ -255,8 +248,8 @@ void onSecondsTimerTick(RecorderWindow& window)
 void installRecording(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    form.on(kRecordButton, ui::Event::Clicked, [&window] { onButton1Clicked(window); });
-    form.on(kStopButton, ui::Event::Clicked, [&window] { onButton3Clicked(window); });
+    form.on(control::kButton1, ui::Event::Clicked, [&window] { onButton1Clicked(window); });
+    form.on(control::kButton3, ui::Event::Clicked, [&window] { onButton3Clicked(window); });
     form.on(kSizeTimer, ui::Event::Tick, [&window] { onSizeTimerTick(window); });
     form.on(kSecondsTimer, ui::Event::Tick, [&window] { onSecondsTimerTick(window); });
 }

@@ -1,4 +1,5 @@
 #include "app/TakeCounter.h"
+#include "app/ControlNames.h"
 
 #include "platform/shell/NumberText.h"
 #include "platform/shell/PrivateProfile.h"
@@ -12,8 +13,6 @@ namespace sg::app {
 
 namespace {
 
-const QString kSection = QStringLiteral("config");
-const QString kKey = QStringLiteral("config");
 
 } // namespace
 
@@ -24,7 +23,7 @@ QString takeCounterFile()
 
 QString readTakeCounterText()
 {
-    return shell::readProfileString(takeCounterFile(), kSection, kKey);
+    return shell::readProfileString(takeCounterFile(), control::kCounterSection, control::kCounterKey);
 }
 
 int readTakeCounter()
@@ -34,7 +33,7 @@ int readTakeCounter()
 
 bool writeTakeCounter(int value, QString* error)
 {
-    return shell::writeProfileString(takeCounterFile(), kSection, kKey, shell::integerToText(value), error);
+    return shell::writeProfileString(takeCounterFile(), control::kCounterSection, control::kCounterKey, shell::integerToText(value), error);
 }
 
 QString recordingsFolder()
