@@ -6,13 +6,13 @@
 // acts on, and the profile section and key that hold take numbers.
 namespace sg::app::control {
 
-inline const QString kButton1 = QStringLiteral("按钮1");  // start / stop recording
-inline const QString kButton3 = QStringLiteral("按钮3");  // hidden: stop recording
-inline const QString kButton4 = QStringLiteral("按钮4");  // play / stop the last take
-inline const QString kButton5 = QStringLiteral("按钮5");  // hidden: stop playing
-inline const QString kButton6 = QStringLiteral("按钮6");  // open the recordings folder
-inline const QString kTimer1 = QStringLiteral("时钟1");   // waveform refresh
-inline const QString kLabel8 = QStringLiteral("标签8");   // the panel's delete label
+inline const QString kButton1 = QStringLiteral("按钮1"); // start / stop recording
+inline const QString kButton3 = QStringLiteral("按钮3"); // hidden: stop recording
+inline const QString kButton4 = QStringLiteral("按钮4"); // play / stop the last take
+inline const QString kButton5 = QStringLiteral("按钮5"); // hidden: stop playing
+inline const QString kButton6 = QStringLiteral("按钮6"); // open the recordings folder
+inline const QString kTimer1 = QStringLiteral("时钟1");  // waveform refresh
+inline const QString kLabel8 = QStringLiteral("标签8");  // the panel's delete label
 inline const QString kStatusLabel = QStringLiteral("透明标签2");
 
 inline const QString kReadyStatus = QStringLiteral("准备就绪.....");
@@ -21,4 +21,4 @@ inline const QString kReadyStatus = QStringLiteral("准备就绪.....");
 inline const QString kCounterSection = QStringLiteral("config");
 inline const QString kCounterKey = QStringLiteral("config");
 
-}  // namespace sg::app::control
+} // namespace sg::app::control

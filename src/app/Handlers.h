@@ -5,14 +5,14 @@ namespace sg::app {
 class RecorderWindow;
 
 // Each routine registers the handlers of one part of the window.
-void installMonitoring(RecorderWindow& window);  // created, 时钟1, 时钟4
-void installRecording(RecorderWindow& window);   // 按钮1, 按钮3, 时钟2, 时钟3
-void installPlayback(RecorderWindow& window);    // 按钮4, 按钮5, 按钮6
-void installPanel(RecorderWindow& window);       // the panel in 分组框2
+void installMonitoring(RecorderWindow& window); // created, 时钟1, 时钟4
+void installRecording(RecorderWindow& window);  // 按钮1, 按钮3, 时钟2, 时钟3
+void installPlayback(RecorderWindow& window);   // 按钮4, 按钮5, 按钮6
+void installPanel(RecorderWindow& window);      // the panel in 分组框2
 
 // Redraws the input on 画板 and copies it onto 画板1.
 void refreshWaveform(RecorderWindow& window);
 // Restarts the background capture that keeps the display alive.
 void restartMonitoring(RecorderWindow& window);
 
-}  // namespace sg::app
+} // namespace sg::app

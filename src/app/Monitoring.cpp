@@ -1,8 +1,8 @@
 // Live monitoring: from the moment the window exists the recorder captures in
 // a small format and the level monitor keeps the latest input block, so that
 // 时钟1 can draw it; 时钟4 renews both every 60 seconds.
-#include "app/Handlers.h"
 #include "app/ControlNames.h"
+#include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/NumberText.h"
@@ -102,7 +102,8 @@ void restartMonitoring(RecorderWindow& window)
     ui::Form& form = window.form();
 
     form.setVisible(control::kLabel8, false);
-    const QString counterText = shell::readProfileString(shell::fixedCounterFile(), control::kCounterSection, control::kCounterKey);
+    const QString counterText =
+        shell::readProfileString(shell::fixedCounterFile(), control::kCounterSection, control::kCounterKey);
     window.takeCounter = shell::textToInteger(counterText);
     form.setDisabled(control::kButton3, true);
     ui::setThemedDrawing(1);

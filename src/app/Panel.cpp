@@ -1,8 +1,8 @@
 // The secondary panel in 分组框2: the file list with its delete label, the
 // record/pause/continue and stop buttons, the display buttons, the height
 // toggle and the about box.
-#include "app/Handlers.h"
 #include "app/ControlNames.h"
+#include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/Files.h"

@@ -1,7 +1,7 @@
 // Playback of the last recording with 按钮4 (按钮5's handler stops it) and
 // the recordings folder shown by 按钮6.
-#include "app/Handlers.h"
 #include "app/ControlNames.h"
+#include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
 #include "platform/audio/SoundPlayer.h"
@@ -12,7 +12,6 @@
 namespace sg::app {
 
 namespace {
-
 
 const QString kPlayCaption = QStringLiteral("播放录音");
 const QString kStopPlayCaption = QStringLiteral("停录播放");

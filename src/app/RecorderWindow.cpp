@@ -51,4 +51,4 @@ shell::MediaPlay& RecorderWindow::mediaPlayer()
     return *form_->component<shell::MediaPlay>(QStringLiteral("媒体播放1"));
 }
 
-}  // namespace sg::app
+} // namespace sg::app

@@ -7,7 +7,7 @@
 namespace sg::audio {
 class SoundPlayer;
 class WaveInSystem;
-}  // namespace sg::audio
+} // namespace sg::audio
 namespace sg::monitor {
 class WaveInForm;
 }
@@ -35,20 +35,20 @@ public:
     void show();
 
     [[nodiscard]] ui::Form& form() { return *form_; }
-    [[nodiscard]] record::WaveRecord& recorder();       // 录音1
-    [[nodiscard]] monitor::WaveInForm& levelMonitor();  // 录音音波1
-    [[nodiscard]] shell::MediaPlay& mediaPlayer();      // 媒体播放1
+    [[nodiscard]] record::WaveRecord& recorder();      // 录音1
+    [[nodiscard]] monitor::WaveInForm& levelMonitor(); // 录音音波1
+    [[nodiscard]] shell::MediaPlay& mediaPlayer();     // 媒体播放1
     [[nodiscard]] audio::SoundPlayer& sounds() { return sounds_; }
     [[nodiscard]] audio::WaveInSystem& input() { return input_; }
 
     // --- shared state -------------------------------------------------------
-    int restartCounter = 0;   // 时钟4 ticks since monitoring last (re)started
-    bool restartRunning = false;  // the monitoring restart is in progress
-    int takeCounter = 0;      // number of the last saved recording
-    int sizeCounter = 0;      // kb shown by 标签录音状态1, never reset
-    int secondsCounter = 0;   // seconds shown by 标签录音状态, never reset
-    bool recordingActive = false;       // 按钮1 started a recording not yet stopped
-    bool panelRecordingActive = false;  // 按钮录音 started a recording not yet stopped
+    int restartCounter = 0;            // 时钟4 ticks since monitoring last (re)started
+    bool restartRunning = false;       // the monitoring restart is in progress
+    int takeCounter = 0;               // number of the last saved recording
+    int sizeCounter = 0;               // kb shown by 标签录音状态1, never reset
+    int secondsCounter = 0;            // seconds shown by 标签录音状态, never reset
+    bool recordingActive = false;      // 按钮1 started a recording not yet stopped
+    bool panelRecordingActive = false; // 按钮录音 started a recording not yet stopped
 
     // A recording made with 按钮1 or with the panel is running or paused: the
     // monitoring restart must not take the recorder away from it.
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<ui::Form> form_;
 };
 
-}  // namespace sg::app
+} // namespace sg::app

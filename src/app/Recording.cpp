@@ -1,8 +1,8 @@
 // Recording with 按钮1: a 2-channel, 44100 Hz, 16-bit take while 时钟2 and
 // 时钟3 count size and seconds; the stop (按钮3's handler) saves it as the
 // next numbered file in the recordings folder and stores that number.
-#include "app/Handlers.h"
 #include "app/ControlNames.h"
+#include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
 #include "monitor/WaveInForm.h"

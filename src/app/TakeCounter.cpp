@@ -13,7 +13,6 @@ namespace sg::app {
 
 namespace {
 
-
 } // namespace
 
 QString takeCounterFile()
@@ -33,7 +32,8 @@ int readTakeCounter()
 
 bool writeTakeCounter(int value, QString* error)
 {
-    return shell::writeProfileString(takeCounterFile(), control::kCounterSection, control::kCounterKey, shell::integerToText(value), error);
+    return shell::writeProfileString(takeCounterFile(), control::kCounterSection, control::kCounterKey,
+                                     shell::integerToText(value), error);
 }
 
 QString recordingsFolder()

@@ -1,6 +1,6 @@
 #include "app/RecorderWindow.h"
-#include "platform/audio/PulseSoundPlayer.h"
 #include "cli/Cli.h"
+#include "platform/audio/PulseSoundPlayer.h"
 
 #include <QApplication>
 
@@ -20,7 +20,7 @@ bool displayReachable()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[])
 {
