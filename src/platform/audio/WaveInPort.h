@@ -15,14 +15,14 @@ namespace sg::audio {
 // Every port operation answers with one of these; `ok` is success.
 enum class PortError {
     ok = 0,
-    noDevice,        // no input device exists or the index names none
-    formatRefused,   // the device cannot deliver the requested format
-    openRefused,     // the device exists but could not be opened
-    serverGone,      // the audio server is unreachable or went away
-    deviceLost,      // the device vanished or the stream failed after opening
-    invalidBuffer,   // null data, zero length, or not prepared before queueing
-    stillQueued,     // the buffer (or, for close, some buffer) is still queued
-    closed,          // the port was closed
+    noDevice,      // no input device exists or the index names none
+    formatRefused, // the device cannot deliver the requested format
+    openRefused,   // the device exists but could not be opened
+    serverGone,    // the audio server is unreachable or went away
+    deviceLost,    // the device vanished or the stream failed after opening
+    invalidBuffer, // null data, zero length, or not prepared before queueing
+    stillQueued,   // the buffer (or, for close, some buffer) is still queued
+    closed,        // the port was closed
 };
 
 [[nodiscard]] const char* describe(PortError error);
@@ -32,14 +32,14 @@ enum class PortError {
 // thread updates it, hence atomic; every other field belongs to whoever
 // holds the buffer (the port between queue and completion, the owner otherwise).
 struct WaveBuffer {
-    static constexpr std::uint32_t kDone = 1u;      // returned by the port
-    static constexpr std::uint32_t kPrepared = 2u;  // ready to be queued
-    static constexpr std::uint32_t kQueued = 4u;    // owned by the port
+    static constexpr std::uint32_t kDone = 1u;     // returned by the port
+    static constexpr std::uint32_t kPrepared = 2u; // ready to be queued
+    static constexpr std::uint32_t kQueued = 4u;   // owned by the port
 
     std::byte* data = nullptr;
-    std::uint32_t length = 0;         // capacity in bytes
-    std::uint32_t bytesRecorded = 0;  // set by the port on return
-    void* user = nullptr;             // free for the owner
+    std::uint32_t length = 0;        // capacity in bytes
+    std::uint32_t bytesRecorded = 0; // set by the port on return
+    void* user = nullptr;            // free for the owner
     std::atomic<std::uint32_t> flags{0};
 };
 
@@ -61,7 +61,7 @@ using PortHandler = std::function<void(WaveInPort& port, PortMessage message, Wa
 // the caller may touch the returned buffers as soon as the call returns.
 class WaveInPort {
 public:
-    virtual ~WaveInPort() = default;  // resets and closes when still open
+    virtual ~WaveInPort() = default; // resets and closes when still open
 
     [[nodiscard]] virtual PcmFormat format() const = 0;
 
@@ -89,8 +89,8 @@ public:
 };
 
 struct InputDevice {
-    std::string id;           // backend name (e.g. the PulseAudio source name)
-    std::string description;  // human-readable name
+    std::string id;          // backend name (e.g. the PulseAudio source name)
+    std::string description; // human-readable name
     bool isDefault = false;
 };
 
@@ -109,4 +109,4 @@ public:
                                          std::unique_ptr<WaveInPort>& port) = 0;
 };
 
-}  // namespace sg::audio
+} // namespace sg::audio
