@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build build/default --target songguo-mic
-exec build/default/src/app/songguo-mic "$@"
+cmake --preset app >/dev/null
+cmake --build build/app --target songguo-mic
+exec build/app/src/app/songguo-mic "$@"

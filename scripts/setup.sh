@@ -18,7 +18,7 @@ if [[ "${1:-}" == "--test" ]]; then
     clang libclang-rt-14-dev
     pulseaudio xvfb openbox x11-utils xdotool imagemagick
     sox libsox-fmt-all python3
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file time
   )
 fi
 
@@ -33,5 +33,5 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
