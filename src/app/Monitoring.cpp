@@ -56,7 +56,11 @@ void onRestartTimerTick(RecorderWindow& window)
 {
     if (window.restartCounter < std::numeric_limits<int>::max())
         ++window.restartCounter;
-    if (window.restartCounter <= kTicksBetweenRestarts)
+    // An input that went away under the monitoring capture (unplugged, the
+    // audio server restarted) is replaced at once by the current default
+    // input, instead of at the next periodic restart.
+    const bool inputLost = window.recorder().Health() != audio::PortError::ok;
+    if (window.restartCounter <= kTicksBetweenRestarts && !inputLost)
         return;
     // A tick dispatched while the restart waits must not start another
     // restart inside it.

@@ -183,6 +183,7 @@ private slots:
     void restartWaitsForRecording_data();
     void restartWaitsForRecording();
     void tickDuringTheWaitStartsNoSecondRestart();
+    void lostInputIsReplacedOnTheNextTick();
 
 private:
     QTemporaryDir home_;
@@ -546,6 +547,28 @@ void MonitoringTest::tickDuringTheWaitStartsNoSecondRestart()
     QCOMPARE(f.window->restartCounter, 1);
     QCOMPARE(form.period(kDisplayTimer), 100);
     QVERIFY(!f.window->restartRunning);
+}
+
+// An input lost while monitoring is opened again on the next 时钟4 tick, not
+// 60 ticks later; while a recording runs, the recording's own handling wins.
+void MonitoringTest::lostInputIsReplacedOnTheNextTick()
+{
+    Fixture f;
+    QVERIFY(f.recorder().IsRecording());
+    f.input.loseDevice();
+    QVERIFY(!f.recorder().IsRecording());
+    QVERIFY(f.recorder().Health() != audio::PortError::ok);
+
+    f.window->recordingActive = true;
+    f.form().fireTick(kRestartTimer);
+    QVERIFY(!f.recorder().IsRecording());
+
+    f.window->recordingActive = false;
+    f.form().fireTick(kRestartTimer);
+    QVERIFY(f.recorder().IsRecording());
+    QCOMPARE(f.recorder().Health(), audio::PortError::ok);
+    QCOMPARE(f.window->restartCounter, 1);
+    QCOMPARE(f.input.openPortCount(), 2u);
 }
 
 QTEST_MAIN(MonitoringTest)
