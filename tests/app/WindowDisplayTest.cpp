@@ -87,9 +87,11 @@ void WindowDisplayTest::windowOnTheDisplay()
     QVERIFY2(!window.isEmpty(), "the window did not appear");
 
     // Outer size and place: the client area plus the frame the window manager
-    // drew. The program sizes its client area once the frame is known, just
-    // after the window first appears: read again until it has settled.
+    // drew. The program sizes and centres its client area once the frame is
+    // known, just after the window first appears: read again until it has
+    // settled.
     const QString root = run("xwininfo", {"-root"});
+    const QRect centred((field(root, "Width") - 495) / 2, (field(root, "Height") - 253) / 2, 495, 253);
     QRect outer;
     int frameLeft = 0;
     int frameTop = 0;
@@ -104,7 +106,7 @@ void WindowDisplayTest::windowOnTheDisplay()
             const QRect client(field(info, "Absolute upper-left X"), field(info, "Absolute upper-left Y"),
                                field(info, "Width"), field(info, "Height"));
             outer = client.adjusted(-frameLeft, -frameTop, frame.captured(2).toInt(), frame.captured(4).toInt());
-            if (outer.size() == QSize(495, 253))
+            if (outer == centred)
                 break;
         }
         QTest::qWait(50);
