@@ -1,6 +1,8 @@
 // The real program on the test servers: it monitors the default input (the
 // null sink's monitor) from the start, so a tone played into the sink shows
 // as green bars on its canvas without anyone clicking.
+#include "ToolProcess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -11,20 +13,13 @@
 
 namespace {
 
+using e2e::run;
+using e2e::runTool;
+using e2e::stopProcess;
+
 const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
 const QRect kCanvas(0, 0, 490, 152); // 画板1 in the client area
 constexpr int kCentreRow = 76;
-
-bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return false;
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput());
-    return true;
-}
 
 struct GreenCount {
     int pixels = 0;
@@ -48,17 +43,6 @@ GreenCount greenOffCentre(const QImage& shot)
     }
     count.columns = int(columns.size());
     return count;
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 } // namespace
@@ -158,8 +142,8 @@ void MonitoringDisplayTest::toneShowsGreenBars()
 
 void MonitoringDisplayTest::cleanupTestCase()
 {
-    stop(program_);
-    stop(tone_);
+    stopProcess(program_);
+    stopProcess(tone_);
 }
 
 QTEST_GUILESS_MAIN(MonitoringDisplayTest)

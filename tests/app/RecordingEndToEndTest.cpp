@@ -1,6 +1,8 @@
 // The real program under the test servers: a 1 kHz tone plays into the null
 // sink, 按钮1 is clicked twice three seconds apart, and the saved take is
 // checked with Python's wave module; then 按钮4 plays it back into the sink.
+#include "ToolProcess.h"
+
 #include "ToneCapture.h"
 
 #include <QDir>
@@ -15,6 +17,10 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+using e2e::run;
+using e2e::runTool;
+using e2e::stopProcess;
 
 const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
 
@@ -37,26 +43,6 @@ freq = cross / 2 / (len(left) / rate) if left else 0
 rms = math.sqrt(sum(x * x for x in left) / len(left)) if left else 0
 print(ch, rate, width * 8, n / rate, freq, rms)
 )";
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-void stopProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // The real program on the X display (Xvfb with openbox): its window with the
 // frame, measured from outside with the X tools and a root screenshot.
+#include "ToolProcess.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -8,26 +10,11 @@
 
 namespace {
 
+using e2e::run;
+using e2e::runTool;
+using e2e::stopProcess;
+
 const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
-
-// Runs a tool to its end; true when it succeeded. Its standard output goes to `output`.
-bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return false;
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput());
-    return true;
-}
-
-// The standard output of a tool, or empty text when it failed.
-QString run(const QString& program, const QStringList& arguments)
-{
-    QString output;
-    return runTool(program, arguments, &output) ? output : QString();
-}
 
 int field(const QString& text, const QString& label)
 {
