@@ -12,6 +12,9 @@
 #include "record/WaveFileError.h"
 #include "record/WaveRecord.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -86,20 +89,13 @@ struct SaveOutcome {
     QString cause; // why the save failed
 };
 
-// Saves the take under the first number after the take counter whose file
-// does not exist yet, so no recording is ever written over.
-SaveOutcome saveTake(RecorderWindow& window)
+// Writes the take the recorder holds to `path`, never over an existing file.
+SaveOutcome writeTake(record::WaveRecord& recorder, const QString& path, int number = 0)
 {
-    // The folder may have gone while recording.
-    (void)shell::createDirectories(recordingsFolder());
-    const std::optional<int> number = nextFreeTakeNumber(window.takeCounter);
-    if (!number)
-        return {false, 0, recordingsFolder(), QStringLiteral("no free recording number is left")};
-    SaveOutcome outcome{false, *number, takeFile(*number), {}};
-    record::WaveRecord& recorder = window.recorder();
+    SaveOutcome outcome{false, number, path, {}};
     const BusyCursor busy;
     try {
-        outcome.saved = recorder.SaveRecording(toPath(outcome.path), false);
+        outcome.saved = recorder.SaveRecording(toPath(path), false);
         if (!outcome.saved)
             outcome.cause = QString::fromStdString(recorder.LastError());
     } catch (const record::WaveFileError& error) {
@@ -110,14 +106,43 @@ SaveOutcome saveTake(RecorderWindow& window)
     return outcome;
 }
 
+// Saves the take under the first number after the take counter whose file
+// does not exist yet, so no recording is ever written over.
+SaveOutcome saveTake(RecorderWindow& window)
+{
+    // The folder may have gone while recording.
+    (void)shell::createDirectories(recordingsFolder());
+    const std::optional<int> number = nextFreeTakeNumber(window.takeCounter);
+    if (!number)
+        return {false, 0, recordingsFolder(), QStringLiteral("no free recording number is left")};
+    return writeTake(window.recorder(), takeFile(*number), *number);
+}
+
+// When the numbered file cannot be written, the take goes to the home
+// folder under a name of its own, so that it outlives the program.
+SaveOutcome rescueTake(RecorderWindow& window)
+{
+    const QString base = QDir::homePath() + QStringLiteral("/songguo-mic-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = base + QStringLiteral(".wav");
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = base + QStringLiteral("-%1.wav").arg(n);
+    return writeTake(window.recorder(), path);
+}
+
 void showProblem(const QString& text)
 {
     shell::showMessageBox(text, kMessageTitle, shell::MessageIcon::warning);
 }
 
-QString saveFailureText(const SaveOutcome& outcome)
+QString saveFailureText(const SaveOutcome& outcome, const SaveOutcome& rescue)
 {
-    return QStringLiteral("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, outcome.cause);
+    QString text = QStringLiteral("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, outcome.cause);
+    if (rescue.saved)
+        text += QStringLiteral("\n录音已另存为：%1").arg(rescue.path);
+    else
+        text += QStringLiteral("\n另存为 %1 也没有成功：%2").arg(rescue.path, rescue.cause);
+    return text;
 }
 
 QString troubleText(const SaveOutcome& outcome, const CaptureTrouble& trouble)
@@ -211,7 +236,7 @@ void onButton3Clicked(RecorderWindow& window)
     form.setCaption(control::kStatusLabel, outcome.saved ? control::kReadyStatus : kSaveFailedStatus);
     // The take is still protected while the user reads the message.
     if (!outcome.saved)
-        showProblem(saveFailureText(outcome));
+        showProblem(saveFailureText(outcome, rescueTake(window)));
     else if (trouble.any())
         showProblem(troubleText(outcome, trouble));
     window.recordingActive = false;

@@ -165,6 +165,12 @@ void RecordingTest::failedSave()
     QVERIFY2(f.messages[0].contains(f.home.path() + '/' + target), qPrintable(f.messages[0]));
     QVERIFY2(f.messages[0].contains(QStringLiteral("Not a directory")), qPrintable(f.messages[0]));
     QCOMPARE(f.recorder().TakeFrames(), 44100u * 3 / 10); // the take is kept
+    // ... and written to the home folder under a name of its own.
+    const QStringList rescued = QDir(f.home.path()).entryList({QStringLiteral("songguo-mic-*.wav")}, QDir::Files);
+    QCOMPARE(rescued.size(), 1);
+    const QString rescuePath = f.home.path() + '/' + rescued[0];
+    verifyTake(f, rescuePath, kBytesPerSecond * 3 / 10);
+    QVERIFY2(f.messages[0].contains(QStringLiteral("录音已另存为：") + rescuePath), qPrintable(f.messages[0]));
     QCOMPARE(f.readAll(f.iniPath()), iniBefore);
     QCOMPARE(f.caption(kStatus), QStringLiteral("保存失败....."));
     QCOMPARE(f.caption(kRecordButton), kStart);
