@@ -30,7 +30,7 @@ constexpr int kRestartSettleMs = 300;
 void startCapture(RecorderWindow& window)
 {
     (void)window.recorder().SetRecordFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
-    (void)window.recorder().StartRecording();
+    window.monitoringUnavailable = !window.recorder().StartRecording();
     (void)window.levelMonitor().Start();
 }
 
@@ -57,10 +57,12 @@ void onRestartTimerTick(RecorderWindow& window)
     if (window.restartCounter < std::numeric_limits<int>::max())
         ++window.restartCounter;
     // An input that went away under the monitoring capture (unplugged, the
-    // audio server restarted) is replaced at once by the current default
-    // input, instead of at the next periodic restart.
-    const bool inputLost = window.recorder().Health() != audio::PortError::ok;
-    if (window.restartCounter <= kTicksBetweenRestarts && !inputLost)
+    // audio server restarted), or that was missing when monitoring started,
+    // is looked for again on every tick instead of at the next periodic
+    // restart, so the display follows the default input as soon as one is
+    // there.
+    const bool inputMissing = window.monitoringUnavailable || window.recorder().Health() != audio::PortError::ok;
+    if (window.restartCounter <= kTicksBetweenRestarts && !inputMissing)
         return;
     // A tick dispatched while the restart waits must not start another
     // restart inside it.

@@ -42,13 +42,14 @@ public:
     [[nodiscard]] audio::WaveInSystem& input() { return input_; }
 
     // --- shared state -------------------------------------------------------
-    int restartCounter = 0;            // 时钟4 ticks since monitoring last (re)started
-    bool restartRunning = false;       // the monitoring restart is in progress
-    int takeCounter = 0;               // number of the last saved recording
-    int sizeCounter = 0;               // kb shown by 标签录音状态1, never reset
-    int secondsCounter = 0;            // seconds shown by 标签录音状态, never reset
-    bool recordingActive = false;      // 按钮1 started a recording not yet stopped
-    bool panelRecordingActive = false; // 按钮录音 started a recording not yet stopped
+    int restartCounter = 0;             // 时钟4 ticks since monitoring last (re)started
+    bool restartRunning = false;        // the monitoring restart is in progress
+    bool monitoringUnavailable = false; // the last monitoring start found no usable input
+    int takeCounter = 0;                // number of the last saved recording
+    int sizeCounter = 0;                // kb shown by 标签录音状态1, never reset
+    int secondsCounter = 0;             // seconds shown by 标签录音状态, never reset
+    bool recordingActive = false;       // 按钮1 started a recording not yet stopped
+    bool panelRecordingActive = false;  // 按钮录音 started a recording not yet stopped
 
     // A recording made with 按钮1 or with the panel is running or paused: the
     // monitoring restart must not take the recorder away from it.

@@ -184,6 +184,7 @@ private slots:
     void restartWaitsForRecording();
     void tickDuringTheWaitStartsNoSecondRestart();
     void lostInputIsReplacedOnTheNextTick();
+    void missingInputIsLookedForOnEveryTick();
 
 private:
     QTemporaryDir home_;
@@ -368,11 +369,12 @@ void MonitoringTest::startOfMonitoring()
 void MonitoringTest::restartOnTheSixtiethTickInOrder()
 {
     writeFixedCounter("[config]\nconfig=7\n");
-    // No input at first: nothing captures until the restart opens the devices.
-    Fixture f(0);
+    // The recorder stopped, as after a recording: nothing is captured for the
+    // display until the restart starts the recorder again.
+    Fixture f;
+    QVERIFY(f.recorder().StopRecording());
     QVERIFY(!f.recorder().IsRecording());
-    QCOMPARE(f.input.openPortCount(), 0u);
-    f.input.setDeviceCount(1);
+    QCOMPARE(f.input.openPortCount(), 2u);
     ui::Form& form = f.form();
     form.setVisible(kDeleteLabel, true);
     form.setDisabled(kStopButton, false);
@@ -568,6 +570,24 @@ void MonitoringTest::lostInputIsReplacedOnTheNextTick()
     QVERIFY(f.recorder().IsRecording());
     QCOMPARE(f.recorder().Health(), audio::PortError::ok);
     QCOMPARE(f.window->restartCounter, 1);
+    QCOMPARE(f.input.openPortCount(), 2u);
+}
+
+// Without any input at start, every 时钟4 tick looks again, and monitoring
+// begins on the first tick after an input appeared.
+void MonitoringTest::missingInputIsLookedForOnEveryTick()
+{
+    Fixture f(0);
+    QVERIFY(!f.recorder().IsRecording());
+    QVERIFY(f.window->monitoringUnavailable);
+
+    f.form().fireTick(kRestartTimer);
+    QVERIFY(!f.recorder().IsRecording());
+
+    f.input.setDeviceCount(1);
+    f.form().fireTick(kRestartTimer);
+    QVERIFY(f.recorder().IsRecording());
+    QVERIFY(!f.window->monitoringUnavailable);
     QCOMPARE(f.input.openPortCount(), 2u);
 }
 
