@@ -1,5 +1,6 @@
 #include "PulsePort.h"
 
+#include "BufferRules.h"
 #include "PulseCore.h"
 
 #include <algorithm>
@@ -147,33 +148,18 @@ std::uint32_t PulsePort::capacityOf(const WaveBuffer& buffer) const
     return buffer.length / align_ * align_;
 }
 
-PortError PulsePort::validBuffer(const WaveBuffer& buffer) const
-{
-    if (!buffer.data || capacityOf(buffer) == 0)
-        return PortError::invalidBuffer;
-    return PortError::ok;
-}
-
 PortError PulsePort::prepare(WaveBuffer& buffer)
 {
     pulse::LoopLock lock(core_.loop());
     if (const PortError e = usable(); e != PortError::ok)
         return e;
-    if (const PortError e = validBuffer(buffer); e != PortError::ok)
-        return e;
-    if (buffer.flags.load() & WaveBuffer::kQueued)
-        return PortError::stillQueued;
-    buffer.flags |= WaveBuffer::kPrepared;
-    return PortError::ok;
+    return prepareBuffer(buffer, format_.blockAlign());
 }
 
 PortError PulsePort::unprepare(WaveBuffer& buffer)
 {
     pulse::LoopLock lock(core_.loop());
-    if (buffer.flags.load() & WaveBuffer::kQueued)
-        return PortError::stillQueued;
-    buffer.flags &= ~WaveBuffer::kPrepared;
-    return PortError::ok;
+    return unprepareBuffer(buffer);
 }
 
 PortError PulsePort::queue(WaveBuffer& buffer)
@@ -181,13 +167,8 @@ PortError PulsePort::queue(WaveBuffer& buffer)
     pulse::LoopLock lock(core_.loop());
     if (const PortError e = usable(); e != PortError::ok)
         return e;
-    const std::uint32_t flags = buffer.flags.load();
-    if (validBuffer(buffer) != PortError::ok || !(flags & WaveBuffer::kPrepared))
-        return PortError::invalidBuffer;
-    if (flags & WaveBuffer::kQueued)
-        return PortError::stillQueued;
-    buffer.bytesRecorded = 0;
-    buffer.flags = (flags & ~WaveBuffer::kDone) | WaveBuffer::kQueued;
+    if (const PortError e = markQueued(buffer, format_.blockAlign()); e != PortError::ok)
+        return e;
     queue_.push_back(&buffer);
     chooseFragment(buffer);
     return PortError::ok;

@@ -1,5 +1,7 @@
 #include "SimulatedWaveIn.h"
 
+#include "BufferRules.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -29,21 +31,13 @@ public:
         std::lock_guard lock(mutex_);
         if (const PortError e = usable(); e != PortError::ok)
             return e;
-        if (!holdsAFrame(buffer))
-            return PortError::invalidBuffer;
-        if (buffer.flags.load() & WaveBuffer::kQueued)
-            return PortError::stillQueued;
-        buffer.flags |= WaveBuffer::kPrepared;
-        return PortError::ok;
+        return prepareBuffer(buffer, format_.blockAlign());
     }
 
     PortError unprepare(WaveBuffer& buffer) override
     {
         std::lock_guard lock(mutex_);
-        if (buffer.flags.load() & WaveBuffer::kQueued)
-            return PortError::stillQueued;
-        buffer.flags &= ~WaveBuffer::kPrepared;
-        return PortError::ok;
+        return unprepareBuffer(buffer);
     }
 
     PortError queue(WaveBuffer& buffer) override
@@ -51,13 +45,8 @@ public:
         std::lock_guard lock(mutex_);
         if (const PortError e = usable(); e != PortError::ok)
             return e;
-        const std::uint32_t flags = buffer.flags.load();
-        if (!holdsAFrame(buffer) || !(flags & WaveBuffer::kPrepared))
-            return PortError::invalidBuffer;
-        if (flags & WaveBuffer::kQueued)
-            return PortError::stillQueued;
-        buffer.bytesRecorded = 0;
-        buffer.flags = (flags & ~WaveBuffer::kDone) | WaveBuffer::kQueued;
+        if (const PortError e = markQueued(buffer, format_.blockAlign()); e != PortError::ok)
+            return e;
         queue_.push_back(&buffer);
         return PortError::ok;
     }
@@ -216,11 +205,6 @@ public:
 
 private:
     // A buffer that cannot hold one frame would come back empty forever.
-    bool holdsAFrame(const WaveBuffer& buffer) const
-    {
-        return buffer.data && buffer.length >= static_cast<std::uint32_t>(format_.blockAlign());
-    }
-
     // ok, or why the stream cannot be used. Caller holds mutex_.
     PortError usable() const
     {
