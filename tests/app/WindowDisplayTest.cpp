@@ -139,13 +139,7 @@ void WindowDisplayTest::windowOnTheDisplay()
 
 void WindowDisplayTest::cleanupTestCase()
 {
-    if (program_.state() == QProcess::NotRunning)
-        return;
-    program_.terminate();
-    if (!program_.waitForFinished(5000)) {
-        program_.kill();
-        program_.waitForFinished(5000);
-    }
+    stopProcess(program_);
 }
 
 QTEST_GUILESS_MAIN(WindowDisplayTest)
