@@ -30,7 +30,7 @@ constexpr int kRestartSettleMs = 300;
 void startCapture(RecorderWindow& window)
 {
     (void)window.recorder().SetRecordFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
-    window.monitoringUnavailable = !window.recorder().StartRecording();
+    window.state().monitoringStarted(window.recorder().StartRecording());
     (void)window.levelMonitor().Start();
 }
 
@@ -42,7 +42,7 @@ void onWindowCreated(RecorderWindow& window)
     form.setDisabled(control::kButton3, true);
     startCapture(window);
     form.setPeriod(control::kTimer1, kDisplayPeriodMs);
-    window.restartCounter = 1;
+    window.state().restartCounter = 1;
 }
 
 // 时钟1 tick
@@ -54,23 +54,21 @@ void onDisplayTimerTick(RecorderWindow& window)
 // 时钟4 tick
 void onRestartTimerTick(RecorderWindow& window)
 {
-    if (window.restartCounter < std::numeric_limits<int>::max())
-        ++window.restartCounter;
+    WindowState& state = window.state();
+    if (state.restartCounter < std::numeric_limits<int>::max())
+        ++state.restartCounter;
     // An input that went away under the monitoring capture (unplugged, the
     // audio server restarted), or that was missing when monitoring started,
     // is looked for again on every tick instead of at the next periodic
     // restart, so the display follows the default input as soon as one is
     // there.
-    const bool inputMissing = window.monitoringUnavailable || window.recorder().Health() != audio::PortError::ok;
-    if (window.restartCounter <= kTicksBetweenRestarts && !inputMissing)
+    const bool inputMissing = state.monitoringUnavailable() || window.recorder().Health() != audio::PortError::ok;
+    if (state.restartCounter <= kTicksBetweenRestarts && !inputMissing)
         return;
     // A tick dispatched while the restart waits must not start another
-    // restart inside it.
-    if (window.restartRunning)
-        return;
-    // Restarting would drop the take of a running or paused recording: the
-    // restart waits for the first tick after the recording has ended.
-    if (window.recordingInProgress())
+    // restart inside it; and restarting would drop the take of a running or
+    // paused recording: the restart waits for the first tick after it ended.
+    if (!state.restartAllowed())
         return;
     (void)window.recorder().StopRecording();
     restartMonitoring(window);
@@ -79,13 +77,13 @@ void onRestartTimerTick(RecorderWindow& window)
 // Marks the restart as running for as long as it lasts.
 class RestartScope {
 public:
-    explicit RestartScope(RecorderWindow& window) : window_(window) { window_.restartRunning = true; }
-    ~RestartScope() { window_.restartRunning = false; }
+    explicit RestartScope(WindowState& state) : state_(state) { state_.setRestartRunning(true); }
+    ~RestartScope() { state_.setRestartRunning(false); }
     RestartScope(const RestartScope&) = delete;
     RestartScope& operator=(const RestartScope&) = delete;
 
 private:
-    RecorderWindow& window_;
+    WindowState& state_;
 };
 
 } // namespace
@@ -102,22 +100,26 @@ void restartMonitoring(RecorderWindow& window)
 {
     // Never inside itself, and never under a recording: it would take the
     // recorder away and renumber the take.
-    if (window.restartRunning || window.recordingInProgress())
+    if (!window.state().restartAllowed())
         return;
-    const RestartScope running(window);
+    const RestartScope running(window.state());
     ui::Form& form = window.form();
 
     form.setVisible(control::kLabel8, false);
+    // The fixed counter file, which nothing writes, and not Record.ini: that
+    // is the window's documented behaviour, and it costs no take, because
+    // 按钮1 loads the counter from Record.ini at every start and a save
+    // skips the numbers already on disk.
     const QString counterText =
         shell::readProfileString(shell::fixedCounterFile(), control::kCounterSection, control::kCounterKey);
-    window.takeCounter = shell::textToInteger(counterText);
+    window.state().takeCounter = shell::textToInteger(counterText);
     form.setDisabled(control::kButton3, true);
     ui::setThemedDrawing(1);
     startCapture(window);
     // Other handlers (ticks, clicks) run during this wait.
     ui::waitDispatching(kRestartSettleMs);
     form.setPeriod(control::kTimer1, kDisplayPeriodMs);
-    window.restartCounter = 1;
+    window.state().restartCounter = 1;
 }
 
 } // namespace sg::app

@@ -63,6 +63,17 @@ void setDisplayButtonsDisabled(Form& form, bool disabled)
     form.setDisabled(kNextButton, disabled);
 }
 
+// Starts 录音1 and, when that worked, at once again. The second start is
+// intended: the window has always done it, and it only drops the first
+// start's few milliseconds of take. True when the first start worked.
+bool startTwice(record::WaveRecord& recorder)
+{
+    if (!recorder.StartRecording())
+        return false;
+    (void)recorder.StartRecording();
+    return true;
+}
+
 // 列表框1, left button pressed.
 void onFileListLeftPressed(RecorderWindow& window)
 {
@@ -115,17 +126,17 @@ void onFileListItemDoubleClicked(RecorderWindow& window)
 }
 
 // 按钮录音 clicked: a fresh take every time, then record, pause or continue
-// by the caption.
+// by the caption. A 按钮1 take keeps 录音1: the click does nothing then.
 void onRecordButtonClicked(RecorderWindow& window)
 {
+    if (window.state().buttonTakeInProgress())
+        return;
     Form& form = window.form();
     record::WaveRecord& recorder = window.recorder();
     recorder.SetRecordFormat(kPanelChannels, kPanelRate, kPanelBits);
-    const bool started = recorder.StartRecording();
-    if (started) {
-        recorder.StartRecording();
+    const bool started = startTwice(recorder);
+    if (started)
         window.levelMonitor().Start();
-    }
     refreshWaveform(window);
     form.setTitle(kPanelTitle);
 
@@ -155,19 +166,18 @@ void onRecordButtonClicked(RecorderWindow& window)
     // The monitoring restart leaves 录音1 alone while the panel's take runs
     // or is paused; a take that never started does not hold it back.
     const QString now = form.caption(kRecordButton);
-    window.panelRecordingActive =
-        started && recorder.IsRecording() && (now == kPauseCaption || now == kContinueCaption);
+    window.state().panelTakeStarted(started && (now == kPauseCaption || now == kContinueCaption));
 }
 
-// 按钮停止 clicked.
+// 按钮停止 clicked; nothing while a 按钮1 take runs. The panel's take ends
+// with the capture: the window reads that from 录音1.
 void onStopButtonClicked(RecorderWindow& window)
 {
+    if (window.state().buttonTakeInProgress())
+        return;
     Form& form = window.form();
     record::WaveRecord& recorder = window.recorder();
     form.setTitle(kPlainTitle);
-    // After this click 录音1 holds no panel take in progress, whatever the
-    // reason it is not recording.
-    window.panelRecordingActive = false;
     if (!recorder.IsRecording())
         return;
     if (recorder.StopRecording()) {
@@ -178,14 +188,14 @@ void onStopButtonClicked(RecorderWindow& window)
     form.setCaption(kRecordButton, kRecordCaption);
 }
 
-// 按钮播放 clicked: restarts capture and display in the format set last.
+// 按钮播放 clicked: restarts capture and display in the format set last;
+// nothing while a 按钮1 take runs.
 void onPlayButtonClicked(RecorderWindow& window)
 {
-    record::WaveRecord& recorder = window.recorder();
-    if (recorder.StartRecording()) {
-        recorder.StartRecording();
+    if (window.state().buttonTakeInProgress())
+        return;
+    if (startTwice(window.recorder()))
         window.levelMonitor().Start();
-    }
     window.form().setPeriod(control::kTimer1, kDisplayPeriodMs);
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "app/WindowState.h"
+#include "monitor/WaveInForm.h"
+#include "platform/shell/InertComponents.h"
+#include "platform/shell/MediaPlay.h"
 #include "platform/ui/Form.h"
+#include "record/WaveRecord.h"
 
 #include <memory>
 
@@ -8,21 +13,12 @@ namespace sg::audio {
 class SoundPlayer;
 class WaveInSystem;
 } // namespace sg::audio
-namespace sg::monitor {
-class WaveInForm;
-}
-namespace sg::record {
-class WaveRecord;
-}
-namespace sg::shell {
-class MediaPlay;
-}
 
 namespace sg::app {
 
-// The recorder window: the main form with its components attached and every
-// handler registered, plus the little state the handlers share. Everything
-// here lives on the UI thread.
+// The recorder window: the main form, the components that do its work, every
+// handler registered, and the state the handlers share. Everything here lives
+// on the UI thread.
 class RecorderWindow {
 public:
     // `input` and `sounds` must outlive the window.
@@ -35,30 +31,29 @@ public:
     void show();
 
     [[nodiscard]] ui::Form& form() { return *form_; }
-    [[nodiscard]] record::WaveRecord& recorder();      // 录音1
-    [[nodiscard]] monitor::WaveInForm& levelMonitor(); // 录音音波1
-    [[nodiscard]] shell::MediaPlay& mediaPlayer();     // 媒体播放1
+    [[nodiscard]] record::WaveRecord& recorder() { return recorder_; }          // 录音1
+    [[nodiscard]] monitor::WaveInForm& levelMonitor() { return levelMonitor_; } // 录音音波1
+    [[nodiscard]] shell::MediaPlay& mediaPlayer() { return mediaPlayer_; }      // 媒体播放1
     [[nodiscard]] audio::SoundPlayer& sounds() { return sounds_; }
     [[nodiscard]] audio::WaveInSystem& input() { return input_; }
-
-    // --- shared state -------------------------------------------------------
-    int restartCounter = 0;             // 时钟4 ticks since monitoring last (re)started
-    bool restartRunning = false;        // the monitoring restart is in progress
-    bool monitoringUnavailable = false; // the last monitoring start found no usable input
-    int takeCounter = 0;                // number of the last saved recording
-    int sizeCounter = 0;                // kb shown by 标签录音状态1, never reset
-    int secondsCounter = 0;             // seconds shown by 标签录音状态, never reset
-    bool recordingActive = false;       // 按钮1 started a recording not yet stopped
-    bool panelRecordingActive = false;  // 按钮录音 started a recording not yet stopped
-
-    // A recording made with 按钮1 or with the panel is running or paused: the
-    // monitoring restart must not take the recorder away from it.
-    [[nodiscard]] bool recordingInProgress() const { return recordingActive || panelRecordingActive; }
+    [[nodiscard]] WindowState& state() { return state_; }
 
 private:
     audio::WaveInSystem& input_;
     audio::SoundPlayer& sounds_;
+    // The form is declared first so that it goes last: the components below
+    // stop their capture threads before the widgets and timers go.
     std::unique_ptr<ui::Form> form_;
+    // The components in layout order. 录音2 and the volume and converter
+    // components are placed but never used.
+    record::WaveRecord recorder2_;     // 录音2
+    shell::AudioConvert converter1_;   // 音频转换1
+    shell::SysVolume volume_;          // 系统音量1
+    shell::MediaPlay mediaPlayer_;     // 媒体播放1
+    monitor::WaveInForm levelMonitor_; // 录音音波1
+    record::WaveRecord recorder_;      // 录音1
+    shell::AudioConvert converter2_;   // 音频转换2
+    WindowState state_;
 };
 
 } // namespace sg::app

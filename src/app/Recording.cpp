@@ -112,7 +112,7 @@ SaveOutcome saveTake(RecorderWindow& window)
 {
     // The folder may have gone while recording.
     (void)shell::createDirectories(recordingsFolder());
-    const std::optional<int> number = nextFreeTakeNumber(window.takeCounter);
+    const std::optional<int> number = nextFreeTakeNumber(window.state().takeCounter);
     if (!number)
         return {false, 0, recordingsFolder(), QStringLiteral("no free recording number is left")};
     return writeTake(window.recorder(), takeFile(*number), *number);
@@ -178,17 +178,17 @@ void abandonStart(RecorderWindow& window, const QString& cause)
     form.setPeriod(kSecondsTimer, 0);
     enableAfterStop(form);
     form.setCaption(control::kStatusLabel, kStartFailedStatus);
-    window.recordingActive = false;
+    window.state().buttonTakeEnds();
     showProblem(QStringLiteral("无法开始录音。\n原因：%1").arg(cause));
 }
 
 void startRecording(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    window.recordingActive = true; // keeps the monitoring restart away from the take
+    window.state().buttonTakeBegins(); // keeps the monitoring restart and the panel away
     form.setCaption(control::kButton1, kStopCaption);
     (void)shell::createDirectories(recordingsFolder()); // a failure shows at the save
-    window.takeCounter = readTakeCounter();
+    window.state().takeCounter = readTakeCounter();
     record::WaveRecord& recorder = window.recorder();
     (void)recorder.SetRecordFormat(kChannels, kSamplesPerSec, kBitsPerSample);
     if (!recorder.StartRecording()) {
@@ -225,7 +225,7 @@ void onButton3Clicked(RecorderWindow& window)
 
     const SaveOutcome outcome = saveTake(window);
     if (outcome.saved) {
-        window.takeCounter = outcome.number;
+        window.state().takeCounter = outcome.number;
         // A counter that cannot be stored costs nothing: the next save
         // skips the numbers already on disk.
         (void)writeTakeCounter(outcome.number);
@@ -239,7 +239,7 @@ void onButton3Clicked(RecorderWindow& window)
         showProblem(saveFailureText(outcome, rescueTake(window)));
     else if (trouble.any())
         showProblem(troubleText(outcome, trouble));
-    window.recordingActive = false;
+    window.state().buttonTakeEnds();
 }
 
 // 按钮1 clicked: its caption tells whether it starts or stops.
@@ -257,15 +257,17 @@ void onButton1Clicked(RecorderWindow& window)
 // 时钟2 tick
 void onSizeTimerTick(RecorderWindow& window)
 {
-    window.sizeCounter = addWrapping(window.sizeCounter, kKilobytesPerSecond);
-    window.form().setCaption(kSizeLabel, shell::integerToText(window.sizeCounter) + QStringLiteral("kb"));
+    int& counter = window.state().sizeCounter;
+    counter = addWrapping(counter, kKilobytesPerSecond);
+    window.form().setCaption(kSizeLabel, shell::integerToText(counter) + QStringLiteral("kb"));
 }
 
 // 时钟3 tick
 void onSecondsTimerTick(RecorderWindow& window)
 {
-    window.secondsCounter = addWrapping(window.secondsCounter, 1);
-    window.form().setCaption(kSecondsLabel, shell::integerToText(window.secondsCounter) + QStringLiteral("秒"));
+    int& counter = window.state().secondsCounter;
+    counter = addWrapping(counter, 1);
+    window.form().setCaption(kSecondsLabel, shell::integerToText(counter) + QStringLiteral("秒"));
 }
 
 } // namespace

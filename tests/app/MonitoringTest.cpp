@@ -97,7 +97,7 @@ struct Fixture {
     // Runs the restart cycle's tick that crosses the 60-tick mark.
     void tickPastSixty()
     {
-        window->restartCounter = 60;
+        window->state().restartCounter = 60;
         form().fireTick(kRestartTimer);
     }
 };
@@ -360,7 +360,7 @@ void MonitoringTest::startOfMonitoring()
     QCOMPARE(f.input.openPortCount(), 2u); // recorder and level monitor
     QCOMPARE(f.form().period(kDisplayTimer), 100);
     QVERIFY(f.form().timerActive(kDisplayTimer));
-    QCOMPARE(f.window->restartCounter, 1);
+    QCOMPARE(f.window->state().restartCounter, 1);
     // 时钟1 draws by itself: a bar appears without a tick fired by hand.
     QVERIFY(f.feedBlock(Block(kBlock, -1000)));
     QTRY_COMPARE(litRows(f.canvas(kShown), 300), expectedRows(73, 79));
@@ -379,12 +379,12 @@ void MonitoringTest::restartOnTheSixtiethTickInOrder()
     form.setVisible(kDeleteLabel, true);
     form.setDisabled(kStopButton, false);
     form.setPeriod(kDisplayTimer, 0);
-    f.window->takeCounter = 42;
+    f.window->state().takeCounter = 42;
 
     for (int tick = 2; tick <= 60; ++tick)
         form.fireTick(kRestartTimer);
-    QCOMPARE(f.window->restartCounter, 60);
-    QCOMPARE(f.window->takeCounter, 42); // not yet
+    QCOMPARE(f.window->state().restartCounter, 60);
+    QCOMPARE(f.window->state().takeCounter, 42); // not yet
     QVERIFY(!hidden(form, kDeleteLabel));
 
     // What the restart has done when its wait lets other handlers run.
@@ -405,7 +405,7 @@ void MonitoringTest::restartOnTheSixtiethTickInOrder()
     QTimer::singleShot(50, &context, [&] {
         during.ran = true;
         during.labelHidden = hidden(form, kDeleteLabel);
-        during.takeCounter = f.window->takeCounter;
+        during.takeCounter = f.window->state().takeCounter;
         during.stopEnabled = enabled(form, kStopButton);
         during.style = QApplication::style()->name();
         during.recording = f.recorder().IsRecording();
@@ -414,8 +414,8 @@ void MonitoringTest::restartOnTheSixtiethTickInOrder()
         during.bits = f.recorder().BitsPerSample();
         during.ports = f.input.openPortCount();
         during.displayPeriod = form.period(kDisplayTimer);
-        during.restartCounter = f.window->restartCounter;
-        during.running = f.window->restartRunning;
+        during.restartCounter = f.window->state().restartCounter;
+        during.running = f.window->state().restartRunning();
     });
     QElapsedTimer lasted;
     lasted.start();
@@ -437,8 +437,8 @@ void MonitoringTest::restartOnTheSixtiethTickInOrder()
     QVERIFY(during.running);
 
     QCOMPARE(form.period(kDisplayTimer), 100);
-    QCOMPARE(f.window->restartCounter, 1);
-    QVERIFY(!f.window->restartRunning);
+    QCOMPARE(f.window->state().restartCounter, 1);
+    QVERIFY(!f.window->state().restartRunning());
     // Capturing again: the display moves.
     QVERIFY(f.feedBlock(Block(kBlock, -608)));
     form.fireTick(kDisplayTimer);
@@ -466,10 +466,10 @@ void MonitoringTest::restartTakeCounter()
     if (fileExists)
         writeFixedCounter(contents);
     Fixture f;
-    f.window->takeCounter = 42;
+    f.window->state().takeCounter = 42;
     f.tickPastSixty();
-    QCOMPARE(f.window->restartCounter, 1);
-    QCOMPARE(f.window->takeCounter, takeCounter);
+    QCOMPARE(f.window->state().restartCounter, 1);
+    QCOMPARE(f.window->state().takeCounter, takeCounter);
 }
 
 void MonitoringTest::restartWaitsForRecording_data()
@@ -484,12 +484,14 @@ void MonitoringTest::restartWaitsForRecording()
     QFETCH(bool, panel);
     writeFixedCounter("[config]\nconfig=7\n");
     Fixture f;
-    bool& active = panel ? f.window->panelRecordingActive : f.window->recordingActive;
     // A recording in the recording format, with some of its take captured.
     QVERIFY(f.recorder().SetRecordFormat(2, 44100, 16));
     QVERIFY(f.recorder().StartRecording());
-    active = true;
-    f.window->takeCounter = 5;
+    if (panel)
+        f.window->state().panelTakeStarted(true);
+    else
+        f.window->state().buttonTakeBegins();
+    f.window->state().takeCounter = 5;
     f.input.pushSamples(silence());
     const std::uint64_t frames = f.recorder().TakeFrames();
     QVERIFY(frames > 0);
@@ -497,19 +499,20 @@ void MonitoringTest::restartWaitsForRecording()
     f.tickPastSixty();
     f.form().fireTick(kRestartTimer);
     f.form().fireTick(kRestartTimer);
-    app::restartMonitoring(*f.window);      // asked for directly: refused as well
-    QCOMPARE(f.window->restartCounter, 63); // keeps counting
+    app::restartMonitoring(*f.window);              // asked for directly: refused as well
+    QCOMPARE(f.window->state().restartCounter, 63); // keeps counting
     QVERIFY(f.recorder().IsRecording());
     QCOMPARE(f.recorder().Channels(), 2);
     QCOMPARE(f.recorder().TakeFrames(), frames);
-    QCOMPARE(f.window->takeCounter, 5);
+    QCOMPARE(f.window->state().takeCounter, 5);
 
     // The recording ends (its stop saves the take); the next tick restarts.
     QVERIFY(f.recorder().StopRecording());
-    active = false;
+    if (!panel) // the panel's take ends with the capture
+        f.window->state().buttonTakeEnds();
     f.form().fireTick(kRestartTimer);
-    QCOMPARE(f.window->restartCounter, 1);
-    QCOMPARE(f.window->takeCounter, 7);
+    QCOMPARE(f.window->state().restartCounter, 1);
+    QCOMPARE(f.window->state().takeCounter, 7);
     QVERIFY(f.recorder().IsRecording());
     QCOMPARE(f.recorder().Channels(), 1);
     QCOMPARE(f.recorder().SamplesPerSec(), 8000);
@@ -535,8 +538,8 @@ void MonitoringTest::tickDuringTheWaitStartsNoSecondRestart()
         // A second restart would read this and set 时钟1 before returning.
         writeFixedCounter("[config]\nconfig=9\n");
         form.fireTick(kRestartTimer);
-        nested.restartCounter = f.window->restartCounter;
-        nested.takeCounter = f.window->takeCounter;
+        nested.restartCounter = f.window->state().restartCounter;
+        nested.takeCounter = f.window->state().takeCounter;
         nested.displayPeriod = form.period(kDisplayTimer);
     });
     f.tickPastSixty();
@@ -545,10 +548,10 @@ void MonitoringTest::tickDuringTheWaitStartsNoSecondRestart()
     QCOMPARE(nested.restartCounter, 62); // the tick still counts
     QCOMPARE(nested.takeCounter, 7);
     QCOMPARE(nested.displayPeriod, 0);
-    QCOMPARE(f.window->takeCounter, 7);
-    QCOMPARE(f.window->restartCounter, 1);
+    QCOMPARE(f.window->state().takeCounter, 7);
+    QCOMPARE(f.window->state().restartCounter, 1);
     QCOMPARE(form.period(kDisplayTimer), 100);
-    QVERIFY(!f.window->restartRunning);
+    QVERIFY(!f.window->state().restartRunning());
 }
 
 // An input lost while monitoring is opened again on the next 时钟4 tick, not
@@ -561,15 +564,15 @@ void MonitoringTest::lostInputIsReplacedOnTheNextTick()
     QVERIFY(!f.recorder().IsRecording());
     QVERIFY(f.recorder().Health() != audio::PortError::ok);
 
-    f.window->recordingActive = true;
+    f.window->state().buttonTakeBegins();
     f.form().fireTick(kRestartTimer);
     QVERIFY(!f.recorder().IsRecording());
 
-    f.window->recordingActive = false;
+    f.window->state().buttonTakeEnds();
     f.form().fireTick(kRestartTimer);
     QVERIFY(f.recorder().IsRecording());
     QCOMPARE(f.recorder().Health(), audio::PortError::ok);
-    QCOMPARE(f.window->restartCounter, 1);
+    QCOMPARE(f.window->state().restartCounter, 1);
     QCOMPARE(f.input.openPortCount(), 2u);
 }
 
@@ -579,7 +582,7 @@ void MonitoringTest::missingInputIsLookedForOnEveryTick()
 {
     Fixture f(0);
     QVERIFY(!f.recorder().IsRecording());
-    QVERIFY(f.window->monitoringUnavailable);
+    QVERIFY(f.window->state().monitoringUnavailable());
 
     f.form().fireTick(kRestartTimer);
     QVERIFY(!f.recorder().IsRecording());
@@ -587,7 +590,7 @@ void MonitoringTest::missingInputIsLookedForOnEveryTick()
     f.input.setDeviceCount(1);
     f.form().fireTick(kRestartTimer);
     QVERIFY(f.recorder().IsRecording());
-    QVERIFY(!f.window->monitoringUnavailable);
+    QVERIFY(!f.window->state().monitoringUnavailable());
     QCOMPARE(f.input.openPortCount(), 2u);
 }
 

@@ -152,7 +152,7 @@ void PanelTest::recordButton()
     QCOMPARE(displayButtonsDisabled(form()), displayDisabled);
     record::WaveRecord& recorder = window().recorder();
     QCOMPARE(recorder.IsRecording(), recording);
-    QCOMPARE(window().panelRecordingActive, panelRecording);
+    QCOMPARE(window().state().panelTakeInProgress(), panelRecording);
     // Every click asks for the panel's format first.
     QCOMPARE(recorder.Channels(), 2);
     QCOMPARE(recorder.SamplesPerSec(), 44100);
@@ -179,7 +179,7 @@ void PanelTest::recordPauseContinueStopByClicks()
         QCOMPARE(form().title(), step.title);
         QCOMPARE(form().caption("按钮录音"), step.caption);
         QCOMPARE(form().period("时钟1"), step.period);
-        QCOMPARE(window().panelRecordingActive, step.panelRecording);
+        QCOMPARE(window().state().panelTakeInProgress(), step.panelRecording);
     }
     QVERIFY(!recorder.IsRecording());
     QVERIFY(!displayButtonsDisabled(form()));
@@ -201,18 +201,18 @@ void PanelTest::monitoringRestartKeepsThePanelTake()
     const QString caption = form().caption("按钮录音");
 
     // Past the 60 ticks after which monitoring would restart.
-    window().restartCounter = 60;
+    window().state().restartCounter = 60;
     form().fireTick("时钟4");
     QVERIFY(recorder.IsRecording());
     QCOMPARE(recorder.SamplesPerSec(), 44100);
     QCOMPARE(recorder.Channels(), 2);
     QCOMPARE(form().caption("按钮录音"), caption);
-    QVERIFY(window().restartCounter > 60);
+    QVERIFY(window().state().restartCounter > 60);
 
     // Once stopped, the next tick restarts monitoring.
     click(form(), "按钮停止");
     form().fireTick("时钟4");
-    QCOMPARE(window().restartCounter, 1);
+    QCOMPARE(window().state().restartCounter, 1);
 }
 
 void PanelTest::stopButton_data()
@@ -247,7 +247,7 @@ void PanelTest::stopButton()
     QCOMPARE(form().title(), title);
     QCOMPARE(form().period("时钟1"), period);
     QVERIFY(!window().recorder().IsRecording());
-    QVERIFY(!window().panelRecordingActive);
+    QVERIFY(!window().state().panelTakeInProgress());
     if (recordClicks == 0) {
         QCOMPARE(form().caption("按钮录音"), QStringLiteral("暂停"));
         QVERIFY(displayButtonsDisabled(form()));
@@ -288,7 +288,7 @@ void PanelTest::displayButtons()
     QCOMPARE(form().period("时钟1"), period);
     QCOMPARE(window().recorder().IsRecording(), recording);
     QCOMPARE(form().title(), title);
-    QVERIFY(!window().panelRecordingActive);
+    QVERIFY(!window().state().panelTakeInProgress());
 }
 
 void PanelTest::heightToggle()

@@ -115,13 +115,13 @@ void RecordingTest::takeNumbering()
 
     verifyTake(f, f.recordFolder() + '/' + saved, kBytesPerSecond / 2);
     QCOMPARE(app::readTakeCounterText(), stored);
-    QCOMPARE(f.window->takeCounter, stored.toInt());
+    QCOMPARE(f.window->state().takeCounter, stored.toInt());
     for (const QString& name : existing)
         QCOMPARE(f.readAll(f.recordFolder() + '/' + name), QByteArray("an earlier take"));
     QCOMPARE(f.messages, QStringList{});
     QCOMPARE(f.caption(kStatus), kReady);
     QCOMPARE(f.caption(kRecordButton), kStart);
-    QVERIFY(!f.window->recordingActive);
+    QVERIFY(!f.window->state().buttonTakeInProgress());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -175,7 +175,7 @@ void RecordingTest::failedSave()
     QCOMPARE(f.caption(kStatus), QStringLiteral("保存失败....."));
     QCOMPARE(f.caption(kRecordButton), kStart);
     verifyStoppedButtons(f);
-    QVERIFY(!f.window->recordingActive);
+    QVERIFY(!f.window->state().buttonTakeInProgress());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
     // Once the folder can be written, the next recording is saved; it holds
@@ -220,7 +220,7 @@ void RecordingTest::failedStart()
     QVERIFY(!f.form().timerActive(QStringLiteral("时钟2")));
     QVERIFY(!f.form().timerActive(QStringLiteral("时钟3")));
     verifyStoppedButtons(f);
-    QVERIFY(!f.window->recordingActive);
+    QVERIFY(!f.window->state().buttonTakeInProgress());
 
     // Nothing was written, and the next click tries to start again.
     f.feed(100ms);
@@ -262,7 +262,7 @@ void RecordingTest::countersContinueAcrossRecordings()
     QCOMPARE(form.period(QStringLiteral("时钟1")), 100);
     QCOMPARE(form.period(QStringLiteral("时钟2")), 1000);
     QCOMPARE(form.period(QStringLiteral("时钟3")), 1000);
-    QVERIFY(f.window->recordingActive);
+    QVERIFY(f.window->state().buttonTakeInProgress());
     // Recording: 按钮1 stays as it was, 按钮3 is enabled, the rest disabled.
     QVERIFY(f.enabled(kRecordButton));
     QVERIFY(f.enabled(kStopButton));
@@ -316,7 +316,7 @@ void RecordingTest::captionRule()
     test::RecorderFixture f;
     f.form().setCaption(kRecordButton, caption);
     f.click(kRecordButton);
-    QCOMPARE(f.window->recordingActive, starts);
+    QCOMPARE(f.window->state().buttonTakeInProgress(), starts);
     QCOMPARE(f.caption(kRecordButton), starts ? kStop : kStart);
     QCOMPARE(f.caption(kStatus), starts ? QStringLiteral("正在录音中.....") : kReady);
     QCOMPARE(f.form().timerActive(QStringLiteral("时钟2")), starts);

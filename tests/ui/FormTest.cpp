@@ -149,7 +149,7 @@ private slots:
     void createdFiresBeforeShowing();
     void windowHeightKeepsPlaceAndWidth();
     void containerClipsChild();
-    void componentsAttachByName();
+    void componentsHaveNamesAndPlaces();
     void unknownNamesChangeNothing();
     void waitDispatchesUntilTimePassed();
     void themedDrawingSwitchesStyle();
@@ -415,21 +415,12 @@ void FormTest::containerClipsChild()
     QVERIFY(!form->widget("see-through")->autoFillBackground());
 }
 
-void FormTest::componentsAttachByName()
+void FormTest::componentsHaveNamesAndPlaces()
 {
-    struct Recorder {
-        int id = 7;
-    };
     auto form = makeForm();
+    QVERIFY(form->contains("recorder"));
     QVERIFY(form->widget("recorder") == nullptr);
     QCOMPARE(form->place("recorder"), QPoint(7, 8));
-    QCOMPARE(form->component<Recorder>("recorder"), nullptr);
-    Recorder* attached = form->attach("recorder", std::make_unique<Recorder>());
-    QVERIFY(attached);
-    QCOMPARE(form->component<Recorder>("recorder"), attached);
-    QCOMPARE(form->component<int>("recorder"), nullptr); // another type
-    QTest::ignoreMessage(QtWarningMsg, "Form: button is not a component");
-    QVERIFY(!form->attach("button", std::make_unique<Recorder>()));
 }
 
 void FormTest::unknownNamesChangeNothing()

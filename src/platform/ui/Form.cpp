@@ -94,9 +94,6 @@ Form::Form(const WindowSpec& window, const std::vector<ControlSpec>& controls)
 
 Form::~Form()
 {
-    // Components may still refer to the window's state: they go first.
-    for (auto it = attachOrder_.rbegin(); it != attachOrder_.rend(); ++it)
-        (*it)->object.reset();
     byMouseTarget_.clear();
     window_.reset();
 }
@@ -249,25 +246,6 @@ bool Form::eventFilter(QObject* watched, QEvent* event)
     if (const std::optional<Event> kind = mouseEvent(*event))
         raise(**target, *kind, mouseArgs(static_cast<const QMouseEvent&>(*event)));
     return false;
-}
-
-// --- components ----------------------------------------------------------------
-
-bool Form::attachObject(const QString& name, std::shared_ptr<void> object, std::type_index type)
-{
-    Control* control = find(name);
-    if (!control)
-        return false;
-    if (hasSurface(control->spec.kind) || control->spec.kind == ControlKind::Timer) {
-        qWarning("Form: %s is not a component", qUtf8Printable(name));
-        return false;
-    }
-    if (control->object)
-        attachOrder_.erase(std::remove(attachOrder_.begin(), attachOrder_.end(), control), attachOrder_.end());
-    control->object = std::move(object);
-    control->objectType = type;
-    attachOrder_.push_back(control);
-    return true;
 }
 
 // --- lookup -----------------------------------------------------------------------

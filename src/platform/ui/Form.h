@@ -14,7 +14,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <typeindex>
 #include <vector>
 
 class QListWidget;
@@ -59,9 +58,8 @@ using MouseHandler = std::function<void(const MouseArgs&)>;
 // changes nothing (reads give 0, false or empty text).
 //
 // Components (WaveRecord, WaveInForm, MediaPlay, SysVolume, AudioConvert)
-// have names and places only; the program attaches the object that does the
-// work with attach() and reaches it with component<T>(). The form owns the
-// attached objects and destroys them, last attached first, before its window.
+// have names and places only; the objects that do their work belong to the
+// program, which must stop them before the form goes.
 class Form : public QObject {
     Q_OBJECT
 public:
@@ -81,13 +79,6 @@ public:
     void onCreated(Handler handler);
     void on(const QString& name, Event event, Handler handler);
     void onMouse(const QString& name, Event event, MouseHandler handler);
-
-    // --- components ---------------------------------------------------------
-    // Hands `object` to the form as the component `name`; null (and the
-    // object destroyed) when the layout has no component by that name.
-    template <class T> T* attach(const QString& name, std::unique_ptr<T> object);
-    // The object attached as `name`, when it has type T; else null.
-    template <class T> T* component(const QString& name) const;
 
     // --- properties ---------------------------------------------------------
     QString caption(const QString& name) const;
@@ -153,8 +144,6 @@ private:
         QPointer<QWidget> widget;
         QTimer* timer = nullptr; // child of the form
         int period = 0;
-        std::shared_ptr<void> object; // attached component
-        std::type_index objectType = typeid(void);
         std::array<MouseHandler, kEventCount> handlers{};
     };
 
@@ -164,7 +153,6 @@ private:
     void buildControls(const std::vector<ControlSpec>& controls);
     void connectSignals(Control& control);
     void raise(Control& control, Event event, const MouseArgs& args = {});
-    bool attachObject(const QString& name, std::shared_ptr<void> object, std::type_index type);
     void fitOuterSize();
     QMargins frameMargins() const;
 
@@ -175,24 +163,7 @@ private:
     std::vector<std::unique_ptr<Control>> controls_; // table order
     QHash<QString, Control*> byName_;
     QHash<QObject*, Control*> byMouseTarget_;
-    std::vector<Control*> attachOrder_;
     Handler created_;
 };
-
-template <class T> T* Form::attach(const QString& name, std::unique_ptr<T> object)
-{
-    T* raw = object.get();
-    if (!attachObject(name, std::shared_ptr<void>(std::move(object)), typeid(T)))
-        return nullptr;
-    return raw;
-}
-
-template <class T> T* Form::component(const QString& name) const
-{
-    const Control* control = find(name);
-    if (!control || control->objectType != std::type_index(typeid(T)))
-        return nullptr;
-    return static_cast<T*>(control->object.get());
-}
 
 } // namespace sg::ui
