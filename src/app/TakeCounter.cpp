@@ -11,10 +11,6 @@
 
 namespace sg::app {
 
-namespace {
-
-} // namespace
-
 QString takeCounterFile()
 {
     return shell::tempFolder() + QStringLiteral("Record.ini");
@@ -51,17 +47,35 @@ QString takeFile(int number)
     return takeFile(shell::integerToText(number));
 }
 
-std::optional<int> nextFreeTakeNumber(int last)
+namespace {
+
+// Anything under the name counts as taken (a folder too): a recording is
+// never written over something that is already there.
+bool takeNumberFree(int number)
 {
-    // Anything under the name counts as taken (a folder too): a recording
-    // is never written over something that is already there.
-    for (qint64 n = qint64{last} + 1; n <= std::numeric_limits<int>::max(); ++n) {
-        const int number = static_cast<int>(n);
-        const QFileInfo file(takeFile(number));
-        if (!file.exists() && !file.isSymLink())
-            return number;
+    const QFileInfo file(takeFile(number));
+    return !file.exists() && !file.isSymLink();
+}
+
+std::optional<int> firstFreeTakeNumber(int from, int to)
+{
+    for (qint64 n = from; n <= to; ++n) {
+        if (takeNumberFree(static_cast<int>(n)))
+            return static_cast<int>(n);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> nextFreeTakeNumber(int last)
+{
+    // A negative counter counts as 0; past the largest number the count
+    // starts again from 1.
+    const int from = (last < 0 || last == std::numeric_limits<int>::max()) ? 1 : last + 1;
+    if (const std::optional<int> number = firstFreeTakeNumber(from, std::numeric_limits<int>::max()))
+        return number;
+    return firstFreeTakeNumber(1, from - 1);
 }
 
 } // namespace sg::app

@@ -64,6 +64,9 @@ private slots:
     void failedStart_data();
     void failedStart();
     void lostDeviceKeepsTheTake();
+    void panelTakeThenButton1TakeLetsMonitoringResume();
+    void panelButtonsLeaveTheButton1TakeWhole_data();
+    void panelButtonsLeaveTheButton1TakeWhole();
     void countersContinueAcrossRecordings();
     void captionRule_data();
     void captionRule();
@@ -89,8 +92,22 @@ void RecordingTest::takeNumbering_data()
                                        << "42";
     QTest::newRow("empty value") << "" << QStringList{} << "1.wav"
                                  << "1";
-    QTest::newRow("negative") << "-3" << QStringList{} << "-2.wav"
-                              << "-2";
+    // A negative counter counts as 0; past the largest number the count
+    // starts again at the first free number from 1.
+    QTest::newRow("negative") << "-3" << QStringList{} << "1.wav"
+                              << "1";
+    QTest::newRow("-5, 1.wav exists") << "-5" << QStringList{"1.wav"} << "2.wav"
+                                      << "2";
+    QTest::newRow("one below the largest") << "2147483646" << QStringList{} << "2147483647.wav"
+                                           << "2147483647";
+    QTest::newRow("the largest taken") << "2147483646" << QStringList{"2147483647.wav"} << "1.wav"
+                                       << "1";
+    QTest::newRow("the largest") << "2147483647" << QStringList{} << "1.wav"
+                                 << "1";
+    QTest::newRow("the largest, 1 and 2 exist") << "2147483647" << QStringList{"1.wav", "2.wav"} << "3.wav"
+                                                << "3";
+    QTest::newRow("beyond the largest") << "99999999999" << QStringList{} << "1.wav"
+                                        << "1";
 }
 
 void RecordingTest::takeNumbering()
@@ -247,6 +264,54 @@ void RecordingTest::lostDeviceKeepsTheTake()
     QCOMPARE(f.messages.size(), 1);
     QVERIFY2(f.messages[0].contains(f.recordFolder() + "/1.wav"), qPrintable(f.messages[0]));
     QVERIFY2(f.messages[0].contains(QStringLiteral("the input device was lost")), qPrintable(f.messages[0]));
+}
+
+// 按钮录音 started a take, then 按钮1 recorded and saved one: 录音1 holds no
+// take any more, so the next restart tick brings monitoring back.
+void RecordingTest::panelTakeThenButton1TakeLetsMonitoringResume()
+{
+    test::RecorderFixture f;
+    f.click(QStringLiteral("按钮录音"));
+    QVERIFY(f.window->state().panelTakeInProgress());
+    f.click(kRecordButton);
+    f.feed(500ms);
+    f.click(kRecordButton);
+    verifyTake(f, f.recordFolder() + "/1.wav", kBytesPerSecond / 2);
+    QVERIFY(!f.window->state().takeInProgress());
+
+    f.window->state().restartCounter = 60;
+    f.form().fireTick(QStringLiteral("时钟4"));
+    QCOMPARE(f.window->state().restartCounter, 1);
+    QVERIFY(f.recorder().IsRecording());
+    QCOMPARE(f.recorder().Channels(), 1);
+    QCOMPARE(f.recorder().SamplesPerSec(), 8000);
+    QCOMPARE(f.recorder().BitsPerSample(), 8);
+}
+
+void RecordingTest::panelButtonsLeaveTheButton1TakeWhole_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("record") << "按钮录音";
+    QTest::newRow("play") << "按钮播放";
+    QTest::newRow("stop") << "按钮停止";
+}
+
+// A panel button clicked in the middle of a 按钮1 take: the saved take holds
+// all of it.
+void RecordingTest::panelButtonsLeaveTheButton1TakeWhole()
+{
+    QFETCH(QString, button);
+    test::RecorderFixture f;
+    f.click(kRecordButton);
+    f.feed(500ms);
+    f.click(button);
+    QVERIFY(f.recorder().IsRecording());
+    f.feed(500ms);
+    f.click(kRecordButton);
+
+    verifyTake(f, f.recordFolder() + "/1.wav", kBytesPerSecond);
+    QCOMPARE(f.messages, QStringList{});
+    QCOMPARE(f.caption(kStatus), kReady);
 }
 
 void RecordingTest::countersContinueAcrossRecordings()
