@@ -1,6 +1,7 @@
 #include "app/TakeCounter.h"
 #include "app/ControlNames.h"
 
+#include "platform/shell/Files.h"
 #include "platform/shell/NumberText.h"
 #include "platform/shell/PrivateProfile.h"
 #include "platform/shell/SpecialFolders.h"
@@ -13,12 +14,15 @@ namespace sg::app {
 
 QString takeCounterFile()
 {
-    return shell::tempFolder() + QStringLiteral("Record.ini");
+    return shell::userTempFolder() + QStringLiteral("Record.ini");
 }
 
 QString readTakeCounterText()
 {
-    return shell::readProfileString(takeCounterFile(), control::kCounterSection, control::kCounterKey);
+    const QString file = takeCounterFile();
+    if (!shell::isMissingOrOwnFile(file))
+        return {};
+    return shell::readProfileString(file, control::kCounterSection, control::kCounterKey);
 }
 
 int readTakeCounter()
@@ -28,8 +32,14 @@ int readTakeCounter()
 
 bool writeTakeCounter(int value, QString* error)
 {
-    return shell::writeProfileString(takeCounterFile(), control::kCounterSection, control::kCounterKey,
-                                     shell::integerToText(value), error);
+    const QString file = takeCounterFile();
+    if (!shell::isMissingOrOwnFile(file)) {
+        if (error)
+            *error = QStringLiteral("%1 is not a file of this user").arg(file);
+        return false;
+    }
+    return shell::writeProfileString(file, control::kCounterSection, control::kCounterKey, shell::integerToText(value),
+                                     error);
 }
 
 QString recordingsFolder()

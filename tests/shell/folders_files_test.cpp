@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sg::shell {
 namespace {
 
@@ -43,10 +46,24 @@ TEST_F(Folders, DesktopWithoutHomeIsStillAbsolute)
     EXPECT_TRUE(desktop.endsWith("/"));
 }
 
-TEST_F(Folders, TempFolderFollowsTmpdir)
+TEST_F(Folders, UserTempFolderFollowsTmpdir)
 {
     QDir().mkpath(root_.filePath("tmp"));
-    EXPECT_EQ(tempFolder(), root_.filePath("tmp") + "/");
+    EXPECT_EQ(userTempFolder(), root_.filePath("tmp") + "/");
+}
+
+TEST_F(Folders, UserTempFolderWithoutTmpdirIsAPrivateCacheFolder)
+{
+    ScopedEnv noTmpdir("TMPDIR", "");
+    for (const bool xdgCache : {true, false}) {
+        ScopedEnv cache("XDG_CACHE_HOME", xdgCache ? root_.filePath("cache").toUtf8() : QByteArray());
+        const QString expected = (xdgCache ? root_.filePath("cache") : home_ + "/.cache") + "/songguo-mic/";
+        EXPECT_EQ(userTempFolder(), expected);
+        const QFileInfo folder(expected);
+        EXPECT_TRUE(folder.isDir()) << expected.toStdString();
+        // Mode 700: everything for the owner, nothing for group and others.
+        EXPECT_EQ(folder.permissions() & 0x7077, 0x7000) << expected.toStdString();
+    }
 }
 
 TEST_F(Folders, FixedCounterFile)
@@ -81,6 +98,31 @@ TEST(Files, CreateDirectories)
             EXPECT_TRUE(QFileInfo(c.folder).isDir());
         }
     }
+}
+
+TEST(Files, OnlyMissingOrOwnRegularFilesMayBeUsed)
+{
+    QTemporaryDir root;
+    const QString own = root.filePath("own.ini");
+    writeAll(own, "[config]\n");
+    const QString foreign = root.filePath("foreign.ini");
+    writeAll(foreign, "[config]\n");
+    const bool chowned = ::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0;
+    const QString fifo = root.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile::link(own, root.filePath("link.ini"));
+    QDir().mkpath(root.filePath("folder.ini"));
+
+    const struct {
+        const char* name;
+        bool usable;
+    } cases[] = {
+        {"missing.ini", true}, {"own.ini", true}, {"fifo.ini", false}, {"link.ini", false}, {"folder.ini", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isMissingOrOwnFile(root.filePath(c.name)), c.usable) << c.name;
+    if (chowned) // only root can give a file to another user
+        EXPECT_FALSE(isMissingOrOwnFile(foreign));
 }
 
 TEST(Files, DeleteForGood)

@@ -2,8 +2,12 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sg::shell {
 
@@ -66,6 +70,14 @@ bool deleteFileForGood(const QString& file, QString* error)
         return fail(error, code ? describe(code) : QStringLiteral("Not removed"));
     }
     return true;
+}
+
+bool isMissingOrOwnFile(const QString& file)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(file).constData(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
 }
 
 } // namespace sg::shell

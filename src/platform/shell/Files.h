@@ -14,4 +14,8 @@ bool createDirectories(const QString& folder, QString* error = nullptr);
 // its target. The cause of a failure goes to `error`, the path not included.
 bool deleteFileForGood(const QString& file, QString* error = nullptr);
 
+// True when `file` is missing, or is a regular file (not a link) of the
+// user the program runs as: only then may the program read or replace it.
+[[nodiscard]] bool isMissingOrOwnFile(const QString& file);
+
 } // namespace sg::shell

@@ -1,7 +1,10 @@
 #include "SpecialFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace sg::shell {
 
@@ -32,9 +35,17 @@ QString desktopFolder()
     return withSlash(absoluteLocation(QStandardPaths::DesktopLocation, QStringLiteral("Desktop")));
 }
 
-QString tempFolder()
+QString userTempFolder()
 {
-    return withSlash(QDir::cleanPath(QDir::tempPath()));
+    const QString tmpdir = qEnvironmentVariable("TMPDIR");
+    if (!tmpdir.isEmpty())
+        return withSlash(QDir::cleanPath(tmpdir));
+    const QString cache = absoluteLocation(QStandardPaths::GenericCacheLocation, QStringLiteral(".cache"));
+    const QString folder = cache + QStringLiteral("/songguo-mic");
+    // Only the folder itself is private; a failure shows when its file is used.
+    (void)QDir().mkpath(cache);
+    (void)::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return withSlash(folder);
 }
 
 QString fixedCounterFile()

@@ -9,8 +9,11 @@ namespace sg::shell {
 // folder's "Desktop/" is used. The folder may not exist yet.
 [[nodiscard]] QString desktopFolder();
 
-// The temporary folder ($TMPDIR, else /tmp), ending in '/'.
-[[nodiscard]] QString tempFolder();
+// The user's own temporary folder, ending in '/': $TMPDIR when it is set,
+// else $XDG_CACHE_HOME/songguo-mic/ (~/.cache/songguo-mic/ by default),
+// which survives a reboot and is created here with mode 700 when missing.
+// Never the shared /tmp, where another user's file could stand in the way.
+[[nodiscard]] QString userTempFolder();
 
 // The fixed counter file, read by the monitoring restart and written by
 // nothing: $XDG_DATA_HOME/tonebin/config1.inf (~/.local/share/... by default).
