@@ -136,6 +136,8 @@ private slots:
     void windowIsCentredWithItsOuterSize();
     void windowHeightKeepsPlaceAndWidth();
     void escapeClosesTheWindow();
+    void comboBoxKeys_data();
+    void comboBoxKeys();
     void tabReachesOffscreenButtonAndSpacePressesIt();
     void enterDoesNotMoveTheFocus();
     void transparentLabelIsClippedByItsGroupBox();
@@ -271,6 +273,50 @@ void LayoutTest::escapeClosesTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(form_->window()));
     form_->widget("按钮1")->setFocus();
     QTest::keyClick(form_->widget("按钮1"), Qt::Key_Escape);
+    QVERIFY(!form_->window()->isVisible());
+}
+
+void LayoutTest::comboBoxKeys_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::newRow("组合框1") << "组合框1";
+    QTest::newRow("组合框2") << "组合框2";
+    QTest::newRow("组合框3") << "组合框3";
+}
+
+// Space on a focused combo box opens nothing; F4 and Alt+Down open its
+// drop-down, and Esc then closes the drop-down only, never the window.
+void LayoutTest::comboBoxKeys()
+{
+    QFETCH(QString, combo);
+    form_->show();
+    form_->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_->window()));
+    form_->widget("按钮1")->setFocus();
+    auto* box = qobject_cast<QComboBox*>(form_->widget(combo));
+    QVERIFY(box);
+    QVERIFY(tabTo(box));
+
+    QTest::keyClick(box, Qt::Key_Space);
+    QVERIFY(!box->view()->isVisible());
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } openers[] = {{Qt::Key_F4, Qt::NoModifier}, {Qt::Key_Down, Qt::AltModifier}};
+    for (const auto& opener : openers) {
+        QTest::keyClick(box, opener.key, opener.modifiers);
+        QTRY_VERIFY(box->view()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!box->view()->isVisible());
+        QVERIFY(form_->window()->isVisible());
+    }
+    // With no drop-down open, a later Esc closes the window. The offscreen
+    // platform leaves the hidden list as the active window, so only the run
+    // on the X display (app_layout_display_tests) checks this step.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QTest::qWait(10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!form_->window()->isVisible());
 }
 

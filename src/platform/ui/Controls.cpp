@@ -1,10 +1,11 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/FormWindow.h"
 
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -47,7 +48,7 @@ QWidget* createLabel(const ControlSpec& spec, QWidget* parent)
 
 QWidget* createComboBox(const ControlSpec& spec, QWidget* parent)
 {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new DropDownBox(parent);
     combo->setEditable(false);
     combo->setItemDelegate(new TallerRowDelegate(combo));
     for (const ComboItem& item : spec.items)
@@ -181,6 +182,32 @@ void LinkLabel::render(bool hovered)
 QSize TallerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 1);
+}
+
+void DropDownBox::hidePopup()
+{
+    const bool wasOpen = view()->isVisible();
+    QComboBox::hidePopup();
+    if (auto* form = qobject_cast<FormWindow*>(window()); form && wasOpen)
+        form->listClosed();
+}
+
+void DropDownBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) {
+        event->accept(); // taken, and nothing done
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void DropDownBox::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyReleaseEvent(event);
 }
 
 } // namespace sg::ui

@@ -2,6 +2,7 @@
 
 #include "platform/ui/LayoutData.h"
 
+#include <QComboBox>
 #include <QCursor>
 #include <QLabel>
 #include <QStyledItemDelegate>
@@ -45,6 +46,20 @@ private:
 
     QString text_;
     QString target_;
+};
+
+// A drop-down list box that F4 and Alt+Down open and Space does not: Space
+// on a focused control presses buttons only, so it never opens a list by
+// surprise on the off-screen panel.
+class DropDownBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void hidePopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 // Rows one pixel taller than the style's default, for list and combo boxes.

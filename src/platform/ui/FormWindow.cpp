@@ -1,6 +1,9 @@
 #include "platform/ui/FormWindow.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QShortcut>
+#include <QTimer>
 
 namespace sg::ui {
 
@@ -12,7 +15,28 @@ FormWindow::FormWindow(QWidget* parent)
     // (an open combo box list) still gets it first.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(escape, &QShortcut::activated, this, &FormWindow::escapePressed);
+}
+
+void FormWindow::listClosed()
+{
+    listJustClosed_ = true;
+    QTimer::singleShot(0, this, [this] { listJustClosed_ = false; });
+}
+
+void FormWindow::escapePressed()
+{
+    // While a drop-down list is open, Esc closes that list and nothing else.
+    // The list may already have closed on this very key press.
+    bool listOpen = listJustClosed_;
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        if (box->view()->isVisible()) {
+            box->hidePopup();
+            listOpen = true;
+        }
+    }
+    if (!listOpen)
+        close();
 }
 
 } // namespace sg::ui

@@ -5,11 +5,21 @@
 namespace sg::ui {
 
 // The top-level window: a fixed-size dialog-like frame with a close button
-// only; Esc closes it.
+// only; Esc closes it, or only the drop-down list that is open.
 class FormWindow : public QWidget {
     Q_OBJECT
 public:
     explicit FormWindow(QWidget* parent = nullptr);
+
+    // A drop-down list of the window closed: the Esc key press that closed
+    // it reaches the window's own Esc after the list has gone, and must not
+    // close the window as well.
+    void listClosed();
+
+private:
+    void escapePressed();
+
+    bool listJustClosed_ = false; // until the events of this moment are done
 };
 
 } // namespace sg::ui
