@@ -9,6 +9,7 @@
 #include "platform/shell/Files.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/NumberText.h"
+#include "record/CWaveInDevice.h"
 #include "record/WaveFileError.h"
 #include "record/WaveRecord.h"
 
@@ -168,6 +169,17 @@ void enableAfterStop(ui::Form& form)
     form.setDisabled(control::kButton3, true);
 }
 
+// Why 录音1 could not start. Without an audio server the recorder's words
+// send the user to the recording format; the window names the server alone.
+QString startFailureCause(RecorderWindow& window)
+{
+    const audio::PcmFormat format{kChannels, kSamplesPerSec, kBitsPerSample};
+    const audio::PortError server = window.input().queryFormat(record::CWaveInDevice::kDefaultInput, format);
+    if (server == audio::PortError::serverGone)
+        return QString::fromUtf8(audio::describe(server));
+    return QString::fromStdString(window.recorder().LastError());
+}
+
 // A recording that could not start leaves the window idle, and nothing is
 // written: no file, no step of the take counter.
 void abandonStart(RecorderWindow& window, const QString& cause)
@@ -192,7 +204,7 @@ void startRecording(RecorderWindow& window)
     record::WaveRecord& recorder = window.recorder();
     (void)recorder.SetRecordFormat(kChannels, kSamplesPerSec, kBitsPerSample);
     if (!recorder.StartRecording()) {
-        abandonStart(window, QString::fromStdString(recorder.LastError()));
+        abandonStart(window, startFailureCause(window));
         return;
     }
     (void)window.levelMonitor().Start();

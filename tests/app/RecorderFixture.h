@@ -43,7 +43,8 @@ public:
 
 class RecorderFixture {
 public:
-    RecorderFixture() : input(audio::SignalSource::sine(1000.0, 0.5))
+    // The window listens to `system` when given, else to `input`.
+    explicit RecorderFixture(audio::WaveInSystem* system = nullptr) : input(audio::SignalSource::sine(1000.0, 0.5))
     {
         for (const char* name : kEnvironment)
             savedEnvironment.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
@@ -59,7 +60,7 @@ public:
             openedFolders.append(folder);
             return true;
         });
-        window = std::make_unique<app::RecorderWindow>(input, sounds);
+        window = std::make_unique<app::RecorderWindow>(system ? *system : input, sounds);
         window->show();
         form().setPeriod(QStringLiteral("时钟4"), 0); // only the ticks a test fires count
     }

@@ -52,6 +52,19 @@ void verifyTake(test::RecorderFixture& f, const QString& path, std::uint32_t byt
     QVERIFY(file.mid(44).count('\0') < file.size() / 2); // the sine, not silence
 }
 
+// An input system whose audio server cannot be reached.
+class NoAudioServer : public audio::WaveInSystem {
+public:
+    unsigned deviceCount() override { return 0; }
+    std::vector<audio::InputDevice> devices() override { return {}; }
+    audio::PortError queryFormat(unsigned, const audio::PcmFormat&) override { return audio::PortError::serverGone; }
+    audio::PortError open(unsigned, const audio::PcmFormat&, audio::PortHandler,
+                          std::unique_ptr<audio::WaveInPort>&) override
+    {
+        return audio::PortError::serverGone;
+    }
+};
+
 } // namespace
 
 class RecordingTest : public QObject {
@@ -210,16 +223,24 @@ void RecordingTest::failedStart_data()
 {
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("no device") << 0 << "no input device";
-    QTest::newRow("format refused") << 1 << "does not accept this format";
-    QTest::newRow("open refused") << 2 << "could not be opened";
+    QTest::addColumn<QString>("unsaid"); // a word the message must not use
+    QTest::newRow("no device") << 0 << "no input device"
+                               << "";
+    QTest::newRow("format refused") << 1 << "does not accept this format"
+                                    << "";
+    QTest::newRow("open refused") << 2 << "could not be opened"
+                                  << "";
+    QTest::newRow("no audio server") << 3 << "the audio server is not reachable"
+                                     << "format";
 }
 
 void RecordingTest::failedStart()
 {
     QFETCH(int, fault);
     QFETCH(QString, cause);
-    test::RecorderFixture f;
+    QFETCH(QString, unsaid);
+    NoAudioServer noServer;
+    test::RecorderFixture f(fault == 3 ? &noServer : nullptr);
     f.writeIni("[config]\nconfig=4\n");
     const QByteArray iniBefore = f.readAll(f.iniPath());
     if (fault == 0)
@@ -233,6 +254,8 @@ void RecordingTest::failedStart()
 
     QCOMPARE(f.messages.size(), 1);
     QVERIFY2(f.messages[0].contains(cause), qPrintable(f.messages[0]));
+    if (!unsaid.isEmpty())
+        QVERIFY2(!f.messages[0].contains(unsaid), qPrintable(f.messages[0]));
     QCOMPARE(f.caption(kRecordButton), kStart);
     QVERIFY(!f.form().timerActive(QStringLiteral("时钟2")));
     QVERIFY(!f.form().timerActive(QStringLiteral("时钟3")));
