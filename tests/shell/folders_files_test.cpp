@@ -119,10 +119,12 @@ TEST(Files, OnlyMissingOrOwnRegularFilesMayBeUsed)
     } cases[] = {
         {"missing.ini", true}, {"own.ini", true}, {"fifo.ini", false}, {"link.ini", false}, {"folder.ini", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(isMissingOrOwnFile(root.filePath(c.name)), c.usable) << c.name;
-    if (chowned) // only root can give a file to another user
+    }
+    if (chowned) { // only root can give a file to another user
         EXPECT_FALSE(isMissingOrOwnFile(foreign));
+    }
 }
 
 TEST(Files, DeleteForGood)
