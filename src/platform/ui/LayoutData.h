@@ -12,7 +12,7 @@ namespace sg::ui {
 
 // What a control is. The first group has a surface (a widget); the second
 // group are components without one: the form only records their names and
-// places, the program attaches the objects that do the work.
+// places; the objects that do the work belong to the program.
 enum class ControlKind {
     Button,
     Label,
