@@ -88,6 +88,11 @@ CONF
     DBUS_SESSION_BUS_ADDRESS="${bus%%$'\n'*}")
   "${env[@]}" pipewire >"$runtime/pipewire.log" 2>&1 &
   pids+=($!)
+  # wireplumber gives up at once when the graph's socket is not there yet.
+  for _ in $(seq 200); do
+    [[ -S "$run/pipewire-0" ]] && break
+    sleep 0.05
+  done
   "${env[@]}" wireplumber >"$runtime/wireplumber.log" 2>&1 &
   pids+=($!)
   "${env[@]}" pipewire-pulse >"$runtime/pipewire-pulse.log" 2>&1 &
@@ -100,9 +105,21 @@ CONF
   pactl load-module module-remap-source source_name=mic master=nullsink.monitor >/dev/null
 }
 
+# PipeWire takes the defaults only once wireplumber has published its
+# metadata: until then pactl answers "Not supported".
+set_defaults() {
+  for _ in $(seq 200); do
+    pactl set-default-sink nullsink 2>/dev/null && pactl set-default-source mic 2>/dev/null &&
+      [[ $(pactl get-default-source 2>/dev/null) == mic ]] && return 0
+    sleep 0.05
+  done
+  echo "test-servers.sh: the $server server does not take nullsink and mic as defaults" >&2
+  cat "$runtime"/*.log >&2 || true
+  return 1
+}
+
 "start_$server"
-pactl set-default-sink nullsink
-pactl set-default-source mic
+set_defaults
 
 # --- Xvfb + openbox ---
 display=99
