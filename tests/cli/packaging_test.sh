@@ -101,7 +101,8 @@ deb)
   done
   [[ -x "$work/prefix/bin/songguo-mic" ]] || fail "the installed binary is not executable"
 
-  (cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+  # Under a strict umask, so that the package's modes cannot depend on the builder's.
+  (cd "$build" && umask 077 && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
   deb=$(ls "$work"/deb/songguo-mic_*.deb)
   dpkg-deb -I "$deb" >"$work/info"
   cat "$work/info"
@@ -150,6 +151,7 @@ deb)
     # As root lintian complains about running as root, so it runs as nobody
     # on a copy it can read.
     chmod 755 "$work" "$work/deb"
+    chmod 644 "$deb"
     lintian_cmd=(lintian --fail-on error,warning "$deb")
     [[ $(id -u) -eq 0 ]] && lintian_cmd=(runuser -u nobody -- "${lintian_cmd[@]}")
     report=$(cd / && "${lintian_cmd[@]}" 2>&1) || fail "lintian: $report"
