@@ -122,11 +122,15 @@ set_defaults() {
 set_defaults
 
 # --- Xvfb + openbox ---
-display=99
-while [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself (-displayfd) and prints its number: a
+# number chosen here could be taken by a server that starts at the same time.
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$runtime/display" 2>"$runtime/xvfb.log" &
 pids+=($!)
+for _ in $(seq 200); do
+  [[ -s "$runtime/display" ]] && break
+  sleep 0.05
+done
+export DISPLAY=":$(head -n 1 "$runtime/display")"
 for _ in $(seq 100); do
   xdpyinfo >/dev/null 2>&1 && break
   sleep 0.05
