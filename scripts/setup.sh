@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages songguo-mic needs, once: `apt-get update`
 # and `apt-get install` run only when something is missing.
 #   setup.sh        build and runtime packages
-#   setup.sh --test also the test servers, sanitizer runtimes, fuzzing and benchmark tools
+#   setup.sh --test also the test servers (PulseAudio, PipeWire, Xvfb), sanitizer runtimes,
+#                   fuzzing and benchmark tools, and the package checks (lintian, man, bash-completion)
 set -euo pipefail
 
 packages=(
@@ -17,8 +18,10 @@ if [[ "${1:-}" == "--test" ]]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     pulseaudio xvfb openbox x11-utils xdotool imagemagick
+    pipewire pipewire-pulse pipewire-bin wireplumber dbus
     sox libsox-fmt-all python3
     desktop-file-utils appstream dpkg-dev file time
+    lintian man-db bash-completion
   )
 fi
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every variant (normal, asan, tsan, fuzz)
 # and runs every test with ctest against a private PulseAudio server and X
-# display that this script starts and stops itself.
+# display that this script starts and stops itself; then the tests of the
+# normal build that use the audio server or the display run a second time
+# against a private PipeWire server. The package is checked with lintian by
+# the ctest packaging.install_and_deb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
@@ -46,4 +49,12 @@ run_all() {
 
 export -f run_all run_ctest
 export jobs
-bash scripts/test-servers.sh bash -c run_all
+status=0
+bash scripts/test-servers.sh bash -c run_all || status=1
+
+echo "== ctest: default against PipeWire (pulse and display tests)"
+started=$SECONDS
+SONGGUO_AUDIO_SERVER=pipewire bash scripts/test-servers.sh \
+  ctest --test-dir build/default --output-on-failure -L 'pulse|display' || status=1
+echo "== PipeWire pass took $((SECONDS - started)) s"
+exit $status

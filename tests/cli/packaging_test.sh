@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# Checks the desktop integration:
-#   packaging_test.sh files SOURCE_DIR BUILD_DIR  validate the .desktop file and the AppStream metadata
-#   packaging_test.sh deb   SOURCE_DIR BUILD_DIR  cmake --install into a fresh prefix, build the .deb
-#                                                 with cpack and check its control data and contents
+# Checks the desktop integration, the manual page, the bash completion and the package:
+#   packaging_test.sh files      SOURCE_DIR BUILD_DIR          validate the .desktop file and the AppStream metadata
+#   packaging_test.sh manpage    SOURCE_DIR BUILD_DIR PROGRAM  the manual page has the commands, options and
+#                                                              exit codes of PROGRAM --help, no others
+#   packaging_test.sh completion SOURCE_DIR BUILD_DIR PROGRAM  bash completion offers what --help lists
+#   packaging_test.sh deb        SOURCE_DIR BUILD_DIR [lint]   cmake --install into a fresh prefix, build the .deb
+#                                                              with cpack, check its control data and contents;
+#                                                              with "lint", lintian must find nothing
 set -euo pipefail
 mode=$1 source=$2 build=$3
 app_id=io.github.songguo.mic
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Option words (-h, --name) in text: a dash that does not continue a word.
+option_words() { grep -oE '(^|[^[:alnum:]_-])--?[a-z][a-z-]*' | sed -E 's/^[^-]//' | sort -u; }
+# The roff source as plain text: no comments, no font escapes, \- as -.
+roff_text() { sed -e '/^\.\\"/d' -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$1"; }
+# Fails with both lists when they differ.
+same_words() {
+  local what=$1 expected=$2 actual=$3
+  [[ "$expected" == "$actual" ]] ||
+    fail "$what differ; --help: $(echo $expected); the other: $(echo $actual)"
+}
 
 case "$mode" in
 files)
@@ -16,7 +31,67 @@ files)
   grep -qx 'Exec=songguo-mic' "$source/packaging/songguo-mic.desktop" || fail "Exec"
   grep -qx 'Icon=songguo-mic' "$source/packaging/songguo-mic.desktop" || fail "Icon"
   ;;
+manpage)
+  program=$4
+  man=$build/packaging/songguo-mic.1
+  [[ -s "$man" ]] || fail "no manual page at $man"
+  help=$("$program" --help)
+  same_words "options of the manual page and --help" "$(option_words <<<"$help")" "$(roff_text "$man" | option_words)"
+  help_commands=$(awk '/^Commands:/ {on = 1; next} /^$/ {on = 0} on && /^  [a-z]/ {print $1}' <<<"$help" | sort)
+  man_commands=$(roff_text "$man" | awk '/^\.SH/ {on = ($2 == "COMMANDS"); next} on && last == ".TP" {print $2} {last = $0}' | sort)
+  same_words "commands of the manual page and --help" "$help_commands" "$man_commands"
+  help_codes=$(sed -n '/^Exit codes:/,$p' <<<"$help" | grep -oE '(^|: |, )[0-9]+ [a-z]' | grep -oE '[0-9]+' | sort -n)
+  man_codes=$(roff_text "$man" | awk '/^\.SH/ {on = ($2 == "EXIT"); next} on && last == ".TP" {print $2} {last = $0}' | sort -n)
+  same_words "exit codes of the manual page and --help" "$help_codes" "$man_codes"
+  # groff has nothing to say about the page (what lintian checks too).
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
+  [[ -z "$warnings" ]] || fail "groff warns about the manual page: $warnings"
+  ;;
+completion)
+  program=$4
+  # shellcheck source=/dev/null
+  source "$source/packaging/songguo-mic.bash-completion"
+  [[ $(complete -p songguo-mic) == "complete -F _songguo_mic songguo-mic" ]] || fail "no completion registered"
+  # Completes LINE as if Tab were pressed at its end; prints the replies sorted.
+  complete_line() {
+    COMP_LINE=$1 COMP_POINT=${#1}
+    _songguo_mic
+    printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort
+  }
+  help=$("$program" --help)
+  [[ $(complete_line "songguo-mic rec") == record ]] || fail "'songguo-mic rec' does not complete to record"
+  same_words "commands" "$(awk '/^Commands:/ {on = 1; next} /^$/ {on = 0} on && /^  [a-z]/ {print $1}' <<<"$help" | sort)" \
+    "$(complete_line "songguo-mic ")"
+  # The options of each usage line (continuation lines joined), and --help and
+  # --version, are what completes after that command.
+  usage=$(sed -n '1,/^$/p' <<<"$help" | sed -e 's/^Usage://' | awk '/^ +\[/ {line = line $0; next} {if (line) print line; line = $0} END {print line}')
+  while read -r _ command rest; do
+    [[ -z "$command" || $command == --help ]] && continue
+    case "$command" in
+    \[*) words="songguo-mic " rest="$command $rest" command="the window" ;;
+    record) words="songguo-mic record take.wav " ;;
+    *) words="songguo-mic $command " ;;
+    esac
+    expected=$(printf '%s\n%s\n' --help --version; option_words <<<"$rest")
+    same_words "options for $command" "$(sort -u <<<"$expected")" "$(complete_line "$words--")"
+  done <<<"$usage"
+  [[ $(complete_line "songguo-mic record take.wav --f") == $'--force\n--format' ]] || fail "record --f"
+  formats=$(complete_line "songguo-mic record take.wav --format ")
+  [[ $(wc -l <<<"$formats") -eq 16 && $formats == *2,44100,16* && $formats == *1,8000,8* ]] ||
+    fail "--format values: $(echo $formats)"
+  [[ $(complete_line "songguo-mic record take.wav --format=1,22050,1") == 1,22050,16 ]] || fail "--format=1,22050,1"
+  [[ $(complete_line "songguo-mic check --seconds ") == "" ]] || fail "--seconds has no values to offer"
+  # --device offers the numbers and names of `devices`, asked of the program
+  # typed, with the --input given on the line.
+  name=$("$program" devices --input sine:440 | sed -n 's/^    name: //p')
+  [[ -n "$name" ]] || fail "devices --input sine:440 lists no name"
+  for line in "$program --input sine:440 check --device " "$program check --input=sine:440 --device=" ; do
+    same_words "device numbers and names for '$line'" "$(printf '0\n%s\n' "$name" | sort)" "$(complete_line "$line")"
+  done
+  [[ $(complete_line "songguo-mic --input sine:4") == 440 ]] || fail "--input sine:4 (readline replaces after ':')"
+  ;;
 deb)
+  lint=${4:-}
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -26,7 +101,8 @@ deb)
   done
   [[ -x "$work/prefix/bin/songguo-mic" ]] || fail "the installed binary is not executable"
 
-  (cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+  # Under a strict umask, so that the package's modes cannot depend on the builder's.
+  (cd "$build" && umask 077 && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
   deb=$(ls "$work"/deb/songguo-mic_*.deb)
   dpkg-deb -I "$deb" >"$work/info"
   cat "$work/info"
@@ -41,15 +117,46 @@ deb)
   dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
   for f in ./usr/bin/songguo-mic ./usr/share/applications/songguo-mic.desktop \
            ./usr/share/metainfo/$app_id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/songguo-mic.svg \
-           ./usr/share/icons/hicolor/48x48/apps/songguo-mic.png; do
+           ./usr/share/icons/hicolor/48x48/apps/songguo-mic.png ./usr/share/man/man1/songguo-mic.1.gz \
+           ./usr/share/bash-completion/completions/songguo-mic ./usr/share/doc/songguo-mic/copyright \
+           ./usr/share/doc/songguo-mic/changelog.gz; do
     grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
   done
+  # Owned by root; folders 755, files 644, the program 755.
+  dpkg-deb -c "$deb" | awk '$2 != "root/root" ||
+      ($1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && !($1 == "-rwxr-xr-x" && $NF == "./usr/bin/songguo-mic"))' >"$work/odd"
+  [[ ! -s "$work/odd" ]] || fail "owners or modes: $(cat "$work/odd")"
   # Unpacked into a clean root, the files still validate and the binary runs.
   dpkg-deb -x "$deb" "$work/root"
   desktop-file-validate "$work/root/usr/share/applications/songguo-mic.desktop"
   appstreamcli validate --no-net "$work/root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null
   version=$("$work/root/usr/bin/songguo-mic" --version)
   [[ "$version" == "songguo-mic 0.1.0" ]] || fail "the packaged binary says '$version'"
+  # Compressed with gzip -9n: no file name, no time stamp in the header.
+  for f in usr/share/man/man1/songguo-mic.1.gz usr/share/doc/songguo-mic/changelog.gz; do
+    header=$(od -An -tx1 -N8 "$work/root/$f" | tr -d ' ')
+    [[ $header == 1f8b080000000000 ]] || fail "$f is not gzip -n (header $header)"
+  done
+  man -l -P cat "$work/root/usr/share/man/man1/songguo-mic.1.gz" | grep -q '^NAME' || fail "man cannot show the page"
+  gzip -dc "$work/root/usr/share/doc/songguo-mic/changelog.gz" >"$work/changelog"
+  dpkg-parsechangelog -l "$work/changelog" -S Version | grep -qx 0.1.0 ||
+    fail "the changelog's version is not the package's"
+  # bash-completion finds the completion where it was installed.
+  if [[ -r /usr/share/bash-completion/bash_completion ]]; then
+    XDG_DATA_DIRS="$work/root/usr/share" bash -c \
+      'source /usr/share/bash-completion/bash_completion; __load_completion songguo-mic && complete -p songguo-mic' \
+      >/dev/null || fail "bash-completion does not load the installed completion"
+  fi
+  if [[ $lint == lint ]]; then
+    # As root lintian complains about running as root, so it runs as nobody
+    # on a copy it can read.
+    chmod 755 "$work" "$work/deb"
+    chmod 644 "$deb"
+    lintian_cmd=(lintian --fail-on error,warning "$deb")
+    [[ $(id -u) -eq 0 ]] && lintian_cmd=(runuser -u nobody -- "${lintian_cmd[@]}")
+    report=$(cd / && "${lintian_cmd[@]}" 2>&1) || fail "lintian: $report"
+    [[ -z "$report" ]] || fail "lintian: $report"
+  fi
   ;;
 *)
   fail "unknown mode $mode"
