@@ -1,6 +1,6 @@
 #include "Commands.h"
-#include "DeviceChoice.h"
 #include "ExitCodes.h"
+#include "platform/audio/DeviceChoice.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "Commands.h"
-#include "DeviceChoice.h"
 #include "ExitCodes.h"
 #include "StopSignals.h"
+#include "platform/audio/DeviceChoice.h"
 #include "record/WaveFileError.h"
 #include "record/WaveRecord.h"
 #include "record/WaveStream.h"
