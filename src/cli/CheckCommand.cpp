@@ -174,7 +174,7 @@ int runCheck(const CommandLine& line)
         deviceName = devices[index].description;
     }
 
-    audio::PcmFormat format{2, 44100, 16};
+    audio::PcmFormat format = audio::kTakeFormat;
     if (system->queryFormat(0, format) != audio::PortError::ok)
         format.channels = 1;
     Listener listener(format);

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr audio::PcmFormat kDefaultFormat{2, 44100, 16};
+constexpr audio::PcmFormat kDefaultFormat = audio::kTakeFormat;
 constexpr std::chrono::milliseconds kPollPeriod{50};
 constexpr std::chrono::seconds kStartGrace{5}; // beyond --seconds, for a stream to deliver
 

@@ -1,5 +1,7 @@
 #include "PulseSoundPlayer.h"
 
+#include "WavChunks.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/rtclock.h>
@@ -23,133 +25,59 @@ namespace {
 
 constexpr int kMaxRate = 384000;
 
-std::uint32_t readLe(std::span<const std::byte> bytes, std::size_t at, int width)
+// The chunks' format when this player can play it.
+std::optional<PcmFormat> playableFormat(const WavChunks& chunks)
 {
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        value = (value << 8) | std::to_integer<std::uint32_t>(bytes[at + static_cast<std::size_t>(i)]);
+    if (!chunks.isPcm() || chunks.channels < 1 || chunks.channels > 2 || chunks.sampleRate < 1 ||
+        chunks.sampleRate > kMaxRate || (chunks.bitsPerSample != 8 && chunks.bitsPerSample != 16)) {
+        return std::nullopt;
     }
-    return value;
+    return PcmFormat{chunks.channels, static_cast<int>(chunks.sampleRate), chunks.bitsPerSample};
 }
 
-bool hasTag(std::span<const std::byte> bytes, std::size_t at, const char (&tag)[5])
+std::size_t wholeFrameBytes(const WavChunks& chunks, const PcmFormat& format)
 {
-    return std::memcmp(bytes.data() + at, tag, 4) == 0;
-}
-
-// Where the samples of a PCM WAV file lie inside its bytes.
-struct WavLayout {
-    PcmFormat format;
-    std::size_t dataOffset = 0;
-    std::size_t dataLength = 0; // whole frames only
-};
-
-// The "fmt " chunk body: plain PCM, or the extensible form whose sub-format
-// is PCM (its GUID begins with the format tag 1).
-std::optional<PcmFormat> parseFormat(std::span<const std::byte> body)
-{
-    if (body.size() < 16) {
-        return std::nullopt;
-    }
-    const auto tag = readLe(body, 0, 2);
-    const bool extensiblePcm = tag == 0xFFFE && body.size() >= 40 && readLe(body, 24, 2) == 1;
-    if (tag != 1 && !extensiblePcm) {
-        return std::nullopt;
-    }
-    PcmFormat format;
-    format.channels = static_cast<int>(readLe(body, 2, 2));
-    const auto rate = readLe(body, 4, 4);
-    format.bitsPerSample = static_cast<int>(readLe(body, 14, 2));
-    if (format.channels < 1 || format.channels > 2 || rate < 1 || rate > kMaxRate ||
-        (format.bitsPerSample != 8 && format.bitsPerSample != 16)) {
-        return std::nullopt;
-    }
-    format.sampleRate = static_cast<int>(rate);
-    return format;
-}
-
-std::optional<WavLayout> locateWav(std::span<const std::byte> bytes)
-{
-    if (bytes.size() < 12 || !hasTag(bytes, 0, "RIFF") || !hasTag(bytes, 8, "WAVE")) {
-        return std::nullopt;
-    }
-    std::optional<PcmFormat> format;
-    bool formatSeen = false;
-    std::optional<WavLayout> layout;
-    std::uint64_t pos = 12;
-    while (pos + 8 <= bytes.size() && (!formatSeen || !layout)) {
-        const auto at = static_cast<std::size_t>(pos);
-        const std::uint64_t declared = readLe(bytes, at + 4, 4);
-        const std::size_t body = at + 8;
-        // A chunk cut short by the end of the file keeps what is there.
-        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(declared, bytes.size() - body));
-        if (hasTag(bytes, at, "fmt ") && !formatSeen) {
-            formatSeen = true;
-            format = parseFormat(bytes.subspan(body, length));
-        } else if (hasTag(bytes, at, "data") && !layout) {
-            layout = WavLayout{{}, body, length};
-        }
-        pos = body + declared + (declared & 1u); // chunks are padded to even sizes
-    }
-    if (!format || !layout) {
-        return std::nullopt;
-    }
-    layout->format = *format;
-    const auto frame = static_cast<std::size_t>(format->blockAlign());
-    layout->dataLength -= layout->dataLength % frame;
-    return layout;
-}
-
-std::optional<std::vector<std::byte>> readWholeFile(const std::filesystem::path& file)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return std::nullopt;
-    }
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-        return std::nullopt;
-    }
-    return bytes;
+    const auto frame = static_cast<std::uint64_t>(format.blockAlign());
+    return static_cast<std::size_t>(chunks.dataLength - chunks.dataLength % frame);
 }
 
 } // namespace
 
 std::optional<WavSound> readWavSound(const std::filesystem::path& file)
 {
-    auto bytes = readWholeFile(file);
-    if (!bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
         return std::nullopt;
     }
-    const auto layout = locateWav(*bytes);
-    if (!layout) {
+    const auto size = std::filesystem::file_size(file, error);
+    std::ifstream in(file, std::ios::binary);
+    if (error || !in) {
         return std::nullopt;
     }
-    // Keep the one buffer: a long take is not copied a second time.
-    const auto begin = bytes->begin() + static_cast<std::ptrdiff_t>(layout->dataOffset);
-    bytes->erase(bytes->begin(), begin);
-    bytes->resize(layout->dataLength);
-    bytes->shrink_to_fit();
-    return WavSound{layout->format, std::move(*bytes)};
+    const auto chunks = findWavChunks(in, size);
+    const auto format = chunks ? playableFormat(*chunks) : std::nullopt;
+    if (!format) {
+        return std::nullopt;
+    }
+    std::vector<std::byte> frames(wholeFrameBytes(*chunks, *format));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(chunks->dataOffset));
+    in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size()));
+    if (in.gcount() != static_cast<std::streamsize>(frames.size())) {
+        return std::nullopt;
+    }
+    return WavSound{*format, std::move(frames)};
 }
 
 std::optional<WavSound> parseWavSound(std::span<const std::byte> bytes)
 {
-    const auto layout = locateWav(bytes);
-    if (!layout) {
+    const auto chunks = findWavChunks(bytes);
+    const auto format = chunks ? playableFormat(*chunks) : std::nullopt;
+    if (!format) {
         return std::nullopt;
     }
-    const auto data = bytes.subspan(layout->dataOffset, layout->dataLength);
-    return WavSound{layout->format, {data.begin(), data.end()}};
+    const auto data = bytes.subspan(static_cast<std::size_t>(chunks->dataOffset), wholeFrameBytes(*chunks, *format));
+    return WavSound{*format, {data.begin(), data.end()}};
 }
 
 // ---------------------------------------------------------------- playback
