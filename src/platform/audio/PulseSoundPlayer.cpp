@@ -1,5 +1,6 @@
 #include "PulseSoundPlayer.h"
 
+#include "PulseHandles.h"
 #include "WavChunks.h"
 
 #include <pulse/context.h>
@@ -87,52 +88,15 @@ namespace {
 constexpr pa_usec_t kConnectTimeout = 2 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kTargetLatency = 100 * PA_USEC_PER_MSEC;
 
-struct MainloopDeleter {
-    void operator()(pa_threaded_mainloop* loop) const
-    {
-        pa_threaded_mainloop_stop(loop);
-        pa_threaded_mainloop_free(loop);
-    }
-};
-
-struct ContextDeleter {
-    void operator()(pa_context* context) const
-    {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-    }
-};
-
-// Disconnecting takes the sound off the output at once and cancels the
-// stream's pending operations, so no callback can reach a freed playback.
-struct StreamDeleter {
-    void operator()(pa_stream* stream) const
-    {
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_write_callback(stream, nullptr, nullptr);
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-            pa_stream_disconnect(stream);
-        }
-        pa_stream_unref(stream);
-    }
-};
-
-class MainloopLock {
-public:
-    explicit MainloopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(loop_); }
-    MainloopLock(const MainloopLock&) = delete;
-    MainloopLock& operator=(const MainloopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
+using pulse::ContextHandle;
+using pulse::LoopLock;
+using pulse::MainloopHandle;
+using pulse::StreamHandle;
 
 struct Playback {
     WavSound sound;
     std::size_t written = 0;
-    std::unique_ptr<pa_stream, StreamDeleter> stream;
+    StreamHandle stream; // disconnecting takes the sound off the output at once
 };
 
 } // namespace
@@ -152,7 +116,7 @@ struct PulseSoundPlayer::Impl {
             return;
         }
         {
-            MainloopLock lock(mainloop.get());
+            LoopLock lock(mainloop.get());
             playbacks.clear();
             context.reset();
         }
@@ -285,9 +249,9 @@ struct PulseSoundPlayer::Impl {
     }
 
     const std::string applicationName;
-    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> mainloop;
+    MainloopHandle mainloop;
     // The main loop's lock guards the fields below; every callback runs with it held.
-    std::unique_ptr<pa_context, ContextDeleter> context;
+    ContextHandle context;
     std::list<std::unique_ptr<Playback>> playbacks;
     bool reapScheduled = false;
 };
@@ -305,7 +269,7 @@ bool PulseSoundPlayer::play(const std::filesystem::path& file)
     if (!sound || !impl_->mainloop) {
         return false;
     }
-    MainloopLock lock(impl_->mainloop.get());
+    LoopLock lock(impl_->mainloop.get());
     if (!impl_->connectLocked()) {
         return false;
     }
@@ -320,7 +284,7 @@ void PulseSoundPlayer::stopAll()
     if (!impl_->mainloop) {
         return;
     }
-    MainloopLock lock(impl_->mainloop.get());
+    LoopLock lock(impl_->mainloop.get());
     impl_->playbacks.clear();
 }
 
@@ -329,7 +293,7 @@ int PulseSoundPlayer::playingCount() const
     if (!impl_->mainloop) {
         return 0;
     }
-    MainloopLock lock(impl_->mainloop.get());
+    LoopLock lock(impl_->mainloop.get());
     return static_cast<int>(std::count_if(impl_->playbacks.begin(), impl_->playbacks.end(), [](const auto& playback) {
         return PA_STREAM_IS_GOOD(pa_stream_get_state(playback->stream.get()));
     }));
