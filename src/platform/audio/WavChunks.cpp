@@ -41,6 +41,8 @@ bool readFormat(const ReadAt& readAt, std::uint64_t body, std::uint64_t length, 
     chunks.formatTag = extensiblePcm ? 1 : tag;
     chunks.channels = static_cast<int>(readLe(bytes, 2, 2));
     chunks.sampleRate = static_cast<std::uint32_t>(readLe(bytes, 4, 4));
+    chunks.bytesPerSecond = static_cast<std::uint32_t>(readLe(bytes, 8, 4));
+    chunks.blockAlign = static_cast<std::uint16_t>(readLe(bytes, 12, 2));
     chunks.bitsPerSample = static_cast<int>(readLe(bytes, 14, 2));
     return true;
 }
@@ -57,6 +59,7 @@ std::optional<WavChunks> findWavChunks(const ReadAt& readAt, std::uint64_t fileS
         return std::nullopt;
 
     WavChunks chunks;
+    chunks.rf64 = rf64;
     bool formatSeen = false;
     bool dataSeen = false;
     std::optional<std::uint64_t> ds64DataSize;
@@ -68,17 +71,21 @@ std::optional<WavChunks> findWavChunks(const ReadAt& readAt, std::uint64_t fileS
         const std::uint64_t body = pos + 8;
         std::uint64_t declared = readLe(header, 4, 4);
         if (hasTag(header, 0, "ds64") && rf64 && !ds64DataSize) {
+            chunks.ds64ChunkLength = static_cast<std::uint32_t>(declared);
             std::array<std::byte, kDs64DataSizeAt + 8> sizes{};
             if (declared >= sizes.size() && readAt(body, sizes) == sizes.size())
                 ds64DataSize = readLe(sizes, kDs64DataSizeAt, 8);
         } else if (hasTag(header, 0, "fmt ") && !formatSeen) {
             if (!readFormat(readAt, body, std::min(declared, fileSize - body), chunks))
                 return std::nullopt;
+            chunks.formatChunkOffset = pos;
+            chunks.formatChunkLength = static_cast<std::uint32_t>(declared);
             formatSeen = true;
         } else if (hasTag(header, 0, "data") && !dataSeen) {
             if (rf64 && declared == kRf64SizeMarker && ds64DataSize)
                 declared = *ds64DataSize;
             dataSeen = true;
+            chunks.declaredDataLength = declared;
             chunks.dataOffset = body;
             chunks.dataLength = std::min(declared, fileSize - body);
         }

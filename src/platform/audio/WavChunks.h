@@ -17,10 +17,19 @@ struct WavChunks {
     int channels = 0;
     std::uint32_t sampleRate = 0;
     int bitsPerSample = 0;
+    std::uint32_t bytesPerSecond = 0;
+    std::uint16_t blockAlign = 0;
     std::uint64_t dataOffset = 0;
     // The declared length, cut to what the file holds (an RF64 file declares
     // it in its "ds64" chunk); not rounded to whole frames.
     std::uint64_t dataLength = 0;
+
+    // Where the chunks lie, for readers that accept one layout only.
+    bool rf64 = false;                    // the file starts with "RF64"
+    std::uint64_t formatChunkOffset = 0;  // of the "fmt " chunk's header
+    std::uint32_t formatChunkLength = 0;  // as declared
+    std::uint32_t ds64ChunkLength = 0;    // as declared; 0 without a "ds64" chunk
+    std::uint64_t declaredDataLength = 0; // before it was cut to the file
 
     [[nodiscard]] bool isPcm() const { return formatTag == 1; }
 };
