@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -49,6 +51,18 @@ const BadInput kBadInputs[] = {
          writeFile(path, "these are words, not samples\n");
      },
      "not an 8- or 16-bit PCM WAV file"},
+    {"TooLongForMemory",
+     [](const TempDir& dir, std::string& path) {
+         // A sparse file: the header declares 300 MiB of samples and the file holds them.
+         constexpr std::uint32_t kDataBytes = 300u << 20;
+         path = dir.file("long.wav");
+         std::string header("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data", 40);
+         for (int i = 0; i < 4; ++i)
+             header.push_back(static_cast<char>((kDataBytes >> (8 * i)) & 0xFF));
+         writeFile(path, header);
+         std::filesystem::resize_file(path, header.size() + kDataBytes);
+     },
+     "too many for a simulated input"},
     {"Missing", [](const TempDir& dir, std::string& path) { path = dir.file("none.wav"); }, "cannot open"},
 };
 
