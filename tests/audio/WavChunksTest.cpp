@@ -1,4 +1,5 @@
 #include "platform/audio/WavChunks.h"
+#include "WavBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,40 +12,7 @@
 namespace sg::audio {
 namespace {
 
-// Builds a file's bytes little-endian, chunk by chunk.
-class Bytes {
-public:
-    Bytes& tag(const char (&text)[5])
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes_.push_back(static_cast<std::byte>(text[i]));
-        return *this;
-    }
-    Bytes& u16(std::uint16_t v) { return number(v, 2); }
-    Bytes& u32(std::uint32_t v) { return number(v, 4); }
-    Bytes& u64(std::uint64_t v) { return number(v, 8); }
-    Bytes& zeros(std::size_t n)
-    {
-        bytes_.insert(bytes_.end(), n, std::byte{0});
-        return *this;
-    }
-    // A 16-byte PCM "fmt " chunk.
-    Bytes& pcmFormat(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits)
-    {
-        const auto align = static_cast<std::uint16_t>(channels * bits / 8);
-        return tag("fmt ").u32(16).u16(1).u16(channels).u32(rate).u32(rate * align).u16(align).u16(bits);
-    }
-    [[nodiscard]] const std::vector<std::byte>& get() const { return bytes_; }
-
-private:
-    Bytes& number(std::uint64_t v, int width)
-    {
-        for (int i = 0; i < width; ++i)
-            bytes_.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFF));
-        return *this;
-    }
-    std::vector<std::byte> bytes_;
-};
+using test::Bytes;
 
 struct ChunkCase {
     const char* name;
@@ -62,7 +30,18 @@ void PrintTo(const ChunkCase& c, std::ostream* os)
 std::vector<ChunkCase> cases()
 {
     return {
-        {"Canonical", Bytes().tag("RIFF").u32(40).tag("WAVE").pcmFormat(2, 44100, 16).tag("data").u32(4).zeros(4).get(),
+        {"Canonical",
+         Bytes()
+             .tag("RIFF")
+             .u32(40)
+             .tag("WAVE")
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(2, 44100, 16)
+             .tag("data")
+             .u32(4)
+             .fill(4, 0)
+             .get(),
          true, 44, 4},
         {"OddChunkIsPadded",
          Bytes()
@@ -71,18 +50,41 @@ std::vector<ChunkCase> cases()
              .tag("WAVE")
              .tag("LIST")
              .u32(3)
-             .zeros(4)
-             .pcmFormat(1, 8000, 8)
+             .fill(4, 0)
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(1, 8000, 8)
              .tag("data")
              .u32(2)
-             .zeros(2)
+             .fill(2, 0)
              .get(),
          true, 56, 2},
         {"DataBeforeFormat",
-         Bytes().tag("RIFF").u32(0).tag("WAVE").tag("data").u32(2).zeros(2).pcmFormat(1, 8000, 16).get(), true, 20, 2},
+         Bytes()
+             .tag("RIFF")
+             .u32(0)
+             .tag("WAVE")
+             .tag("data")
+             .u32(2)
+             .fill(2, 0)
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(1, 8000, 16)
+             .get(),
+         true, 20, 2},
         {"DataCutByTheEndOfTheFile",
-         Bytes().tag("RIFF").u32(0).tag("WAVE").pcmFormat(1, 8000, 16).tag("data").u32(1000).zeros(6).get(), true, 44,
-         6},
+         Bytes()
+             .tag("RIFF")
+             .u32(0)
+             .tag("WAVE")
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(1, 8000, 16)
+             .tag("data")
+             .u32(1000)
+             .fill(6, 0)
+             .get(),
+         true, 44, 6},
         {"Rf64SizeFromDs64",
          Bytes()
              .tag("RF64")
@@ -94,17 +96,21 @@ std::vector<ChunkCase> cases()
              .u64(4)
              .u64(1)
              .u32(0)
-             .pcmFormat(2, 44100, 16)
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(2, 44100, 16)
              .tag("data")
              .u32(0xFFFFFFFFu)
-             .zeros(4)
+             .fill(4, 0)
              .get(),
          true, 80, 4},
         {"TruncatedHeader", Bytes().tag("RIFF").u32(36).tag("WAVE").tag("fmt ").u32(16).u16(1).get(), false, 0, 0},
-        {"NoData", Bytes().tag("RIFF").u32(0).tag("WAVE").pcmFormat(1, 8000, 8).get(), false, 0, 0},
-        {"ShortFormat", Bytes().tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(4).zeros(4).tag("data").u32(0).get(),
+        {"NoData", Bytes().tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(16).fmtBody(1, 8000, 8).get(), false, 0, 0},
+        {"ShortFormat", Bytes().tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(4).fill(4, 0).tag("data").u32(0).get(),
          false, 0, 0},
-        {"NotWave", Bytes().tag("RIFF").u32(0).tag("AVI ").pcmFormat(1, 8000, 8).tag("data").u32(0).get(), false, 0, 0},
+        {"NotWave",
+         Bytes().tag("RIFF").u32(0).tag("AVI ").tag("fmt ").u32(16).fmtBody(1, 8000, 8).tag("data").u32(0).get(), false,
+         0, 0},
         {"Empty", {}, false, 0, 0},
     };
 }
@@ -134,8 +140,8 @@ TEST(WavChunks, ExtensiblePcmCountsAsPcmAndKeepsItsFields)
     Bytes file;
     file.tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(40);
     file.u16(0xFFFE).u16(2).u32(22050).u32(88200).u16(4).u16(16).u16(22).u16(16).u32(3);
-    file.u16(1).zeros(14); // the sub-format GUID begins with the PCM tag
-    file.tag("data").u32(4).zeros(4);
+    file.u16(1).fill(14, 0); // the sub-format GUID begins with the PCM tag
+    file.tag("data").u32(4).fill(4, 0);
     const auto chunks = findWavChunks(file.get());
     ASSERT_TRUE(chunks);
     EXPECT_TRUE(chunks->isPcm());
