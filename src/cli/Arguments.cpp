@@ -2,10 +2,7 @@
 
 #include "platform/audio/WaveInPort.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 namespace sg::cli {
