@@ -1,13 +1,12 @@
 #include "PulseSoundPlayer.h"
 
+#include "PulseCore.h"
 #include "PulseHandles.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
-#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
-#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,12 +19,9 @@ namespace sg::audio {
 
 namespace {
 
-constexpr pa_usec_t kConnectTimeout = 2 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kTargetLatency = 100 * PA_USEC_PER_MSEC;
 
-using pulse::ContextHandle;
 using pulse::LoopLock;
-using pulse::MainloopHandle;
 using pulse::StreamHandle;
 
 struct Playback {
@@ -37,69 +33,30 @@ struct Playback {
 } // namespace
 
 struct PulseSoundPlayer::Impl {
-    explicit Impl(std::string name) : applicationName(std::move(name))
-    {
-        mainloop.reset(pa_threaded_mainloop_new());
-        if (mainloop && pa_threaded_mainloop_start(mainloop.get()) < 0) {
-            mainloop.reset();
-        }
-    }
+    explicit Impl(std::string name) : core(std::string(), std::move(name)) {}
 
     ~Impl()
     {
-        if (!mainloop) {
-            return;
-        }
-        {
-            LoopLock lock(mainloop.get());
+        if (core.loop()) {
+            LoopLock lock(core.loop());
             playbacks.clear();
-            context.reset();
         }
-        mainloop.reset(); // joins the loop's thread; a pending reap finds nothing
     }
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    [[nodiscard]] pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(mainloop.get()); }
+    [[nodiscard]] pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(core.loop()); }
 
-    // Brings the connection to the ready state; the lock must be held. Waits
-    // at most kConnectTimeout for a server that accepts but does not answer.
-    bool connectLocked()
+    // After core.connect(), with the lock held: true when the connection is
+    // ready. Playbacks of an earlier connection died with it.
+    bool readyLocked()
     {
-        if (context) {
-            const auto state = pa_context_get_state(context.get());
-            if (state == PA_CONTEXT_READY) {
-                return true;
-            }
-            if (!PA_CONTEXT_IS_GOOD(state)) {
-                playbacks.clear(); // their streams died with the connection
-                context.reset();
-            }
+        if (core.context() != playbackContext) {
+            playbacks.clear();
+            playbackContext = core.context();
         }
-        if (!context) {
-            context.reset(pa_context_new(api(), applicationName.c_str()));
-            if (!context) {
-                return false;
-            }
-            pa_context_set_state_callback(context.get(), &Impl::onContextState, this);
-            if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-                context.reset();
-                return false;
-            }
-        }
-        TimeoutFlag timeout{mainloop.get()};
-        pa_time_event* timer =
-            pa_context_rttime_new(context.get(), pa_rtclock_now() + kConnectTimeout, &Impl::onTimeout, &timeout);
-        auto state = pa_context_get_state(context.get());
-        while (PA_CONTEXT_IS_GOOD(state) && state != PA_CONTEXT_READY && !timeout.expired) {
-            pa_threaded_mainloop_wait(mainloop.get());
-            state = pa_context_get_state(context.get());
-        }
-        if (timer) {
-            api()->time_free(timer);
-        }
-        return state == PA_CONTEXT_READY;
+        return core.contextReady();
     }
 
     bool startLocked(WavSound sound)
@@ -109,7 +66,7 @@ struct PulseSoundPlayer::Impl {
                                   static_cast<std::uint8_t>(sound.format.channels)};
         auto playback = std::make_unique<Playback>();
         playback->sound = std::move(sound);
-        playback->stream.reset(pa_stream_new(context.get(), "sound", &spec, nullptr));
+        playback->stream.reset(pa_stream_new(core.context(), "sound", &spec, nullptr));
         if (!playback->stream) {
             return false;
         }
@@ -124,24 +81,6 @@ struct PulseSoundPlayer::Impl {
         }
         playbacks.push_back(std::move(playback));
         return true;
-    }
-
-    static void onContextState(pa_context*, void* self)
-    {
-        auto* impl = static_cast<Impl*>(self);
-        pa_threaded_mainloop_signal(impl->mainloop.get(), 0);
-    }
-
-    struct TimeoutFlag {
-        pa_threaded_mainloop* loop;
-        bool expired = false;
-    };
-
-    static void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* flag)
-    {
-        auto* timeout = static_cast<TimeoutFlag*>(flag);
-        timeout->expired = true;
-        pa_threaded_mainloop_signal(timeout->loop, 0);
     }
 
     // Feeds the server what it asks for; after the last byte, lets the
@@ -183,12 +122,12 @@ struct PulseSoundPlayer::Impl {
             [](const auto& playback) { return !PA_STREAM_IS_GOOD(pa_stream_get_state(playback->stream.get())); });
     }
 
-    const std::string applicationName;
-    MainloopHandle mainloop;
     // The main loop's lock guards the fields below; every callback runs with it held.
-    ContextHandle context;
     std::list<std::unique_ptr<Playback>> playbacks;
     bool reapScheduled = false;
+    pa_context* playbackContext = nullptr; // the connection the playbacks belong to
+    // Last: its loop stops first, so no callback (a pending reap) outlives the fields above.
+    PulseCore core;
 };
 
 PulseSoundPlayer::PulseSoundPlayer(std::string applicationName)
@@ -201,11 +140,11 @@ PulseSoundPlayer::~PulseSoundPlayer() = default;
 bool PulseSoundPlayer::play(const std::filesystem::path& file)
 {
     auto sound = readWavSound(file);
-    if (!sound || !impl_->mainloop) {
+    if (!sound || !impl_->core.connect()) {
         return false;
     }
-    LoopLock lock(impl_->mainloop.get());
-    if (!impl_->connectLocked()) {
+    LoopLock lock(impl_->core.loop());
+    if (!impl_->readyLocked()) {
         return false;
     }
     if (sound->frames.empty()) {
@@ -216,19 +155,19 @@ bool PulseSoundPlayer::play(const std::filesystem::path& file)
 
 void PulseSoundPlayer::stopAll()
 {
-    if (!impl_->mainloop) {
+    if (!impl_->core.loop()) {
         return;
     }
-    LoopLock lock(impl_->mainloop.get());
+    LoopLock lock(impl_->core.loop());
     impl_->playbacks.clear();
 }
 
 int PulseSoundPlayer::playingCount() const
 {
-    if (!impl_->mainloop) {
+    if (!impl_->core.loop()) {
         return 0;
     }
-    LoopLock lock(impl_->mainloop.get());
+    LoopLock lock(impl_->core.loop());
     return static_cast<int>(std::count_if(impl_->playbacks.begin(), impl_->playbacks.end(), [](const auto& playback) {
         return PA_STREAM_IS_GOOD(pa_stream_get_state(playback->stream.get()));
     }));
