@@ -1,9 +1,9 @@
 // The window's stop click on a 10-minute take (2 ch, 44100 Hz, 16 bit, about
 // 106 MB fed through the simulated input as fast as it goes) until the file
 // is on disk, beside a raw write + fsync of the same bytes into the same folder.
+#include "RecordingSoundPlayer.h"
 #include "app/RecorderWindow.h"
 #include "platform/audio/SimulatedWaveIn.h"
-#include "platform/audio/SoundPlayer.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/ui/Form.h"
 

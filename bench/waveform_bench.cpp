@@ -3,11 +3,11 @@
 // it, the same with the repaint of the visible canvas that follows, and as a
 // reference the least a refresh can do: clear a 490 x 152 image and copy it.
 // Counters: wall and CPU time (this thread) per run as a share of 100 ms.
+#include "RecordingSoundPlayer.h"
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "monitor/WaveInForm.h"
 #include "platform/audio/SimulatedWaveIn.h"
-#include "platform/audio/SoundPlayer.h"
 #include "record/WaveRecord.h"
 
 #include <benchmark/benchmark.h>

@@ -23,7 +23,6 @@ const QString kRestartTimer = QStringLiteral("时钟4");
 constexpr int kMonitorChannels = 1;
 constexpr int kMonitorRate = 8000;
 constexpr int kMonitorBits = 8;
-constexpr int kDisplayPeriodMs = 100;
 constexpr int kTicksBetweenRestarts = 60;
 constexpr int kRestartSettleMs = 300;
 
@@ -41,7 +40,7 @@ void onWindowCreated(RecorderWindow& window)
     form.setVisible(control::kLabel8, false);
     form.setDisabled(control::kButton3, true);
     startCapture(window);
-    form.setPeriod(control::kTimer1, kDisplayPeriodMs);
+    form.setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
     window.state().restartCounter = 1;
 }
 
@@ -118,7 +117,7 @@ void restartMonitoring(RecorderWindow& window)
     startCapture(window);
     // Other handlers (ticks, clicks) run during this wait.
     ui::waitDispatching(kRestartSettleMs);
-    form.setPeriod(control::kTimer1, kDisplayPeriodMs);
+    form.setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
     window.state().restartCounter = 1;
 }
 

@@ -49,12 +49,8 @@ const QString kAboutText = QStringLiteral("欢迎使用石榴论坛专用录音�
 const QString kAboutTitle = QStringLiteral("bbs.example.org");
 
 constexpr ui::Colour kHoverColour = ui::rgb(0, 96, 192); // 0xC06000
-constexpr int kDisplayPeriodMs = 100;
-constexpr int kPanelChannels = 2;
-constexpr int kPanelRate = 44100;
-constexpr int kPanelBits = 16;
-constexpr int kDeleteLabelOffset = 180; // below the pointer, in the panel
-constexpr int kShortWindowMargin = 46;  // below 按钮2
+constexpr int kDeleteLabelOffset = 180;                  // below the pointer, in the panel
+constexpr int kShortWindowMargin = 46;                   // below 按钮2
 
 void setDisplayButtonsDisabled(Form& form, bool disabled)
 {
@@ -133,7 +129,8 @@ void onRecordButtonClicked(RecorderWindow& window)
         return;
     Form& form = window.form();
     record::WaveRecord& recorder = window.recorder();
-    recorder.SetRecordFormat(kPanelChannels, kPanelRate, kPanelBits);
+    recorder.SetRecordFormat(audio::kTakeFormat.channels, audio::kTakeFormat.sampleRate,
+                             audio::kTakeFormat.bitsPerSample);
     const bool started = startTwice(recorder);
     if (started)
         window.levelMonitor().Start();
@@ -143,7 +140,7 @@ void onRecordButtonClicked(RecorderWindow& window)
     const QString caption = form.caption(kRecordButton);
     if (caption == kRecordCaption) {
         form.setTitle(form.title() + kRecordingSuffix);
-        form.setPeriod(control::kTimer1, kDisplayPeriodMs);
+        form.setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
         form.setCaption(kRecordButton, kPauseCaption);
         setDisplayButtonsDisabled(form, true);
     } else if (caption == kPauseCaption) {
@@ -159,7 +156,7 @@ void onRecordButtonClicked(RecorderWindow& window)
     } else if (caption == kContinueCaption) {
         recorder.ResumeRecording();
         form.setCaption(kRecordButton, kPauseCaption);
-        form.setPeriod(control::kTimer1, kDisplayPeriodMs);
+        form.setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
         form.setTitle(form.title() + kRecordingSuffix);
     }
 
@@ -196,7 +193,7 @@ void onPlayButtonClicked(RecorderWindow& window)
         return;
     if (startTwice(window.recorder()))
         window.levelMonitor().Start();
-    window.form().setPeriod(control::kTimer1, kDisplayPeriodMs);
+    window.form().setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
 }
 
 // 按钮上一曲 and 按钮下一曲 clicked: the waveform freezes.

@@ -42,10 +42,6 @@ const QString kSaveFailedStatus = QStringLiteral("保存失败.....");
 const QString kStartFailedStatus = QStringLiteral("无法录音.....");
 const QString kMessageTitle = QStringLiteral("松果麦克风测试 录音机");
 
-constexpr int kChannels = 2;
-constexpr int kSamplesPerSec = 44100;
-constexpr int kBitsPerSample = 16;
-constexpr int kDisplayPeriodMs = 100;
 constexpr int kCounterPeriodMs = 1000;
 constexpr int kKilobytesPerSecond = 1411; // 2 ch x 44100 Hz x 16 bit, in kbit
 
@@ -173,7 +169,7 @@ void enableAfterStop(ui::Form& form)
 // send the user to the recording format; the window names the server alone.
 QString startFailureCause(RecorderWindow& window)
 {
-    const audio::PcmFormat format{kChannels, kSamplesPerSec, kBitsPerSample};
+    const audio::PcmFormat format = audio::kTakeFormat;
     const audio::PortError server = window.input().queryFormat(record::CWaveInDevice::kDefaultInput, format);
     if (server == audio::PortError::serverGone)
         return QString::fromUtf8(audio::describe(server));
@@ -202,13 +198,14 @@ void startRecording(RecorderWindow& window)
     (void)shell::createDirectories(recordingsFolder()); // a failure shows at the save
     window.state().takeCounter = readTakeCounter();
     record::WaveRecord& recorder = window.recorder();
-    (void)recorder.SetRecordFormat(kChannels, kSamplesPerSec, kBitsPerSample);
+    (void)recorder.SetRecordFormat(audio::kTakeFormat.channels, audio::kTakeFormat.sampleRate,
+                                   audio::kTakeFormat.bitsPerSample);
     if (!recorder.StartRecording()) {
         abandonStart(window, startFailureCause(window));
         return;
     }
     (void)window.levelMonitor().Start();
-    form.setPeriod(control::kTimer1, kDisplayPeriodMs);
+    form.setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
     form.setPeriod(kSizeTimer, kCounterPeriodMs);
     form.setPeriod(kSecondsTimer, kCounterPeriodMs);
     form.setCaption(control::kStatusLabel, kRecordingStatus);

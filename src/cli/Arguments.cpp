@@ -2,17 +2,12 @@
 
 #include "platform/audio/WaveInPort.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 namespace sg::cli {
 
 namespace {
-
-constexpr double kMaxSeconds = 24.0 * 60.0 * 60.0;
 
 struct OptionSpec {
     std::string_view name;
@@ -68,23 +63,6 @@ bool appliesTo(std::string_view option, CommandKind kind)
 }
 
 } // namespace
-
-std::optional<double> parseSeconds(const std::string& text, std::string& error)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (text.empty() || end != begin + text.size() || errno != 0 || !std::isfinite(value)) {
-        error = "'" + text + "' is not a number of seconds";
-        return std::nullopt;
-    }
-    if (value <= 0.0 || value > kMaxSeconds) {
-        error = "the duration must be more than 0 and at most 86400 seconds, not '" + text + "'";
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<audio::PcmFormat> parseFormat(const std::string& text, std::string& error)
 {
@@ -188,7 +166,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             }
             line.input.device = value;
         } else if (name == "--seconds") {
-            line.seconds = parseSeconds(value, error);
+            line.seconds = audio::parseSeconds(value, error);
             if (!line.seconds)
                 return std::nullopt;
         } else if (name == "--json") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cli.h"
+#include "platform/audio/InputChoice.h"
 #include "platform/audio/PcmFormat.h"
 
 #include <optional>
@@ -15,7 +16,7 @@ enum class CommandKind { window, help, version, devices, check, record };
 // command word; `--name value` and `--name=value` are the same.
 struct CommandLine {
     CommandKind kind = CommandKind::window;
-    InputOptions input;
+    audio::InputOptions input;
     std::optional<double> seconds;          // check, record
     bool json = false;                      // check
     std::optional<audio::PcmFormat> format; // record
@@ -26,8 +27,6 @@ struct CommandLine {
 // nullopt with `error` (one line, no program name) when the line is wrong.
 [[nodiscard]] std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error);
 
-// A duration in seconds: a finite number above 0 and at most a day.
-[[nodiscard]] std::optional<double> parseSeconds(const std::string& text, std::string& error);
 // "CHANNELS,RATE,BITS" with channels 1 or 2, a rate of 8000, 11025, 22050 or
 // 44100 and 8 or 16 bits: the formats the recorder accepts.
 [[nodiscard]] std::optional<audio::PcmFormat> parseFormat(const std::string& text, std::string& error);

@@ -1,8 +1,8 @@
 #include "Commands.h"
-#include "DeviceChoice.h"
 #include "ExitCodes.h"
-#include "LevelMeter.h"
 #include "StopSignals.h"
+#include "monitor/LevelMeter.h"
+#include "platform/audio/DeviceChoice.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +15,10 @@
 #include <vector>
 
 namespace sg::cli {
+
+using monitor::LevelFigures;
+using monitor::LevelMeter;
+using monitor::Verdict;
 
 namespace {
 
@@ -170,7 +174,7 @@ int runCheck(const CommandLine& line)
         deviceName = devices[index].description;
     }
 
-    audio::PcmFormat format{2, 44100, 16};
+    audio::PcmFormat format = audio::kTakeFormat;
     if (system->queryFormat(0, format) != audio::PortError::ok)
         format.channels = 1;
     Listener listener(format);

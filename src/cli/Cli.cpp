@@ -3,7 +3,6 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "ExitCodes.h"
-#include "InputSystem.h"
 
 #include <cstdio>
 #include <string>
@@ -16,7 +15,7 @@ void printError(const std::string& text)
     std::fprintf(stderr, "songguo-mic: %s\n", text.c_str());
 }
 
-std::optional<int> dispatch(int argc, char** argv, InputOptions& window)
+std::optional<int> dispatch(int argc, char** argv, audio::InputOptions& window)
 {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string error;
@@ -28,7 +27,7 @@ std::optional<int> dispatch(int argc, char** argv, InputOptions& window)
     switch (line->kind) {
     case CommandKind::window: {
         // A bad --input is a usage error here, before the window exists.
-        if (line->input.input && !parseSimulatedInput(*line->input.input, error)) {
+        if (line->input.input && !audio::parseSimulatedInput(*line->input.input, error)) {
             printError(error);
             return kExitUsage;
         }

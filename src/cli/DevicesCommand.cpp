@@ -1,6 +1,6 @@
 #include "Commands.h"
-#include "DeviceChoice.h"
 #include "ExitCodes.h"
+#include "platform/audio/DeviceChoice.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +10,6 @@
 namespace sg::cli {
 
 namespace {
-
-constexpr int kChannels[] = {1, 2};
-constexpr int kRates[] = {8000, 11025, 22050, 44100};
-constexpr int kBits[] = {8, 16};
 
 template <typename Values> std::string join(const Values& values)
 {
@@ -33,9 +29,9 @@ std::string acceptedFormats(audio::WaveInSystem& system, unsigned device)
         if (std::find(seen.begin(), seen.end(), v) == seen.end())
             seen.push_back(v);
     };
-    for (const int c : kChannels)
-        for (const int r : kRates)
-            for (const int b : kBits) {
+    for (const int c : audio::kPortChannels)
+        for (const int r : audio::kPortRates)
+            for (const int b : audio::kPortBits) {
                 const audio::PcmFormat format{c, r, b};
                 if (system.queryFormat(device, format) != audio::PortError::ok)
                     continue;
@@ -67,6 +63,11 @@ int runDevices(const CommandLine& line)
     }
     const std::vector<audio::InputDevice> devices = numberedDevices(*system);
     if (devices.empty()) {
+        // An empty list also comes from a server that cannot be reached: ask it.
+        if (system->queryFormat(0, audio::kTakeFormat) == audio::PortError::serverGone) {
+            printError("the audio server is not reachable");
+            return kExitUnavailable;
+        }
         std::puts("no input device");
         return kExitOk;
     }

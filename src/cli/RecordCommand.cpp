@@ -1,7 +1,7 @@
 #include "Commands.h"
-#include "DeviceChoice.h"
 #include "ExitCodes.h"
 #include "StopSignals.h"
+#include "platform/audio/DeviceChoice.h"
 #include "record/WaveFileError.h"
 #include "record/WaveRecord.h"
 #include "record/WaveStream.h"
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr audio::PcmFormat kDefaultFormat{2, 44100, 16};
+constexpr audio::PcmFormat kDefaultFormat = audio::kTakeFormat;
 constexpr std::chrono::milliseconds kPollPeriod{50};
 constexpr std::chrono::seconds kStartGrace{5}; // beyond --seconds, for a stream to deliver
 

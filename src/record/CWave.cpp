@@ -1,5 +1,7 @@
 #include "CWave.h"
 
+#include "platform/audio/WavChunks.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -37,54 +39,52 @@ void writeFmtBody(HeaderWriter& w, const WaveFormatEx& f)
     w.number<std::uint16_t>(f.wBitsPerSample);
 }
 
-// Reads the fixed parts of a file; running out of bytes means the file is
-// not a WAV file of ours.
-class HeaderReader {
+// The input read forward only, as the chunk walk asks: at rising offsets.
+class ForwardReader {
 public:
-    explicit HeaderReader(WaveInput& in) : in_(in) {}
+    explicit ForwardReader(WaveInput& in) : in_(in) {}
 
-    void exact(std::span<std::byte> into)
+    std::size_t readAt(std::uint64_t offset, std::span<std::byte> out)
     {
-        if (in_.read(into) != into.size())
-            throw WaveFileError::invalidFile(in_.path());
+        if (offset < position_ || !skipTo(offset))
+            return 0;
+        const std::size_t n = in_.read(out);
+        position_ += n;
+        return n;
     }
-    void expectTag(std::string_view tag)
-    {
-        if (!isTag(tag))
-            throw WaveFileError::invalidFile(in_.path());
-    }
-    bool isTag(std::string_view tag)
-    {
-        std::array<std::byte, 8> buffer{};
-        const std::span<std::byte> into(buffer.data(), tag.size());
-        exact(into);
-        return std::memcmp(buffer.data(), tag.data(), tag.size()) == 0;
-    }
-    template <typename T> T number()
-    {
-        std::array<std::byte, sizeof(T)> buffer{};
-        exact(buffer);
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            value |= static_cast<std::uint64_t>(buffer[i]) << (8 * i);
-        return static_cast<T>(value);
-    }
-    void skip(std::uint64_t bytes)
-    {
-        const auto left = in_.remaining();
-        if (left && bytes > *left)
-            throw WaveFileError::invalidFile(in_.path());
-        std::array<std::byte, 4096> sink{};
-        while (bytes > 0) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, sink.size()));
-            exact(std::span<std::byte>(sink.data(), n));
-            bytes -= n;
-        }
-    }
+    [[nodiscard]] std::uint64_t position() const { return position_; }
 
 private:
+    bool skipTo(std::uint64_t offset)
+    {
+        std::array<std::byte, 4096> sink{};
+        while (position_ < offset) {
+            const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(offset - position_, sink.size()));
+            const std::size_t n = in_.read(std::span<std::byte>(sink.data(), wanted));
+            position_ += n;
+            if (n != wanted)
+                return false;
+        }
+        return true;
+    }
+
     WaveInput& in_;
+    std::uint64_t position_ = 0;
 };
+
+// The one layout this program writes and reads back: "fmt " of 16 bytes
+// first (in an RF64 file after a "ds64" chunk of at least 28 bytes), then
+// "data" at once.
+bool isOurLayout(const audio::WavChunks& chunks)
+{
+    constexpr std::uint64_t kFirstChunk = 12;
+    constexpr std::uint64_t kChunkHeader = 8;
+    constexpr std::uint64_t kFmtBody = 16;
+    if (chunks.rf64 ? chunks.ds64ChunkLength < kDs64Size : chunks.ds64ChunkLength != 0)
+        return false;
+    const std::uint64_t fmtAt = chunks.rf64 ? kFirstChunk + kChunkHeader + chunks.ds64ChunkLength : kFirstChunk;
+    return chunks.formatChunkOffset == fmtAt && chunks.dataOffset == fmtAt + kChunkHeader + kFmtBody + kChunkHeader;
+}
 
 // Reads exactly `bytes` bytes of frames into new storage.
 std::shared_ptr<std::byte[]> readFrames(WaveInput& in, std::uint64_t bytes)
@@ -237,43 +237,20 @@ void CWave::Write(WaveOutput& out) const
 
 void CWave::Read(WaveInput& in)
 {
-    HeaderReader reader(in);
-    bool rf64 = false;
-    std::uint64_t ds64DataBytes = 0;
-    std::array<std::byte, 4> riffId{};
-    reader.exact(riffId);
-    if (std::memcmp(riffId.data(), "RF64", 4) == 0)
-        rf64 = true;
-    else if (std::memcmp(riffId.data(), "RIFF", 4) != 0)
+    ForwardReader reader(in);
+    const std::uint64_t size = in.remaining().value_or(std::numeric_limits<std::uint64_t>::max());
+    const auto chunks = audio::findWavChunks(
+        [&reader](std::uint64_t offset, std::span<std::byte> out) { return reader.readAt(offset, out); }, size);
+    if (!chunks || !isOurLayout(*chunks) || reader.position() != chunks->dataOffset)
         throw WaveFileError::invalidFile(in.path());
-    (void)reader.number<std::uint32_t>(); // RIFF size: not relied on
-    if (!rf64) {
-        reader.expectTag("WAVEfmt ");
-    } else {
-        reader.expectTag("WAVE");
-        reader.expectTag("ds64");
-        const auto ds64Size = reader.number<std::uint32_t>();
-        if (ds64Size < kDs64Size)
-            throw WaveFileError::invalidFile(in.path());
-        (void)reader.number<std::uint64_t>(); // RIFF size
-        ds64DataBytes = reader.number<std::uint64_t>();
-        (void)reader.number<std::uint64_t>(); // sample count
-        (void)reader.number<std::uint32_t>(); // table length
-        reader.skip(ds64Size - kDs64Size);
-        reader.expectTag("fmt ");
-    }
-    (void)reader.number<std::uint32_t>(); // fmt length: the body is read as 16 bytes
     WaveFormatEx format;
-    format.wFormatTag = reader.number<std::uint16_t>();
-    format.nChannels = reader.number<std::uint16_t>();
-    format.nSamplesPerSec = reader.number<std::uint32_t>();
-    format.nAvgBytesPerSec = reader.number<std::uint32_t>();
-    format.nBlockAlign = reader.number<std::uint16_t>();
-    format.wBitsPerSample = reader.number<std::uint16_t>();
-    reader.expectTag("data");
-    std::uint64_t dataBytes = reader.number<std::uint32_t>();
-    if (rf64 && dataBytes == kRf64SizeMarker)
-        dataBytes = ds64DataBytes;
+    format.wFormatTag = chunks->formatTag;
+    format.nChannels = static_cast<std::uint16_t>(chunks->channels);
+    format.nSamplesPerSec = chunks->sampleRate;
+    format.nAvgBytesPerSec = chunks->bytesPerSecond;
+    format.nBlockAlign = chunks->blockAlign;
+    format.wBitsPerSample = static_cast<std::uint16_t>(chunks->bitsPerSample);
+    const std::uint64_t dataBytes = chunks->declaredDataLength;
 
     // Only whole frames fit the storage; a frame size of 0 holds no frames.
     if (format.nBlockAlign == 0 ? dataBytes != 0 : dataBytes % format.nBlockAlign != 0)

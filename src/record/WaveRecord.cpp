@@ -28,10 +28,7 @@ bool WaveRecord::Report(bool ok)
 
 bool WaveRecord::SetRecordFormat(int channels, int samplesPerSec, int bitsPerSample)
 {
-    const bool ok =
-        (channels == 1 || channels == 2) &&
-        (samplesPerSec == 8000 || samplesPerSec == 11025 || samplesPerSec == 22050 || samplesPerSec == 44100) &&
-        (bitsPerSample == 8 || bitsPerSample == 16);
+    const bool ok = audio::isPortFormat({channels, samplesPerSec, bitsPerSample});
     if (!ok) {
         lastError_ = "unsupported recording format";
         return false;

@@ -1,12 +1,12 @@
 // Live monitoring and the waveform picture, offscreen on the simulated input:
 // the bar arithmetic, exact pixels of 画板1 for chosen input blocks, and the
 // start and the 60-tick restart of monitoring.
+#include "RecordingSoundPlayer.h"
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "app/WaveformMath.h"
 #include "monitor/WaveInForm.h"
 #include "platform/audio/SimulatedWaveIn.h"
-#include "platform/audio/SoundPlayer.h"
 #include "platform/shell/SpecialFolders.h"
 #include "platform/ui/Canvas.h"
 #include "record/WaveRecord.h"

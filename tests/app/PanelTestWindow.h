@@ -5,10 +5,10 @@
 // folder of its own. The window is built but not shown, so the created
 // event (monitoring) does not run unless a test asks for it.
 
+#include "RecordingSoundPlayer.h"
 #include "TestWav.h"
 #include "app/RecorderWindow.h"
 #include "platform/audio/SimulatedWaveIn.h"
-#include "platform/audio/SoundPlayer.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 // Message boxes and the file manager are caught by the shell's test hooks.
 #pragma once
 
+#include "RecordingSoundPlayer.h"
 #include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
 #include "platform/audio/SimulatedWaveIn.h"
-#include "platform/audio/SoundPlayer.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/OpenFolder.h"
 #include "platform/shell/SpecialFolders.h"

@@ -1,6 +1,7 @@
 // The sound player: its WAV reader, its refusals, and, with the test audio
 // server, what reaches the output.
 
+#include "RecordingSoundPlayer.h"
 #include "TestWav.h"
 #include "ToneCapture.h"
 #include "platform/audio/PulseSoundPlayer.h"

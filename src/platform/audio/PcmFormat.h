@@ -18,8 +18,18 @@ struct PcmFormat {
     friend bool operator==(const PcmFormat&, const PcmFormat&) = default;
 };
 
-// The formats every wave-in port accepts: 1-2 channels, 8000/11025/22050/44100 Hz,
-// 8 or 16 bits.
+// The format of a take recorded with the window's record button, and the
+// default of `record`: 2 channels, 44100 Hz, 16 bits.
+inline constexpr PcmFormat kTakeFormat{2, 44100, 16};
+
+// The formats every wave-in port accepts (and the recorder records): each
+// channel count with each rate and each sample size.
+inline constexpr int kPortChannels[] = {1, 2};
+inline constexpr int kPortRates[] = {8000, 11025, 22050, 44100};
+inline constexpr int kPortBits[] = {8, 16};
 [[nodiscard]] bool isPortFormat(const PcmFormat& format);
+
+// How often the waveform and the level are drawn while sound comes in.
+inline constexpr int kDisplayPeriodMs = 100;
 
 } // namespace sg::audio

@@ -72,7 +72,8 @@ std::vector<InputDevice> orderInputs(const SourceQuery& query)
 
 } // namespace
 
-PulseCore::PulseCore(std::string server) : server_(std::move(server)), loop_(pa_threaded_mainloop_new())
+PulseCore::PulseCore(std::string server, std::string applicationName)
+    : server_(std::move(server)), applicationName_(std::move(applicationName)), loop_(pa_threaded_mainloop_new())
 {
     if (loop_) {
         pa_threaded_mainloop_set_name(loop_.get(), "sg-pulse");
@@ -135,7 +136,7 @@ bool PulseCore::connect()
         if (!context_ || !PA_CONTEXT_IS_GOOD(state)) {
             // Never connected, or the server went away: start over. Streams of
             // the old context keep their own reference to it.
-            context_.reset(pa_context_new(pa_threaded_mainloop_get_api(loop()), "songguo-mic"));
+            context_.reset(pa_context_new(pa_threaded_mainloop_get_api(loop()), applicationName_.c_str()));
             if (!context_)
                 return false;
             pa_context_set_state_callback(context_.get(), &PulseCore::onContextState, this);

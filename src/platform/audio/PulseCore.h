@@ -28,7 +28,9 @@ class PulsePort;
 // without it when another thread's stop/reset/close did.
 class PulseCore {
 public:
-    explicit PulseCore(std::string server);
+    // `server` as PULSE_SERVER would name it, empty for libpulse's default;
+    // `applicationName` is what the server shows for the connection.
+    explicit PulseCore(std::string server, std::string applicationName = "songguo-mic");
     ~PulseCore();
     PulseCore(const PulseCore&) = delete;
     PulseCore& operator=(const PulseCore&) = delete;
@@ -94,6 +96,7 @@ private:
     bool deliveredUpTo(std::uint64_t ticket) const; // mutex_ held
 
     const std::string server_;
+    const std::string applicationName_;
     pulse::MainloopHandle loop_;                                           // first: destroyed last, after the context
     pulse::ContextHandle context_;                                         // mainloop lock
     std::atomic<pa_context_state_t> contextState_{PA_CONTEXT_UNCONNECTED}; // written on the loop thread

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-// Owning handles for the libpulse objects of the PulseAudio input backend and
-// the lock that guards them. Internal to platform/audio: nothing outside this
+// Owning handles for the libpulse objects of the PulseAudio backend (the
+// input and the sound player) and the lock that guards them. Internal to platform/audio: nothing outside this
 // folder includes a PulseAudio header.
 namespace sg::audio::pulse {
 
@@ -29,11 +29,14 @@ struct ContextDeleter {
 };
 using ContextHandle = std::unique_ptr<pa_context, ContextDeleter>;
 
+// Disconnecting cancels the stream's pending operations, so no callback can
+// reach what the stream served; a playback stream also leaves the output at once.
 struct StreamDeleter {
     void operator()(pa_stream* stream) const
     {
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
         pa_stream_set_moved_callback(stream, nullptr, nullptr);
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
             pa_stream_disconnect(stream);

@@ -130,22 +130,13 @@ void PulsePort::deliver(PortMessage message, WaveBuffer* buffer)
     if (message == PortMessage::data && !buffer)
         return; // the destructor's marker
     if (buffer)
-        buffer->flags = (buffer->flags.load() & ~WaveBuffer::kQueued) | WaveBuffer::kDone;
+        markDone(*buffer);
     handler_(*this, message, buffer);
 }
 
 PortError PulsePort::usable() const
 {
-    if (closed_)
-        return PortError::closed;
-    if (lost_ != PortError::ok)
-        return PortError::deviceLost;
-    return PortError::ok;
-}
-
-std::uint32_t PulsePort::capacityOf(const WaveBuffer& buffer) const
-{
-    return buffer.length / align_ * align_;
+    return streamUsable(closed_, lost_ != PortError::ok);
 }
 
 PortError PulsePort::prepare(WaveBuffer& buffer)
@@ -296,13 +287,10 @@ void PulsePort::store(const std::byte* data, std::size_t size)
             return;
         }
         WaveBuffer* head = queue_.front();
-        const std::uint32_t room = capacityOf(*head) - head->bytesRecorded;
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(room, size));
-        std::memcpy(head->data + head->bytesRecorded, data, n);
-        head->bytesRecorded += n;
+        const std::size_t n = fillBuffer(*head, {data, size}, static_cast<int>(align_));
         data += n;
         size -= n;
-        if (head->bytesRecorded == capacityOf(*head)) {
+        if (bufferFull(*head, static_cast<int>(align_))) {
             queue_.pop_front();
             giveBack(head);
         }
@@ -322,7 +310,7 @@ void PulsePort::chooseFragment(const WaveBuffer& first)
     fragmentChosen_ = true;
     const pa_sample_spec spec = sampleSpecOf(format_);
     const auto maxFragment = static_cast<std::uint32_t>(pa_usec_to_bytes(kMaxFragmentUsec, &spec));
-    const std::uint32_t wanted = std::min(capacityOf(first), maxFragment);
+    const std::uint32_t wanted = std::min(bufferCapacity(first, static_cast<int>(align_)), maxFragment);
     if (wanted == maxFragment)
         return; // what the stream was opened with
     const pa_buffer_attr attr = bufferAttrWithFragment(wanted);

@@ -54,7 +54,6 @@ private:
 
     // Everything below: mainloop lock held.
     [[nodiscard]] PortError usable() const;
-    [[nodiscard]] std::uint32_t capacityOf(const WaveBuffer& buffer) const;
     void consumeReadable();
     void store(const std::byte* data, std::size_t size);
     std::uint64_t giveBack(WaveBuffer* buffer);

@@ -1,278 +1,62 @@
 #include "PulseSoundPlayer.h"
 
+#include "PulseCore.h"
+#include "PulseHandles.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
-#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
-#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <list>
 #include <span>
 #include <system_error>
 
 namespace sg::audio {
 
-// ---------------------------------------------------------------- WAV file
-
 namespace {
 
-constexpr int kMaxRate = 384000;
-
-std::uint32_t readLe(std::span<const std::byte> bytes, std::size_t at, int width)
-{
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        value = (value << 8) | std::to_integer<std::uint32_t>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
-bool hasTag(std::span<const std::byte> bytes, std::size_t at, const char (&tag)[5])
-{
-    return std::memcmp(bytes.data() + at, tag, 4) == 0;
-}
-
-// Where the samples of a PCM WAV file lie inside its bytes.
-struct WavLayout {
-    PcmFormat format;
-    std::size_t dataOffset = 0;
-    std::size_t dataLength = 0; // whole frames only
-};
-
-// The "fmt " chunk body: plain PCM, or the extensible form whose sub-format
-// is PCM (its GUID begins with the format tag 1).
-std::optional<PcmFormat> parseFormat(std::span<const std::byte> body)
-{
-    if (body.size() < 16) {
-        return std::nullopt;
-    }
-    const auto tag = readLe(body, 0, 2);
-    const bool extensiblePcm = tag == 0xFFFE && body.size() >= 40 && readLe(body, 24, 2) == 1;
-    if (tag != 1 && !extensiblePcm) {
-        return std::nullopt;
-    }
-    PcmFormat format;
-    format.channels = static_cast<int>(readLe(body, 2, 2));
-    const auto rate = readLe(body, 4, 4);
-    format.bitsPerSample = static_cast<int>(readLe(body, 14, 2));
-    if (format.channels < 1 || format.channels > 2 || rate < 1 || rate > kMaxRate ||
-        (format.bitsPerSample != 8 && format.bitsPerSample != 16)) {
-        return std::nullopt;
-    }
-    format.sampleRate = static_cast<int>(rate);
-    return format;
-}
-
-std::optional<WavLayout> locateWav(std::span<const std::byte> bytes)
-{
-    if (bytes.size() < 12 || !hasTag(bytes, 0, "RIFF") || !hasTag(bytes, 8, "WAVE")) {
-        return std::nullopt;
-    }
-    std::optional<PcmFormat> format;
-    bool formatSeen = false;
-    std::optional<WavLayout> layout;
-    std::uint64_t pos = 12;
-    while (pos + 8 <= bytes.size() && (!formatSeen || !layout)) {
-        const auto at = static_cast<std::size_t>(pos);
-        const std::uint64_t declared = readLe(bytes, at + 4, 4);
-        const std::size_t body = at + 8;
-        // A chunk cut short by the end of the file keeps what is there.
-        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(declared, bytes.size() - body));
-        if (hasTag(bytes, at, "fmt ") && !formatSeen) {
-            formatSeen = true;
-            format = parseFormat(bytes.subspan(body, length));
-        } else if (hasTag(bytes, at, "data") && !layout) {
-            layout = WavLayout{{}, body, length};
-        }
-        pos = body + declared + (declared & 1u); // chunks are padded to even sizes
-    }
-    if (!format || !layout) {
-        return std::nullopt;
-    }
-    layout->format = *format;
-    const auto frame = static_cast<std::size_t>(format->blockAlign());
-    layout->dataLength -= layout->dataLength % frame;
-    return layout;
-}
-
-std::optional<std::vector<std::byte>> readWholeFile(const std::filesystem::path& file)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return std::nullopt;
-    }
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-} // namespace
-
-std::optional<WavSound> readWavSound(const std::filesystem::path& file)
-{
-    auto bytes = readWholeFile(file);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    const auto layout = locateWav(*bytes);
-    if (!layout) {
-        return std::nullopt;
-    }
-    // Keep the one buffer: a long take is not copied a second time.
-    const auto begin = bytes->begin() + static_cast<std::ptrdiff_t>(layout->dataOffset);
-    bytes->erase(bytes->begin(), begin);
-    bytes->resize(layout->dataLength);
-    bytes->shrink_to_fit();
-    return WavSound{layout->format, std::move(*bytes)};
-}
-
-std::optional<WavSound> parseWavSound(std::span<const std::byte> bytes)
-{
-    const auto layout = locateWav(bytes);
-    if (!layout) {
-        return std::nullopt;
-    }
-    const auto data = bytes.subspan(layout->dataOffset, layout->dataLength);
-    return WavSound{layout->format, {data.begin(), data.end()}};
-}
-
-// ---------------------------------------------------------------- playback
-
-namespace {
-
-constexpr pa_usec_t kConnectTimeout = 2 * PA_USEC_PER_SEC;
 constexpr pa_usec_t kTargetLatency = 100 * PA_USEC_PER_MSEC;
 
-struct MainloopDeleter {
-    void operator()(pa_threaded_mainloop* loop) const
-    {
-        pa_threaded_mainloop_stop(loop);
-        pa_threaded_mainloop_free(loop);
-    }
-};
-
-struct ContextDeleter {
-    void operator()(pa_context* context) const
-    {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-    }
-};
-
-// Disconnecting takes the sound off the output at once and cancels the
-// stream's pending operations, so no callback can reach a freed playback.
-struct StreamDeleter {
-    void operator()(pa_stream* stream) const
-    {
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_write_callback(stream, nullptr, nullptr);
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-            pa_stream_disconnect(stream);
-        }
-        pa_stream_unref(stream);
-    }
-};
-
-class MainloopLock {
-public:
-    explicit MainloopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(loop_); }
-    MainloopLock(const MainloopLock&) = delete;
-    MainloopLock& operator=(const MainloopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
+using pulse::LoopLock;
+using pulse::StreamHandle;
 
 struct Playback {
     WavSound sound;
     std::size_t written = 0;
-    std::unique_ptr<pa_stream, StreamDeleter> stream;
+    StreamHandle stream; // disconnecting takes the sound off the output at once
 };
 
 } // namespace
 
 struct PulseSoundPlayer::Impl {
-    explicit Impl(std::string name) : applicationName(std::move(name))
-    {
-        mainloop.reset(pa_threaded_mainloop_new());
-        if (mainloop && pa_threaded_mainloop_start(mainloop.get()) < 0) {
-            mainloop.reset();
-        }
-    }
+    explicit Impl(std::string name) : core(std::string(), std::move(name)) {}
 
     ~Impl()
     {
-        if (!mainloop) {
-            return;
-        }
-        {
-            MainloopLock lock(mainloop.get());
+        if (core.loop()) {
+            LoopLock lock(core.loop());
             playbacks.clear();
-            context.reset();
         }
-        mainloop.reset(); // joins the loop's thread; a pending reap finds nothing
     }
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    [[nodiscard]] pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(mainloop.get()); }
+    [[nodiscard]] pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(core.loop()); }
 
-    // Brings the connection to the ready state; the lock must be held. Waits
-    // at most kConnectTimeout for a server that accepts but does not answer.
-    bool connectLocked()
+    // After core.connect(), with the lock held: true when the connection is
+    // ready. Playbacks of an earlier connection died with it.
+    bool readyLocked()
     {
-        if (context) {
-            const auto state = pa_context_get_state(context.get());
-            if (state == PA_CONTEXT_READY) {
-                return true;
-            }
-            if (!PA_CONTEXT_IS_GOOD(state)) {
-                playbacks.clear(); // their streams died with the connection
-                context.reset();
-            }
+        if (core.context() != playbackContext) {
+            playbacks.clear();
+            playbackContext = core.context();
         }
-        if (!context) {
-            context.reset(pa_context_new(api(), applicationName.c_str()));
-            if (!context) {
-                return false;
-            }
-            pa_context_set_state_callback(context.get(), &Impl::onContextState, this);
-            if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-                context.reset();
-                return false;
-            }
-        }
-        TimeoutFlag timeout{mainloop.get()};
-        pa_time_event* timer =
-            pa_context_rttime_new(context.get(), pa_rtclock_now() + kConnectTimeout, &Impl::onTimeout, &timeout);
-        auto state = pa_context_get_state(context.get());
-        while (PA_CONTEXT_IS_GOOD(state) && state != PA_CONTEXT_READY && !timeout.expired) {
-            pa_threaded_mainloop_wait(mainloop.get());
-            state = pa_context_get_state(context.get());
-        }
-        if (timer) {
-            api()->time_free(timer);
-        }
-        return state == PA_CONTEXT_READY;
+        return core.contextReady();
     }
 
     bool startLocked(WavSound sound)
@@ -282,7 +66,7 @@ struct PulseSoundPlayer::Impl {
                                   static_cast<std::uint8_t>(sound.format.channels)};
         auto playback = std::make_unique<Playback>();
         playback->sound = std::move(sound);
-        playback->stream.reset(pa_stream_new(context.get(), "sound", &spec, nullptr));
+        playback->stream.reset(pa_stream_new(core.context(), "sound", &spec, nullptr));
         if (!playback->stream) {
             return false;
         }
@@ -297,24 +81,6 @@ struct PulseSoundPlayer::Impl {
         }
         playbacks.push_back(std::move(playback));
         return true;
-    }
-
-    static void onContextState(pa_context*, void* self)
-    {
-        auto* impl = static_cast<Impl*>(self);
-        pa_threaded_mainloop_signal(impl->mainloop.get(), 0);
-    }
-
-    struct TimeoutFlag {
-        pa_threaded_mainloop* loop;
-        bool expired = false;
-    };
-
-    static void onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* flag)
-    {
-        auto* timeout = static_cast<TimeoutFlag*>(flag);
-        timeout->expired = true;
-        pa_threaded_mainloop_signal(timeout->loop, 0);
     }
 
     // Feeds the server what it asks for; after the last byte, lets the
@@ -356,12 +122,12 @@ struct PulseSoundPlayer::Impl {
             [](const auto& playback) { return !PA_STREAM_IS_GOOD(pa_stream_get_state(playback->stream.get())); });
     }
 
-    const std::string applicationName;
-    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> mainloop;
     // The main loop's lock guards the fields below; every callback runs with it held.
-    std::unique_ptr<pa_context, ContextDeleter> context;
     std::list<std::unique_ptr<Playback>> playbacks;
     bool reapScheduled = false;
+    pa_context* playbackContext = nullptr; // the connection the playbacks belong to
+    // Last: its loop stops first, so no callback (a pending reap) outlives the fields above.
+    PulseCore core;
 };
 
 PulseSoundPlayer::PulseSoundPlayer(std::string applicationName)
@@ -374,11 +140,11 @@ PulseSoundPlayer::~PulseSoundPlayer() = default;
 bool PulseSoundPlayer::play(const std::filesystem::path& file)
 {
     auto sound = readWavSound(file);
-    if (!sound || !impl_->mainloop) {
+    if (!sound || !impl_->core.connect()) {
         return false;
     }
-    MainloopLock lock(impl_->mainloop.get());
-    if (!impl_->connectLocked()) {
+    LoopLock lock(impl_->core.loop());
+    if (!impl_->readyLocked()) {
         return false;
     }
     if (sound->frames.empty()) {
@@ -389,19 +155,19 @@ bool PulseSoundPlayer::play(const std::filesystem::path& file)
 
 void PulseSoundPlayer::stopAll()
 {
-    if (!impl_->mainloop) {
+    if (!impl_->core.loop()) {
         return;
     }
-    MainloopLock lock(impl_->mainloop.get());
+    LoopLock lock(impl_->core.loop());
     impl_->playbacks.clear();
 }
 
 int PulseSoundPlayer::playingCount() const
 {
-    if (!impl_->mainloop) {
+    if (!impl_->core.loop()) {
         return 0;
     }
-    MainloopLock lock(impl_->mainloop.get());
+    LoopLock lock(impl_->core.loop());
     return static_cast<int>(std::count_if(impl_->playbacks.begin(), impl_->playbacks.end(), [](const auto& playback) {
         return PA_STREAM_IS_GOOD(pa_stream_get_state(playback->stream.get()));
     }));

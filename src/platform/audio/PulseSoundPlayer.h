@@ -8,13 +8,14 @@
 namespace sg::audio {
 
 // The sound player on PulseAudio: one threaded main loop and one server
-// connection per player, made on the first play; one playback stream per
-// sound, which frees itself once the server has played it out.
+// connection per player (a PulseCore, as the input has), made on the first
+// play; one playback stream per sound, which frees itself once the server
+// has played it out.
 //
 // Without a reachable server, play() returns false: at once when nothing
-// listens on the server's socket, after at most about 2 s when something
-// does but never answers. A lost server is connected again on the next play.
-// Every member may be called from any thread.
+// listens on the server's socket, after at most about 1.5 s
+// (PulseCore::kConnectTimeout) when something does but never answers. A lost server is connected again on the next
+// play. Every member may be called from any thread.
 class PulseSoundPlayer final : public SoundPlayer {
 public:
     explicit PulseSoundPlayer(std::string applicationName = "songguo-mic");

@@ -1,5 +1,7 @@
 #include "SignalSource.h"
 
+#include "WavChunks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,10 @@ std::uint32_t readLe(const std::byte* p, int bytes)
         value = (value << 8) | std::to_integer<std::uint32_t>(p[i]);
     return value;
 }
+
+// A looped test signal needs no more; it keeps a file of any size out of memory.
+constexpr std::uint64_t kMaxSignalBytes = std::uint64_t{256} << 20;
+constexpr std::uint32_t kMaxSignalRate = 384000;
 
 void setError(std::string* error, const std::string& text)
 {
@@ -65,44 +71,41 @@ SignalSource SignalSource::square(double frequencyHz, double amplitude)
 
 std::optional<SignalSource> SignalSource::wavFile(const std::filesystem::path& path, std::string* error)
 {
+    // A folder, a device or a pipe is refused before anything is read: an
+    // endless stream would otherwise be read until memory runs out.
+    std::error_code fileError;
+    if (!std::filesystem::is_regular_file(path, fileError)) {
+        setError(error, std::filesystem::exists(path, fileError) ? path.string() + " is not a regular file"
+                                                                 : "cannot open " + path.string());
+        return std::nullopt;
+    }
+    const std::uint64_t fileSize = std::filesystem::file_size(path, fileError);
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (fileError || !in) {
         setError(error, "cannot open " + path.string());
         return std::nullopt;
     }
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(raw.size());
-    std::memcpy(bytes.data(), raw.data(), raw.size());
-    auto notWav = [&] {
+    const auto chunks = findWavChunks(in, fileSize);
+    if (!chunks || !chunks->isPcm() || (chunks->channels != 1 && chunks->channels != 2) ||
+        (chunks->bitsPerSample != 8 && chunks->bitsPerSample != 16) || chunks->sampleRate == 0) {
         setError(error, path.string() + " is not an 8- or 16-bit PCM WAV file");
         return std::nullopt;
-    };
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return notWav();
-    int channels = 0, rate = 0, bits = 0;
-    const std::byte* data = nullptr;
-    std::size_t dataSize = 0;
-    std::size_t pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        const std::byte* chunk = bytes.data() + pos;
-        const std::size_t size = readLe(chunk + 4, 4);
-        const std::size_t available = bytes.size() - pos - 8;
-        const std::size_t body = std::min(size, available);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && body >= 16) {
-            if (readLe(chunk + 8, 2) != 1)
-                return notWav();
-            channels = static_cast<int>(readLe(chunk + 10, 2));
-            rate = static_cast<int>(readLe(chunk + 12, 4));
-            bits = static_cast<int>(readLe(chunk + 22, 2));
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            data = chunk + 8;
-            dataSize = body;
-            break;
-        }
-        pos += 8 + body + (body & 1);
     }
-    if (!data || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate <= 0)
-        return notWav();
+    if (chunks->dataLength > kMaxSignalBytes) {
+        setError(error, path.string() + " holds more than " + std::to_string(kMaxSignalBytes >> 20) +
+                            " MiB of samples, too many for a simulated input");
+        return std::nullopt;
+    }
+    const int channels = chunks->channels;
+    const int bits = chunks->bitsPerSample;
+    const auto rate = static_cast<int>(std::min<std::uint32_t>(chunks->sampleRate, kMaxSignalRate));
+    std::vector<std::byte> bytes(static_cast<std::size_t>(chunks->dataLength));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(chunks->dataOffset));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const std::byte* data = bytes.data();
+    const std::size_t dataSize = bytes.size();
 
     SignalSource s;
     s.kind_ = Kind::samples;

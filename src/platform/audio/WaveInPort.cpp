@@ -1,14 +1,15 @@
 #include "WaveInPort.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace sg::audio {
 
 bool isPortFormat(const PcmFormat& format)
 {
-    const bool channelsOk = format.channels == 1 || format.channels == 2;
-    const bool rateOk = format.sampleRate == 8000 || format.sampleRate == 11025 || format.sampleRate == 22050 ||
-                        format.sampleRate == 44100;
-    const bool bitsOk = format.bitsPerSample == 8 || format.bitsPerSample == 16;
-    return channelsOk && rateOk && bitsOk;
+    return std::ranges::find(kPortChannels, format.channels) != std::end(kPortChannels) &&
+           std::ranges::find(kPortRates, format.sampleRate) != std::end(kPortRates) &&
+           std::ranges::find(kPortBits, format.bitsPerSample) != std::end(kPortBits);
 }
 
 const char* describe(PortError error)

@@ -48,9 +48,12 @@ enum class PortMessage { opened, data, closed };
 class WaveInPort;
 
 // Called on the port's audio thread, never on the thread that called a port
-// operation, never with a port lock held: the handler may queue buffers
-// again from inside. For `data`, `buffer` is the returned buffer (kDone set,
-// kQueued clear); otherwise it is null.
+// operation; the handler may call its port again from inside (queue buffers).
+// A backend may run it with its own lock held (PulseWaveIn: the mainloop
+// lock, when a stream callback caused it; SimulatedWaveIn: no lock). So a
+// handler may take a mutex of its owner only if no thread holds that mutex
+// while it calls into the port. For `data`, `buffer` is the returned buffer
+// (kDone set, kQueued clear); otherwise it is null.
 using PortHandler = std::function<void(WaveInPort& port, PortMessage message, WaveBuffer* buffer)>;
 
 // One open capture stream. Buffers are filled strictly in queue order and

@@ -1,25 +1,27 @@
-#include "InputSystem.h"
+#include "InputChoice.h"
 
-#include "Arguments.h"
-#include "Cli.h"
 #include "DeviceChoice.h"
-#include "platform/audio/PulseWaveIn.h"
-#include "platform/audio/SimulatedWaveIn.h"
+#include "PulseWaveIn.h"
+#include "SimulatedWaveIn.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
-namespace sg::cli {
+namespace sg::audio {
 
 namespace {
 
 constexpr std::string_view kLoseAfter = ",lose-after=";
+constexpr double kMaxSeconds = 24.0 * 60.0 * 60.0;
 
 // The simulated input fed in real time, with an optional device loss a fixed
 // time after the first open.
-class SimulatedInput final : public audio::WaveInSystem {
+class SimulatedInput final : public WaveInSystem {
 public:
     explicit SimulatedInput(SimulatedInputSpec spec)
         : simulated_(std::move(spec.signal)), loseAfter_(spec.loseAfterSeconds)
@@ -37,17 +39,17 @@ public:
     }
 
     unsigned deviceCount() override { return simulated_.deviceCount(); }
-    std::vector<audio::InputDevice> devices() override { return simulated_.devices(); }
-    audio::PortError queryFormat(unsigned device, const audio::PcmFormat& format) override
+    std::vector<InputDevice> devices() override { return simulated_.devices(); }
+    PortError queryFormat(unsigned device, const PcmFormat& format) override
     {
         return simulated_.queryFormat(device, format);
     }
 
-    audio::PortError open(unsigned device, const audio::PcmFormat& format, audio::PortHandler handler,
-                          std::unique_ptr<audio::WaveInPort>& port) override
+    PortError open(unsigned device, const PcmFormat& format, PortHandler handler,
+                   std::unique_ptr<WaveInPort>& port) override
     {
-        const audio::PortError result = simulated_.open(device, format, std::move(handler), port);
-        if (result == audio::PortError::ok && loseAfter_ && !loss_.joinable())
+        const PortError result = simulated_.open(device, format, std::move(handler), port);
+        if (result == PortError::ok && loseAfter_ && !loss_.joinable())
             scheduleLoss(*loseAfter_);
         return result;
     }
@@ -67,12 +69,29 @@ private:
         });
     }
 
-    audio::SimulatedWaveIn simulated_;
+    SimulatedWaveIn simulated_;
     const std::optional<double> loseAfter_;
     std::jthread loss_; // last: stopped before the input it touches
 };
 
 } // namespace
+
+std::optional<double> parseSeconds(const std::string& text, std::string& error)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (text.empty() || end != begin + text.size() || errno != 0 || !std::isfinite(value)) {
+        error = "'" + text + "' is not a number of seconds";
+        return std::nullopt;
+    }
+    if (value <= 0.0 || value > kMaxSeconds) {
+        error = "the duration must be more than 0 and at most 86400 seconds, not '" + text + "'";
+        return std::nullopt;
+    }
+    return value;
+}
 
 std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, std::string& error)
 {
@@ -87,7 +106,7 @@ std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, s
         }
     }
     std::string signalError;
-    auto signal = audio::SignalSource::parse(signalSpec, &signalError);
+    auto signal = SignalSource::parse(signalSpec, &signalError);
     if (!signal) {
         error = "--input: " + signalError;
         return std::nullopt;
@@ -95,20 +114,20 @@ std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, s
     return SimulatedInputSpec{std::move(*signal), loseAfter};
 }
 
-std::unique_ptr<audio::WaveInSystem> makeInputSystem(const InputOptions& options, std::string& error)
+std::unique_ptr<WaveInSystem> makeInputSystem(const InputOptions& options, std::string& error)
 {
-    std::unique_ptr<audio::WaveInSystem> system;
+    std::unique_ptr<WaveInSystem> system;
     if (options.input) {
         auto spec = parseSimulatedInput(*options.input, error);
         if (!spec)
             return nullptr;
         system = std::make_unique<SimulatedInput>(std::move(*spec));
     } else {
-        system = std::make_unique<audio::PulseWaveIn>();
+        system = std::make_unique<PulseWaveIn>();
     }
     if (options.device)
         system = std::make_unique<ChosenDeviceWaveIn>(std::move(system), *options.device);
     return system;
 }
 
-} // namespace sg::cli
+} // namespace sg::audio

@@ -1,5 +1,10 @@
+// The program entry: a terminal command runs through cli, anything else opens
+// the window through app. Both front ends take their input from the same
+// input choice of the audio platform.
 #include "app/RecorderWindow.h"
 #include "cli/Cli.h"
+#include "cli/LastResort.h"
+#include "platform/audio/InputChoice.h"
 #include "platform/audio/PulseSoundPlayer.h"
 
 #include <QApplication>
@@ -20,13 +25,11 @@ bool displayReachable()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int run(int argc, char* argv[])
 {
     // Terminal commands (devices, check, record), --help and --version run
     // without a window; what is left are the window's own options.
-    sg::cli::InputOptions inputOptions;
+    sg::audio::InputOptions inputOptions;
     if (const std::optional<int> code = sg::cli::dispatch(argc, argv, inputOptions))
         return *code;
     if (!displayReachable()) {
@@ -45,7 +48,7 @@ int main(int argc, char* argv[])
     }
 
     std::string error;
-    const std::unique_ptr<sg::audio::WaveInSystem> input = sg::cli::makeInputSystem(inputOptions, error);
+    const std::unique_ptr<sg::audio::WaveInSystem> input = sg::audio::makeInputSystem(inputOptions, error);
     if (!input) {
         std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
         return 64;
@@ -56,4 +59,11 @@ int main(int argc, char* argv[])
     sg::app::RecorderWindow window(*input, sounds);
     window.show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    return sg::cli::runWithLastResort([&] { return run(argc, argv); });
 }

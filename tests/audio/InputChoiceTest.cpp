@@ -1,16 +1,16 @@
-#include "cli/Cli.h"
+#include "platform/audio/InputChoice.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace sg::cli {
+namespace sg::audio {
 namespace {
 
 struct ChoiceCase {
     const char* name;
     const char* device;
-    audio::PortError openResult;
+    PortError openResult;
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os)
@@ -18,36 +18,36 @@ void PrintTo(const ChoiceCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class CliDeviceChoice : public ::testing::TestWithParam<ChoiceCase> {};
+class InputChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 // The window opens device 0; --device decides which input that is.
-TEST_P(CliDeviceChoice, DeviceZeroIsTheChosenInput)
+TEST_P(InputChoice, DeviceZeroIsTheChosenInput)
 {
     const ChoiceCase& c = GetParam();
     std::string error;
     const auto system = makeInputSystem({"sine:440", c.device}, error);
     ASSERT_TRUE(system) << error;
     EXPECT_EQ(system->queryFormat(0, {2, 44100, 16}), c.openResult);
-    std::unique_ptr<audio::WaveInPort> port;
+    std::unique_ptr<WaveInPort> port;
     EXPECT_EQ(system->open(
                   0, {2, 44100, 16}, [](auto&, auto, auto*) {}, port),
               c.openResult);
-    EXPECT_EQ(port != nullptr, c.openResult == audio::PortError::ok);
+    EXPECT_EQ(port != nullptr, c.openResult == PortError::ok);
     EXPECT_EQ(system->devices().size(), 1u) << "the list is the system's own";
 }
 
 const ChoiceCase kChoiceCases[] = {
-    {"ByNumber", "0", audio::PortError::ok},
-    {"ByName", "simulated-0", audio::PortError::ok},
-    {"ByPartOfTheDescriptionWithoutCase", "SIMULATED INPUT", audio::PortError::ok},
-    {"NumberOutOfRange", "1", audio::PortError::noDevice},
-    {"UnknownName", "usb headset", audio::PortError::noDevice},
+    {"ByNumber", "0", PortError::ok},
+    {"ByName", "simulated-0", PortError::ok},
+    {"ByPartOfTheDescriptionWithoutCase", "SIMULATED INPUT", PortError::ok},
+    {"NumberOutOfRange", "1", PortError::noDevice},
+    {"UnknownName", "usb headset", PortError::noDevice},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CliDeviceChoice, ::testing::ValuesIn(kChoiceCases),
+INSTANTIATE_TEST_SUITE_P(Table, InputChoice, ::testing::ValuesIn(kChoiceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CliInputSystem, BadSimulatedInputIsRefused)
+TEST(InputChoiceOptions, BadSimulatedInputIsRefused)
 {
     std::string error;
     EXPECT_FALSE(makeInputSystem({"square:0", std::nullopt}, error));
@@ -55,4 +55,4 @@ TEST(CliInputSystem, BadSimulatedInputIsRefused)
 }
 
 } // namespace
-} // namespace sg::cli
+} // namespace sg::audio

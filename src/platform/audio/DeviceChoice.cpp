@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace sg::cli {
+namespace sg::audio {
 
 namespace {
 
@@ -26,16 +26,16 @@ std::optional<unsigned> number(const std::string& text)
 
 } // namespace
 
-std::vector<audio::InputDevice> numberedDevices(audio::WaveInSystem& system)
+std::vector<InputDevice> numberedDevices(WaveInSystem& system)
 {
-    std::vector<audio::InputDevice> listed = system.devices();
-    std::stable_partition(listed.begin(), listed.end(), [](const audio::InputDevice& d) { return d.isDefault; });
+    std::vector<InputDevice> listed = system.devices();
+    std::stable_partition(listed.begin(), listed.end(), [](const InputDevice& d) { return d.isDefault; });
     return listed;
 }
 
-std::optional<unsigned> resolveDevice(audio::WaveInSystem& system, const std::string& choice, std::string& error)
+std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& choice, std::string& error)
 {
-    const std::vector<audio::InputDevice> devices = numberedDevices(system);
+    const std::vector<InputDevice> devices = numberedDevices(system);
     if (const auto index = number(choice)) {
         if (*index < devices.size())
             return *index;
@@ -64,7 +64,7 @@ std::optional<unsigned> resolveDevice(audio::WaveInSystem& system, const std::st
     return found;
 }
 
-ChosenDeviceWaveIn::ChosenDeviceWaveIn(std::unique_ptr<audio::WaveInSystem> inner, std::string choice)
+ChosenDeviceWaveIn::ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice)
     : inner_(std::move(inner)), choice_(std::move(choice))
 {
 }
@@ -82,22 +82,22 @@ unsigned ChosenDeviceWaveIn::deviceCount()
     return inner_->deviceCount();
 }
 
-std::vector<audio::InputDevice> ChosenDeviceWaveIn::devices()
+std::vector<InputDevice> ChosenDeviceWaveIn::devices()
 {
     return inner_->devices();
 }
 
-audio::PortError ChosenDeviceWaveIn::queryFormat(unsigned device, const audio::PcmFormat& format)
+PortError ChosenDeviceWaveIn::queryFormat(unsigned device, const PcmFormat& format)
 {
     const auto mapped = map(device);
-    return mapped ? inner_->queryFormat(*mapped, format) : audio::PortError::noDevice;
+    return mapped ? inner_->queryFormat(*mapped, format) : PortError::noDevice;
 }
 
-audio::PortError ChosenDeviceWaveIn::open(unsigned device, const audio::PcmFormat& format, audio::PortHandler handler,
-                                          std::unique_ptr<audio::WaveInPort>& port)
+PortError ChosenDeviceWaveIn::open(unsigned device, const PcmFormat& format, PortHandler handler,
+                                   std::unique_ptr<WaveInPort>& port)
 {
     const auto mapped = map(device);
-    return mapped ? inner_->open(*mapped, format, std::move(handler), port) : audio::PortError::noDevice;
+    return mapped ? inner_->open(*mapped, format, std::move(handler), port) : PortError::noDevice;
 }
 
-} // namespace sg::cli
+} // namespace sg::audio

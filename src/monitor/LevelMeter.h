@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-namespace sg::cli {
+namespace sg::monitor {
 
 // Level figures of 16-bit PCM: peak and RMS in dBFS (full scale = 32768,
 // floored at kFloorDbfs), and how many runs of full-scale samples were seen.
@@ -56,4 +56,4 @@ private:
     Sums recent_;
 };
 
-} // namespace sg::cli
+} // namespace sg::monitor

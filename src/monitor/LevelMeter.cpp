@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace sg::cli {
+namespace sg::monitor {
 
 namespace {
 
@@ -94,4 +94,4 @@ LevelFigures LevelMeter::takeRecent()
     return f;
 }
 
-} // namespace sg::cli
+} // namespace sg::monitor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "WaveInPort.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sg::audio {
+
+// The inputs in device-number order: number 0 is the default input, the
+// others follow in the order the system lists them.
+[[nodiscard]] std::vector<InputDevice> numberedDevices(WaveInSystem& system);
+
+// The device number that `choice` (a number, or a device's id or description,
+// exactly or as the only partial match, without case) names; nullopt with
+// `error` set when it names none.
+[[nodiscard]] std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& choice,
+                                                    std::string& error);
+
+// A system whose device 0 is the chosen input; every other number passes
+// through. The choice is resolved at each query and open, so an input named
+// by NAME is found again after it was unplugged and plugged back.
+class ChosenDeviceWaveIn final : public WaveInSystem {
+public:
+    ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice);
+
+    unsigned deviceCount() override;
+    std::vector<InputDevice> devices() override;
+    PortError queryFormat(unsigned device, const PcmFormat& format) override;
+    PortError open(unsigned device, const PcmFormat& format, PortHandler handler,
+                   std::unique_ptr<WaveInPort>& port) override;
+
+private:
+    std::optional<unsigned> map(unsigned device);
+
+    std::unique_ptr<WaveInSystem> inner_;
+    const std::string choice_;
+};
+
+} // namespace sg::audio

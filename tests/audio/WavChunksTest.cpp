@@ -1,0 +1,155 @@
+#include "platform/audio/WavChunks.h"
+#include "WavBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sg::audio {
+namespace {
+
+using test::Bytes;
+
+struct ChunkCase {
+    const char* name;
+    std::vector<std::byte> file;
+    bool found;
+    std::uint64_t dataOffset;
+    std::uint64_t dataLength;
+};
+
+void PrintTo(const ChunkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<ChunkCase> cases()
+{
+    return {
+        {"Canonical",
+         Bytes()
+             .tag("RIFF")
+             .u32(40)
+             .tag("WAVE")
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(2, 44100, 16)
+             .tag("data")
+             .u32(4)
+             .fill(4, 0)
+             .get(),
+         true, 44, 4},
+        {"OddChunkIsPadded",
+         Bytes()
+             .tag("RIFF")
+             .u32(0)
+             .tag("WAVE")
+             .tag("LIST")
+             .u32(3)
+             .fill(4, 0)
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(1, 8000, 8)
+             .tag("data")
+             .u32(2)
+             .fill(2, 0)
+             .get(),
+         true, 56, 2},
+        {"DataBeforeFormat",
+         Bytes()
+             .tag("RIFF")
+             .u32(0)
+             .tag("WAVE")
+             .tag("data")
+             .u32(2)
+             .fill(2, 0)
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(1, 8000, 16)
+             .get(),
+         true, 20, 2},
+        {"DataCutByTheEndOfTheFile",
+         Bytes()
+             .tag("RIFF")
+             .u32(0)
+             .tag("WAVE")
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(1, 8000, 16)
+             .tag("data")
+             .u32(1000)
+             .fill(6, 0)
+             .get(),
+         true, 44, 6},
+        {"Rf64SizeFromDs64",
+         Bytes()
+             .tag("RF64")
+             .u32(0xFFFFFFFFu)
+             .tag("WAVE")
+             .tag("ds64")
+             .u32(28)
+             .u64(0)
+             .u64(4)
+             .u64(1)
+             .u32(0)
+             .tag("fmt ")
+             .u32(16)
+             .fmtBody(2, 44100, 16)
+             .tag("data")
+             .u32(0xFFFFFFFFu)
+             .fill(4, 0)
+             .get(),
+         true, 80, 4},
+        {"TruncatedHeader", Bytes().tag("RIFF").u32(36).tag("WAVE").tag("fmt ").u32(16).u16(1).get(), false, 0, 0},
+        {"NoData", Bytes().tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(16).fmtBody(1, 8000, 8).get(), false, 0, 0},
+        {"ShortFormat", Bytes().tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(4).fill(4, 0).tag("data").u32(0).get(),
+         false, 0, 0},
+        {"NotWave",
+         Bytes().tag("RIFF").u32(0).tag("AVI ").tag("fmt ").u32(16).fmtBody(1, 8000, 8).tag("data").u32(0).get(), false,
+         0, 0},
+        {"Empty", {}, false, 0, 0},
+    };
+}
+
+class WavChunksTable : public ::testing::TestWithParam<ChunkCase> {};
+
+// The bytes in memory and the same bytes as a file give the same answer.
+TEST_P(WavChunksTable, FindsFormatAndData)
+{
+    const ChunkCase& c = GetParam();
+    std::istringstream stream(std::string(reinterpret_cast<const char*>(c.file.data()), c.file.size()));
+    for (const std::optional<WavChunks>& chunks : {findWavChunks(c.file), findWavChunks(stream, c.file.size())}) {
+        ASSERT_EQ(chunks.has_value(), c.found);
+        if (!chunks)
+            continue;
+        EXPECT_TRUE(chunks->isPcm());
+        EXPECT_EQ(chunks->dataOffset, c.dataOffset);
+        EXPECT_EQ(chunks->dataLength, c.dataLength);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WavChunksTable, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WavChunks, ExtensiblePcmCountsAsPcmAndKeepsItsFields)
+{
+    Bytes file;
+    file.tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(40);
+    file.u16(0xFFFE).u16(2).u32(22050).u32(88200).u16(4).u16(16).u16(22).u16(16).u32(3);
+    file.u16(1).fill(14, 0); // the sub-format GUID begins with the PCM tag
+    file.tag("data").u32(4).fill(4, 0);
+    const auto chunks = findWavChunks(file.get());
+    ASSERT_TRUE(chunks);
+    EXPECT_TRUE(chunks->isPcm());
+    EXPECT_EQ(chunks->channels, 2);
+    EXPECT_EQ(chunks->sampleRate, 22050u);
+    EXPECT_EQ(chunks->blockAlign, 4);
+    EXPECT_EQ(chunks->formatChunkLength, 40u);
+}
+
+} // namespace
+} // namespace sg::audio

@@ -1,0 +1,115 @@
+#include "CliProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace sg::cli::test {
+namespace {
+
+// A bad --input: the path it names, made in `dir` (empty: a fixed path).
+struct BadInput {
+    const char* name;
+    void (*make)(const TempDir& dir, std::string& path);
+    const char* said; // part of the one-line message
+};
+
+void PrintTo(const BadInput& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const BadInput kBadInputs[] = {
+    {"Folder", [](const TempDir& dir, std::string& path) { path = dir.path(); }, "not a regular file"},
+    {"EndlessDevice", [](const TempDir&, std::string& path) { path = "/dev/zero"; }, "not a regular file"},
+    {"EmptyDevice", [](const TempDir&, std::string& path) { path = "/dev/null"; }, "not a regular file"},
+    {"Fifo",
+     [](const TempDir& dir, std::string& path) {
+         path = dir.file("fifo.wav");
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+     },
+     "not a regular file"},
+    {"TruncatedHeader",
+     [](const TempDir& dir, std::string& path) {
+         path = dir.file("cut.wav");
+         writeFile(path, std::string("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00", 22));
+     },
+     "not an 8- or 16-bit PCM WAV file"},
+    {"NotAWav",
+     [](const TempDir& dir, std::string& path) {
+         path = dir.file("notes.wav");
+         writeFile(path, "these are words, not samples\n");
+     },
+     "not an 8- or 16-bit PCM WAV file"},
+    {"TooLongForMemory",
+     [](const TempDir& dir, std::string& path) {
+         // A sparse file: the header declares 300 MiB of samples and the file holds them.
+         constexpr std::uint32_t kDataBytes = 300u << 20;
+         path = dir.file("long.wav");
+         std::string header("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data", 40);
+         for (int i = 0; i < 4; ++i)
+             header.push_back(static_cast<char>((kDataBytes >> (8 * i)) & 0xFF));
+         writeFile(path, header);
+         std::filesystem::resize_file(path, header.size() + kDataBytes);
+     },
+     "too many for a simulated input"},
+    {"Missing", [](const TempDir& dir, std::string& path) { path = dir.file("none.wav"); }, "cannot open"},
+};
+
+class CliBadInput : public ::testing::TestWithParam<BadInput> {};
+
+// Each command and the window refuse the input before listening, with one
+// line and the usage exit code, and never end by an uncaught exception.
+TEST_P(CliBadInput, IsRefusedWithOneLine)
+{
+    const BadInput& c = GetParam();
+    TempDir dir;
+    std::string path;
+    c.make(dir, path);
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", "--seconds", "1", "--input", path},
+        {"record", "--seconds", "1", "--input", path, dir.file("take.wav")},
+        {"devices", "--input", path},
+        {"--input", path},
+    };
+    for (const auto& args : commands) {
+        const ProcessResult result = runCli(args);
+        EXPECT_EQ(result.exitCode, 64) << args[0] << ": " << result.err;
+        EXPECT_EQ(lineCount(result.err), 1u) << args[0] << ": " << result.err;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << args[0] << ": " << result.err;
+    }
+    EXPECT_FALSE(std::ifstream(dir.file("take.wav")).good()) << "nothing is recorded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliBadInput, ::testing::ValuesIn(kBadInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With no audio server, `devices` says so and exits as `record` does.
+TEST(CliNoServer, DevicesSaysTheServerIsNotReachable)
+{
+    TempDir dir;
+    const char* before = std::getenv("PULSE_SERVER");
+    const std::string saved = before ? before : "";
+    setenv("PULSE_SERVER", ("unix:" + dir.file("no-such-socket")).c_str(), 1);
+    const ProcessResult result = runCli({"devices"});
+    if (before)
+        setenv("PULSE_SERVER", saved.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+    EXPECT_EQ(result.exitCode, 69) << result.err;
+    EXPECT_NE(result.err.find("the audio server is not reachable"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+} // namespace
+} // namespace sg::cli::test

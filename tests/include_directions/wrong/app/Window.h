@@ -1,0 +1,2 @@
+#pragma once
+// A window header: what the engines must not see.

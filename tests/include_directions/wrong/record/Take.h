@@ -1,0 +1,3 @@
+#pragma once
+// An engine that reaches up into the window.
+#include "app/Window.h"
