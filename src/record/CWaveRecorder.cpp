@@ -206,7 +206,19 @@ CWave CWaveRecorder::CollectTake()
 std::uint64_t CWaveRecorder::TotalFrames() const
 {
     std::lock_guard lock(takeMutex_);
-    return totalFrames_;
+    return spool_ ? spool_->TotalFrames() : totalFrames_;
+}
+
+void CWaveRecorder::SetSpool(std::shared_ptr<TakeSpool> spool)
+{
+    std::lock_guard lock(takeMutex_);
+    spool_ = std::move(spool);
+}
+
+std::shared_ptr<TakeSpool> CWaveRecorder::Spool() const
+{
+    std::lock_guard lock(takeMutex_);
+    return spool_;
 }
 
 std::size_t CWaveRecorder::BlockCount() const
@@ -253,7 +265,8 @@ WaveFormatEx CWaveRecorder::GetFormat() const
 std::uint64_t CWaveRecorder::DroppedFrames() const
 {
     const std::uint64_t byPort = droppedByClosedPorts_ + (port_ ? port_->droppedFrames() : 0);
-    return byPort + memoryLostFrames_.load();
+    const std::shared_ptr<TakeSpool> spool = Spool();
+    return byPort + memoryLostFrames_.load() + (spool ? spool->LostFrames() : 0);
 }
 
 PortError CWaveRecorder::Health() const
@@ -339,13 +352,18 @@ void CWaveRecorder::WaveInCallback(WaveInPort& port, PortMessage message, WaveBu
         buffer->flags = 0;
         if (port.unprepare(*buffer) != PortError::ok)
             return;
-        if (buffer->bytesRecorded > 0)
-            AppendBlock(*buffer);
-        for (std::size_t i = 0; i < slots_.size(); ++i) {
-            if (&slots_[i] == buffer)
-                slotStorage_[i].reset();
+        if (spool_) {
+            // The spool copies the bytes; the buffer is reused for the next queue.
+            spool_->Push(buffer->data, std::min(buffer->bytesRecorded, buffer->length));
+        } else {
+            if (buffer->bytesRecorded > 0)
+                AppendBlock(*buffer);
+            for (std::size_t i = 0; i < slots_.size(); ++i) {
+                if (&slots_[i] == buffer)
+                    slotStorage_[i].reset();
+            }
+            buffer->data = nullptr;
         }
-        buffer->data = nullptr;
     }
     if (!stopping_)
         (void)QueueNextBufferLocked(port);
