@@ -222,6 +222,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             error = "record needs the name of the WAV file to write";
             return std::nullopt;
         }
+        if (operands.front().empty()) {
+            error = "record needs a file name, not an empty one";
+            return std::nullopt;
+        }
         line.file = operands.front();
         operands.erase(operands.begin());
     }
