@@ -157,7 +157,7 @@ void TakeSpool::WriteChunk(Chunk& chunk, std::vector<Chunk>& kept)
 void TakeSpool::Sync()
 {
     lastSync_ = std::chrono::steady_clock::now();
-    if (writtenBytes_ == durableBytes_.load() || writeFailed_.load())
+    if (writtenBytes_ == durableBytes_.load()) // also after a write error: what was written is synced
         return;
     if (::fdatasync(fd_.get()) != 0) {
         Fail(std::strerror(errno));
@@ -203,11 +203,16 @@ bool TakeSpool::Finish()
     if (finished_)
         return !writeFailed_.load();
     finished_ = true;
-    // On a write error the file keeps what was durable: its header already
-    // says so; the rest is cut off and SaveTo writes the whole take elsewhere.
-    const std::uint64_t keptInFile = writeFailed_.load() ? durableBytes_.load() : writtenBytes_;
     try {
-        spoolfile::WriteExactHeader(fd_, path_, format_, keptInFile);
+        if (writeFailed_.load()) {
+            // The file keeps the whole chunks written before the error (a
+            // partly written one is cut off) and its header what is durable;
+            // SaveTo writes the whole take elsewhere.
+            (void)::ftruncate(fd_.get(), static_cast<off_t>(kCanonicalHeaderSize + writtenBytes_));
+            spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, durableBytes_.load());
+        } else {
+            spoolfile::WriteExactHeader(fd_, path_, format_, writtenBytes_);
+        }
     } catch (const WaveFileError& e) {
         Fail(e.cause());
     }
@@ -252,7 +257,7 @@ TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool repl
 
 void TakeSpool::SaveTo(const std::filesystem::path& target) const
 {
-    const std::uint64_t inFile = writeFailed_.load() ? durableBytes_.load() : writtenBytes_;
+    const std::uint64_t inFile = writtenBytes_; // the writer has stopped: Finish ran
     std::lock_guard lock(queueMutex_);
     std::uint64_t keptBytes = 0;
     for (const Chunk& chunk : kept_)

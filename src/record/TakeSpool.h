@@ -57,8 +57,8 @@ public:
     // existing target is never written over: answers `taken`.
     enum class Move { moved, taken, failed };
     Move MoveTo(const std::filesystem::path& target, bool replace, std::string& error);
-    // Writes the durable part and the frames kept in memory to `target`
-    // (replaced atomically). Throws WaveFileError.
+    // After Finish: writes the frames in the file and those kept in memory
+    // to `target` (replaced atomically). Throws WaveFileError.
     void SaveTo(const std::filesystem::path& target) const;
 
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
