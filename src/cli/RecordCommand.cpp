@@ -137,6 +137,8 @@ int runRecord(const CommandLine& line)
         if (health = recorder.Health(); health != audio::PortError::ok)
             break;
     }
+    // Frames the input offered after the stop request are no part of the take.
+    const std::uint64_t dropped = recorder.DroppedFrames();
     const bool complete = recorder.StopRecording();
     const std::string stopProblem = complete ? std::string() : recorder.LastError();
     const bool written = spool->Finish();
@@ -165,7 +167,7 @@ int runRecord(const CommandLine& line)
     const fs::path saved = spool->Path();
     const fs::path shown = fs::absolute(saved, ec);
     std::printf("Saved %s (%.2f s, %s)\n", (ec ? saved : shown).c_str(), seconds, formatText(format).c_str());
-    if (const auto dropped = recorder.DroppedFrames(); dropped > 0)
+    if (dropped > 0)
         std::fprintf(stderr, "songguo-mic: warning: %.3f s of sound could not be kept (input overflow)\n",
                      static_cast<double>(dropped) / format.sampleRate);
     if (!stopProblem.empty() && health == audio::PortError::ok)
