@@ -32,12 +32,16 @@ long peakKiB()
 }
 
 // The child: capture an hour, then save it; prints three figures in KiB.
-int captureAndSave()
+int captureAndSave(bool spooled)
 {
     const long atStart = peakKiB();
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto spool = folder / ("songguo-bench-hour-" + std::to_string(::getpid()) + ".spool");
     sg::audio::SimulatedWaveIn system;
     sg::record::WaveRecord record(system);
     record.SetRecordFormat(2, 44100, 16);
+    if (spooled)
+        record.SetSpool(spool);
     record.StartRecording();
     std::vector<std::byte> chunk(std::size_t{1} << 20, std::byte{0x2A});
     for (std::uint64_t done = 0; done < kHourBytes; done += chunk.size()) {
@@ -46,7 +50,7 @@ int captureAndSave()
     }
     record.StopRecording();
     const long afterCapture = peakKiB();
-    const auto path = std::filesystem::temp_directory_path() / ("songguo-bench-hour-" + std::to_string(::getpid()));
+    const auto path = folder / ("songguo-bench-hour-" + std::to_string(::getpid()));
     const bool saved = record.SaveRecording(path, true);
     const long afterSave = peakKiB();
     const auto size = std::filesystem::file_size(path);
@@ -70,7 +74,8 @@ void BM_PeakRssSavingAnHour(benchmark::State& state)
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         std::string flag = kChildFlag;
-        char* argv[] = {self.data(), flag.data(), nullptr};
+        std::string mode = state.range(0) ? "spooled" : "memory";
+        char* argv[] = {self.data(), flag.data(), mode.data(), nullptr};
         pid_t pid = -1;
         const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -101,16 +106,17 @@ void BM_PeakRssSavingAnHour(benchmark::State& state)
         state.counters["process_base_MB"] = static_cast<double>(atStart) * 1024 / 1e6;
         state.counters["peak_over_pcm"] = static_cast<double>(afterSave) * 1024 / static_cast<double>(kHourBytes);
     }
-    state.SetLabel("peak RSS of capture + SaveRecording vs PCM size (goal <= 1.1x)");
+    state.SetLabel(state.range(0) ? "spooled take: peak RSS of capture + SaveRecording (goal <= 64 MB)"
+                                  : "take in memory: peak RSS of capture + SaveRecording vs PCM size");
 }
-BENCHMARK(BM_PeakRssSavingAnHour)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeakRssSavingAnHour)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], kChildFlag) == 0)
-        return captureAndSave();
+        return captureAndSave(argc > 2 && std::strcmp(argv[2], "spooled") == 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -305,8 +305,8 @@ PortError CWaveRecorder::PrepareNextSlot(WaveBuffer*& prepared)
             memoryFault_ = true;
             return PortError::invalidBuffer;
         }
-        slot.data = slotStorage_[index].get();
     }
+    slot.data = slotStorage_[index].get();
     std::memset(slot.data, 0, bufferSize_);
     slot.length = bufferSize_;
     slot.flags = 0;
@@ -352,18 +352,17 @@ void CWaveRecorder::WaveInCallback(WaveInPort& port, PortMessage message, WaveBu
         buffer->flags = 0;
         if (port.unprepare(*buffer) != PortError::ok)
             return;
-        if (spool_) {
-            // The spool copies the bytes; the buffer is reused for the next queue.
-            spool_->Push(buffer->data, std::min(buffer->bytesRecorded, buffer->length));
-        } else {
-            if (buffer->bytesRecorded > 0)
-                AppendBlock(*buffer);
-            for (std::size_t i = 0; i < slots_.size(); ++i) {
-                if (&slots_[i] == buffer)
-                    slotStorage_[i].reset();
-            }
-            buffer->data = nullptr;
+        if (!spool_ && buffer->bytesRecorded > 0)
+            AppendBlock(*buffer);
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (&slots_[i] != buffer)
+                continue;
+            if (spool_) // the spool takes the buffer over and leaves an empty one of its pool
+                spool_->Hand(slotStorage_[i], std::min(buffer->bytesRecorded, buffer->length), bufferSize_);
+            else
+                slotStorage_[i].reset();
         }
+        buffer->data = nullptr;
     }
     if (!stopping_)
         (void)QueueNextBufferLocked(port);

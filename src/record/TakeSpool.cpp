@@ -12,7 +12,6 @@ namespace sg::record {
 
 namespace {
 
-constexpr std::uint32_t kChunkBytes = 4096;
 constexpr std::size_t kPooledChunks = 64; // ~1.5 s of 2/44100/16 before the pool grows
 constexpr std::chrono::milliseconds kWriterPeriod{50};
 
@@ -50,48 +49,90 @@ TakeSpool::~TakeSpool()
     StopWriter();
 }
 
-void TakeSpool::Push(const std::byte* data, std::uint64_t bytes)
+std::uint64_t TakeSpool::AcceptedBytes(std::uint64_t bytes)
 {
     const std::uint32_t align = format_.nBlockAlign;
-    if (align == 0 || data == nullptr)
-        return;
     std::uint64_t frames = bytes / align;
     if (frameLimit_ > 0) {
         const std::uint64_t pushed = pushedFrames_.load(std::memory_order_relaxed);
         frames = std::min(frames, frameLimit_ > pushed ? frameLimit_ - pushed : 0);
     }
-    std::uint64_t left = frames * align;
+    return frames * align;
+}
+
+bool TakeSpool::TakeFreeChunk(Chunk& chunk)
+{
+    if (!free_.empty()) {
+        chunk = std::move(free_.back());
+        free_.pop_back();
+        return true;
+    }
+    try { // the writer fell behind: the pool grows
+        chunk.bytes = std::make_unique_for_overwrite<std::byte[]>(kChunkBytes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void TakeSpool::Push(const std::byte* data, std::uint64_t bytes)
+{
+    if (format_.nBlockAlign == 0 || data == nullptr)
+        return;
+    std::uint64_t left = AcceptedBytes(bytes);
     std::uint64_t handed = 0;
     {
         std::lock_guard lock(queueMutex_);
         while (left > 0) {
             Chunk chunk;
-            if (!free_.empty()) {
-                chunk = std::move(free_.back());
-                free_.pop_back();
-            } else {
-                try { // the writer fell behind: the pool grows
-                    chunk.bytes = std::make_unique_for_overwrite<std::byte[]>(kChunkBytes);
-                } catch (const std::bad_alloc&) {
-                    lostFrames_ += left / align;
-                    break;
-                }
-            }
-            const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kChunkBytes / align * align));
+            if (!TakeFreeChunk(chunk))
+                break;
+            const auto n = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(left, kChunkBytes / format_.nBlockAlign * format_.nBlockAlign));
             std::memcpy(chunk.bytes.get(), data + handed, n);
             chunk.length = n;
             try {
                 filled_.push_back(std::move(chunk));
             } catch (const std::bad_alloc&) {
-                lostFrames_ += left / align;
                 break;
             }
             handed += n;
             left -= n;
         }
     }
+    lostFrames_ += left / format_.nBlockAlign;
     // The writer wakes on its own period: no notify here keeps this call short.
-    pushedFrames_.fetch_add(handed / align, std::memory_order_relaxed);
+    pushedFrames_.fetch_add(handed / format_.nBlockAlign, std::memory_order_relaxed);
+}
+
+void TakeSpool::Hand(std::unique_ptr<std::byte[]>& storage, std::uint64_t bytes, std::uint64_t capacity)
+{
+    if (format_.nBlockAlign == 0 || !storage)
+        return;
+    if (capacity != kChunkBytes) {
+        Push(storage.get(), bytes);
+        return;
+    }
+    const std::uint64_t accepted = AcceptedBytes(std::min(bytes, capacity));
+    if (accepted == 0)
+        return;
+    {
+        std::lock_guard lock(queueMutex_);
+        Chunk chunk;
+        if (!TakeFreeChunk(chunk) || filled_.size() == filled_.capacity()) {
+            // No room to swap into: copy through Push's path, which may still
+            // find memory for a chunk or count the frames as lost.
+            if (chunk.bytes)
+                free_.push_back(std::move(chunk));
+        } else {
+            chunk.bytes.swap(storage);
+            chunk.length = static_cast<std::uint32_t>(accepted);
+            filled_.push_back(std::move(chunk));
+            pushedFrames_.fetch_add(accepted / format_.nBlockAlign, std::memory_order_relaxed);
+            return;
+        }
+    }
+    Push(storage.get(), accepted);
 }
 
 void TakeSpool::WriterLoop()
@@ -178,6 +219,12 @@ void TakeSpool::Fail(const std::string& why)
     if (writeError_.empty())
         writeError_ = why.empty() ? std::string("write error") : why;
     writeFailed_ = true;
+}
+
+std::size_t TakeSpool::PendingBuffers() const
+{
+    std::lock_guard lock(queueMutex_);
+    return filled_.size();
 }
 
 std::string TakeSpool::WriteError() const

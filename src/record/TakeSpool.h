@@ -46,6 +46,12 @@ public:
 
     // Audio thread: appends the whole frames of `bytes` bytes.
     void Push(const std::byte* data, std::uint64_t bytes);
+    // Audio thread: appends the whole frames of the first `bytes` bytes of
+    // `storage` (holding `capacity` bytes) without copying them: a buffer of
+    // kChunkBytes is taken over and replaced by an empty one of the pool
+    // (or none when memory ran out); any other size is copied as by Push.
+    void Hand(std::unique_ptr<std::byte[]>& storage, std::uint64_t bytes, std::uint64_t capacity);
+    static constexpr std::uint32_t kChunkBytes = 4096;
 
     // Writes everything pushed, makes it durable and writes the exact header
     // (RF64, by one copy, past 4 GiB). Idempotent. False on a write error (the
@@ -67,6 +73,8 @@ public:
     [[nodiscard]] std::uint64_t DurableFrames() const { return durableBytes_.load() / format_.nBlockAlign; }
     // Frames the audio thread could not hand over (no memory for a buffer).
     [[nodiscard]] std::uint64_t LostFrames() const { return lostFrames_.load(); }
+    // Buffers handed over and not yet taken by the writer.
+    [[nodiscard]] std::size_t PendingBuffers() const;
     [[nodiscard]] bool HasWriteError() const { return writeFailed_.load(); }
     // Why the first write failed ("" while none did); read after HasWriteError.
     [[nodiscard]] std::string WriteError() const;
@@ -79,6 +87,8 @@ private:
         std::uint32_t length = 0;
     };
 
+    std::uint64_t AcceptedBytes(std::uint64_t bytes); // the whole frames within the limit
+    bool TakeFreeChunk(Chunk& chunk);                 // queueMutex_ held
     void WriterLoop();
     void WriteChunk(Chunk& chunk, std::vector<Chunk>& kept);
     void Sync();
