@@ -1,11 +1,14 @@
-// Peak resident memory of saving a 60-minute take (2 ch, 44100 Hz, 16 bit:
-// 635 MB of PCM) beside that PCM size. The take is captured and saved in a
-// child process of its own, so that its peak (ru_maxrss) is the take's alone.
+// Peak resident memory of capturing and saving a 60-minute take (2 ch,
+// 44100 Hz, 16 bit: 635 MB of PCM) from the unpaced simulated input, spooled
+// to disk and, as the reference, kept in memory. Each take is captured and
+// saved in a child process of its own, so that its peak (ru_maxrss) is the
+// take's alone.
 #include "platform/audio/SimulatedWaveIn.h"
 #include "record/WaveRecord.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,17 +40,15 @@ int captureAndSave(bool spooled)
     const long atStart = peakKiB();
     const auto folder = std::filesystem::temp_directory_path();
     const auto spool = folder / ("songguo-bench-hour-" + std::to_string(::getpid()) + ".spool");
-    sg::audio::SimulatedWaveIn system;
+    // The unpaced simulated input: a sine rendered as fast as it goes.
+    sg::audio::SimulatedWaveIn system(sg::audio::SignalSource::sine(440));
     sg::record::WaveRecord record(system);
     record.SetRecordFormat(2, 44100, 16);
     if (spooled)
         record.SetSpool(spool);
     record.StartRecording();
-    std::vector<std::byte> chunk(std::size_t{1} << 20, std::byte{0x2A});
-    for (std::uint64_t done = 0; done < kHourBytes; done += chunk.size()) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), kHourBytes - done));
-        system.pushBytes(std::span(chunk.data(), n));
-    }
+    for (int step = 0; step < 36000; ++step)
+        system.advance(std::chrono::milliseconds(100));
     record.StopRecording();
     const long afterCapture = peakKiB();
     const auto path = folder / ("songguo-bench-hour-" + std::to_string(::getpid()));

@@ -12,7 +12,8 @@ namespace sg::record {
 
 namespace {
 
-constexpr std::size_t kPooledChunks = 64; // ~1.5 s of 2/44100/16 before the pool grows
+constexpr std::size_t kPooledChunks = 64;     // ~1.5 s of 2/44100/16 before the pool grows
+constexpr std::size_t kMaxPooledChunks = 256; // what the pool keeps after a burst (1 MiB)
 constexpr std::chrono::milliseconds kWriterPeriod{50};
 
 } // namespace
@@ -153,7 +154,7 @@ void TakeSpool::WriterLoop()
         {
             std::lock_guard lock(queueMutex_);
             for (Chunk& chunk : batch) {
-                if (chunk.bytes)
+                if (chunk.bytes && free_.size() < kMaxPooledChunks)
                     free_.push_back(std::move(chunk));
             }
             for (Chunk& chunk : kept)
