@@ -79,12 +79,15 @@ int runRecord(const CommandLine& line)
     const std::uint64_t wantedFrames =
         line.seconds ? static_cast<std::uint64_t>(*line.seconds * format.sampleRate + 0.5) : 0;
 
-    // The take spools to a hidden file beside FILE, which becomes FILE once
-    // its first frames are durable; from then on FILE is a valid WAV at every
-    // moment, its header rewritten at every sync.
+    // FILE itself is the spool: a valid WAV at every moment, its header
+    // rewritten at every sync. A FILE that exists (--force) is replaced only
+    // once the first frames are durable: until then the take spools to a
+    // hidden file beside it.
+    std::error_code ec;
+    const bool replacing = fs::exists(path, ec) || fs::is_symlink(path, ec);
     record::WaveRecord recorder(*system);
     (void)recorder.SetRecordFormat(format.channels, format.sampleRate, format.bitsPerSample); // checked when parsed
-    recorder.SetSpool(spoolBeside(path), wantedFrames);
+    recorder.SetSpool(replacing ? spoolBeside(path) : path, wantedFrames);
     if (!recorder.StartRecording()) {
         if (const auto spool = recorder.Spool()) {
             std::error_code ec;
@@ -163,7 +166,6 @@ int runRecord(const CommandLine& line)
         return kExitCannotCreate;
     }
 
-    std::error_code ec;
     const fs::path saved = spool->Path();
     const fs::path shown = fs::absolute(saved, ec);
     std::printf("Saved %s (%.2f s, %s)\n", (ec ? saved : shown).c_str(), seconds, formatText(format).c_str());
