@@ -200,19 +200,24 @@ void BM_StopToFileSpooled(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(spool);
         std::filesystem::remove(path);
-        audio::SimulatedWaveIn system;
-        WaveRecord record(system);
-        record.SetSpool(spool);
-        captureMinutes(system, record, static_cast<std::uint64_t>(state.range(0)));
+        auto system = std::make_unique<audio::SimulatedWaveIn>();
+        auto record = std::make_unique<WaveRecord>(*system);
+        record->SetSpool(spool);
+        captureMinutes(*system, *record, static_cast<std::uint64_t>(state.range(0)));
         // As in a real-time take: all but the last half second is durable
         // when the stop comes. The fast feed above got ahead of the disk.
-        while (record.Spool()->DurableFrames() < record.TakeFrames())
+        while (record->Spool()->DurableFrames() < record->TakeFrames())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::sync(); // and the removal of the last iteration's file is no longer pending
         const std::vector<std::byte> lastHalfSecond(88200, std::byte{0x2B});
-        system.pushBytes(lastHalfSecond);
+        system->pushBytes(lastHalfSecond);
         state.ResumeTiming();
-        record.StopRecording();
-        benchmark::DoNotOptimize(record.SaveRecording(path, false));
+        record->StopRecording();
+        benchmark::DoNotOptimize(record->SaveRecording(path, false));
+        state.PauseTiming(); // tearing the recorder down is no part of the stop
+        record.reset();
+        system.reset();
+        state.ResumeTiming();
     }
     std::filesystem::remove(path);
     state.SetLabel("stop + SaveRecording of a spooled take (goal <= 50 ms, any length)");

@@ -111,8 +111,10 @@ bool CWaveRecorder::ResetDevice()
 {
     if (!port_)
         return true;
-    stopping_ = true;
-    std::this_thread::sleep_for(kResetPause);
+    // The pause lets a callback in flight see the flag; when an earlier
+    // reset set it already, that callback has long finished.
+    if (!stopping_.exchange(true))
+        std::this_thread::sleep_for(kResetPause);
     return Check(port_->reset(), "reset the input device");
 }
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sg::record::spoolfile {
@@ -108,7 +109,9 @@ void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, cons
 
 void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format, std::uint64_t dataBytes)
 {
-    if (::ftruncate(fd.get(), static_cast<off_t>(kCanonicalHeaderSize + dataBytes)) != 0)
+    struct stat info {};
+    const auto size = static_cast<off_t>(kCanonicalHeaderSize + dataBytes);
+    if ((::fstat(fd.get(), &info) != 0 || info.st_size != size) && ::ftruncate(fd.get(), size) != 0)
         throw WaveFileError::fromErrno(errno, path);
     if (dataBytes <= kMaxCanonicalDataBytes) {
         WriteCanonicalHeader(fd.get(), path, format, dataBytes);

@@ -149,8 +149,13 @@ void TakeSpool::WriterLoop()
             batch.swap(filled_);
             stopping = stopWriter_;
         }
+        const std::uint64_t batchStart = writtenBytes_;
         for (Chunk& chunk : batch)
             WriteChunk(chunk, kept);
+        // Start the write-back now, so that the next sync has little left to wait for.
+        if (writtenBytes_ > batchStart)
+            (void)::sync_file_range(fd_.get(), static_cast<off_t>(kCanonicalHeaderSize + batchStart),
+                                    static_cast<off_t>(writtenBytes_ - batchStart), SYNC_FILE_RANGE_WRITE);
         {
             std::lock_guard lock(queueMutex_);
             for (Chunk& chunk : batch) {
