@@ -166,9 +166,12 @@ TEST(CliRecordSpool, DiskFullDuringATakeKeepsTheWholeTakeAndSaysWhere)
     ::umount(mountPoint.path().c_str());
     EXPECT_EQ(r.exitCode, 73) << r.err;
     EXPECT_NE(r.err.find("recording goes on in memory"), std::string::npos) << r.err;
-    const auto saved = std::filesystem::directory_iterator(home.path());
-    ASSERT_NE(saved, std::filesystem::directory_iterator()) << "a file in the fallback folder: " << r.err;
-    const std::string fallback = saved->path().string();
+    std::string fallback; // the one WAV file in the fallback folder (the state folder lives there too)
+    for (const auto& entry : std::filesystem::directory_iterator(home.path())) {
+        if (entry.is_regular_file() && entry.path().extension() == ".wav")
+            fallback = entry.path().string();
+    }
+    ASSERT_FALSE(fallback.empty()) << "a file in the fallback folder: " << r.err;
     EXPECT_NE(r.err.find(fallback), std::string::npos) << "named on stderr: " << r.err;
     EXPECT_EQ(pythonWaveFrames(fallback), 132300) << "nothing captured is dropped";
 }
