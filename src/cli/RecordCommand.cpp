@@ -71,7 +71,7 @@ int runRecord(const CommandLine& line)
         return kExitUnavailable;
     }
 
-    recoverLeftSpools();
+    recoverLeftSpools(path);
 
     // --seconds counts sound, not wall time: an audio server that is slow to
     // start a stream would otherwise cut the take short. A device that

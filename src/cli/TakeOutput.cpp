@@ -102,14 +102,10 @@ fs::path saveToFallback(const record::TakeSpool& spool, std::string& error)
     return {};
 }
 
-void recoverLeftSpools()
+namespace {
+
+void tellRecovered(const std::vector<record::RecoveredSpool>& found)
 {
-    const fs::path folder = record::UserSpoolFolder();
-    if (folder.empty())
-        return;
-    const fs::path destination = folder.parent_path() / "recovered";
-    const auto found = record::RecoverSpoolFolder(
-        folder, [&](const fs::path& recovered) { return record::PlaceAsNumbered(recovered, destination); });
     for (const record::RecoveredSpool& item : found) {
         if (item.error.empty())
             std::fprintf(stderr, "songguo-mic: recovered a take an interrupted recording left: %s (%llu frames)\n",
@@ -117,6 +113,24 @@ void recoverLeftSpools()
         else
             printError("cannot recover " + item.spool.string() + ": " + item.error);
     }
+}
+
+} // namespace
+
+void recoverLeftSpools(const fs::path& path)
+{
+    if (const fs::path folder = record::UserSpoolFolder(); !folder.empty()) {
+        const fs::path destination = folder.parent_path() / "recovered";
+        tellRecovered(record::RecoverSpoolFolder(
+            folder, [&](const fs::path& recovered) { return record::PlaceAsNumbered(recovered, destination); }));
+    }
+    const fs::path beside = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    tellRecovered(record::RecoverSpoolFolder(
+        beside,
+        [&](const fs::path& recovered) {
+            return record::ClaimFirstFree(recovered, [&](int n) { return numberedBeside(path, n); });
+        },
+        "." + path.filename().string() + "."));
 }
 
 } // namespace sg::cli

@@ -26,7 +26,8 @@ bool placeSpool(record::TakeSpool& spool, const std::filesystem::path& path, boo
 [[nodiscard]] std::filesystem::path saveToFallback(const record::TakeSpool& spool, std::string& error);
 
 // Recovers the takes that recordings which died left in the user's spool
-// folder, and says so on stderr.
-void recoverLeftSpools();
+// folder and, beside `path`, the hidden spool of an earlier `record` of the
+// same name (as NAME-N beside it); says so on stderr.
+void recoverLeftSpools(const std::filesystem::path& path);
 
 } // namespace sg::cli

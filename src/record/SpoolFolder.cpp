@@ -48,12 +48,14 @@ fs::path NewSpoolPath(const fs::path& folder)
 }
 
 std::vector<RecoveredSpool> RecoverSpoolFolder(const fs::path& folder,
-                                               const std::function<fs::path(const fs::path&)>& place)
+                                               const std::function<fs::path(const fs::path&)>& place,
+                                               const std::string& prefix)
 {
     std::vector<RecoveredSpool> found;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.path().extension() != kSpoolExtension || !entry.is_regular_file(ec))
+        if (entry.path().extension() != kSpoolExtension || !entry.path().filename().string().starts_with(prefix) ||
+            !entry.is_regular_file(ec))
             continue;
         const RecoveryResult result = RecoverSpool(entry.path());
         RecoveredSpool item{entry.path(), {}, result.frames, result.error};
@@ -72,19 +74,24 @@ std::vector<RecoveredSpool> RecoverSpoolFolder(const fs::path& folder,
     return found;
 }
 
-fs::path PlaceAsNumbered(const fs::path& recovered, const fs::path& destination)
+fs::path ClaimFirstFree(const fs::path& from, const std::function<fs::path(int)>& nameFor)
 {
-    std::error_code ec;
-    fs::create_directories(destination, ec);
     for (int n = 1;; ++n) {
-        const fs::path candidate = destination / ("recovered-" + std::to_string(n) + ".wav");
+        const fs::path candidate = nameFor(n);
         bool taken = false;
         std::string error;
-        if (ClaimName(recovered, candidate, taken, error))
+        if (ClaimName(from, candidate, taken, error))
             return candidate;
         if (!taken)
             throw WaveFileError(errno, error, candidate);
     }
+}
+
+fs::path PlaceAsNumbered(const fs::path& recovered, const fs::path& destination)
+{
+    std::error_code ec;
+    fs::create_directories(destination, ec);
+    return ClaimFirstFree(recovered, [&](int n) { return destination / ("recovered-" + std::to_string(n) + ".wav"); });
 }
 
 } // namespace sg::record

@@ -28,13 +28,19 @@ struct RecoveredSpool {
 // is handed to `place`, which moves it to its final name and answers that
 // name (or throws WaveFileError). A spool without a whole frame is removed
 // quietly. Answers one entry per spool recovered or failed.
+// Only spools whose name starts with `prefix` are looked at.
 [[nodiscard]] std::vector<RecoveredSpool>
 RecoverSpoolFolder(const std::filesystem::path& folder,
-                   const std::function<std::filesystem::path(const std::filesystem::path&)>& place);
+                   const std::function<std::filesystem::path(const std::filesystem::path&)>& place,
+                   const std::string& prefix = {});
 
 // A `place` for RecoverSpoolFolder: claims the first free "recovered-N.wav"
 // in `destination` without ever replacing a file.
 [[nodiscard]] std::filesystem::path PlaceAsNumbered(const std::filesystem::path& recovered,
                                                     const std::filesystem::path& destination);
+// Claims the first free name that `nameFor(1)`, `nameFor(2)`, ... gives,
+// without ever replacing a file; throws WaveFileError on another error.
+[[nodiscard]] std::filesystem::path ClaimFirstFree(const std::filesystem::path& from,
+                                                   const std::function<std::filesystem::path(int)>& nameFor);
 
 } // namespace sg::record

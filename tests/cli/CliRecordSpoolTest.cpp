@@ -128,28 +128,37 @@ TEST(CliRecordSpool, BadOutputsAreRefusedBeforeRecording)
     EXPECT_TRUE(dir.entries().empty());
 }
 
-TEST(CliRecordSpool, StartRecoversASpoolLeftByADeadRecordingAndSaysSo)
+// A spool as a crash leaves it: the header says 0 bytes, the file holds
+// 1000 frames of 2/44100/16 and 3 bytes of a cut frame.
+void writeCutSpool(const std::filesystem::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    const unsigned char header[44] = {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                      ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1,
+                                      2,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out << std::string(4 * 1000 + 3, 'x');
+}
+
+TEST(CliRecordSpool, StartRecoversSpoolsLeftByDeadRecordingsAndSaysSo)
 {
     TempDir state;
     ScopedEnv env("XDG_STATE_HOME", state.path());
     const std::filesystem::path spoolFolder = std::filesystem::path(state.path()) / "songguo-mic" / "spool";
     std::filesystem::create_directories(spoolFolder);
-    {
-        // A spool cut mid-frame, as a crash leaves it: header says 0 bytes.
-        std::ofstream out(spoolFolder / "take-1-0.spool", std::ios::binary);
-        const unsigned char header[44] = {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
-                                          ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1,
-                                          2,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
-        out.write(reinterpret_cast<const char*>(header), sizeof header);
-        out << std::string(4 * 1000 + 3, 'x');
-    }
+    writeCutSpool(spoolFolder / "take-1-0.spool");
     TempDir dir;
+    writeCutSpool(dir.file(".t.wav.999999.spool")); // a `record t.wav --force` killed before its first sync
+
     const ProcessResult r = runCli({"record", dir.file("t.wav"), "--seconds", "0.1", "--input", "sine:440"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const auto recovered = std::filesystem::path(state.path()) / "songguo-mic" / "recovered" / "recovered-1.wav";
     EXPECT_NE(r.err.find(recovered.string()), std::string::npos) << r.err;
     EXPECT_EQ(pythonWaveFrames(recovered.string()), 1000);
     EXPECT_TRUE(std::filesystem::is_empty(spoolFolder));
+    EXPECT_NE(r.err.find(dir.file("t-1.wav")), std::string::npos) << r.err;
+    EXPECT_EQ(pythonWaveFrames(dir.file("t-1.wav")), 1000);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"t-1.wav", "t.wav"}));
 }
 
 // A small tmpfs fills during the take: the user is told at once, and the
