@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace sg::record {
 
@@ -248,6 +249,7 @@ void CWaveRecorder::FreeBuffers()
         if (slots_[i].flags.load() & WaveBuffer::kQueued)
             continue;
         slotStorage_[i].reset();
+        slotZeroed_[i] = false;
         slots_[i].data = nullptr;
     }
 }
@@ -303,13 +305,15 @@ PortError CWaveRecorder::PrepareNextSlot(WaveBuffer*& prepared)
     if (!slotStorage_[index]) {
         try {
             slotStorage_[index] = std::make_unique_for_overwrite<std::byte[]>(bufferSize_);
+            slotZeroed_[index] = false;
         } catch (const std::bad_alloc&) {
             memoryFault_ = true;
             return PortError::invalidBuffer;
         }
     }
     slot.data = slotStorage_[index].get();
-    std::memset(slot.data, 0, bufferSize_);
+    if (!std::exchange(slotZeroed_[index], false))
+        std::memset(slot.data, 0, bufferSize_);
     slot.length = bufferSize_;
     slot.flags = 0;
     slot.user = this;
@@ -360,7 +364,8 @@ void CWaveRecorder::WaveInCallback(WaveInPort& port, PortMessage message, WaveBu
             if (&slots_[i] != buffer)
                 continue;
             if (spool_) // the spool takes the buffer over and leaves an empty one of its pool
-                spool_->Hand(slotStorage_[i], std::min(buffer->bytesRecorded, buffer->length), bufferSize_);
+                slotZeroed_[i] =
+                    spool_->Hand(slotStorage_[i], std::min(buffer->bytesRecorded, buffer->length), bufferSize_);
             else
                 slotStorage_[i].reset();
         }

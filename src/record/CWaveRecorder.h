@@ -94,13 +94,14 @@ private:
 
     mutable std::mutex takeMutex_;
     // Guarded by takeMutex_: blocks_, totalFrames_, slots_ (data, length,
-    // user; flags are atomic), slotStorage_, currentSlot_, bufferSize_,
+    // user; flags are atomic), slotStorage_, slotZeroed_, currentSlot_, bufferSize_,
     // formatWave_, spool_ (the pointer; the spool is thread-safe).
     std::vector<CSampleBlock> blocks_;
     std::uint64_t totalFrames_ = 0;
     std::array<audio::WaveBuffer, 2> slots_;
     std::array<std::unique_ptr<std::byte[]>, 2> slotStorage_;
-    int currentSlot_ = -1; // the slot queued last; none before the first capture
+    std::array<bool, 2> slotZeroed_{}; // the storage came zeroed from the spool's pool
+    int currentSlot_ = -1;             // the slot queued last; none before the first capture
     std::uint32_t bufferSize_ = 0;
     CWave formatWave_;
     std::shared_ptr<TakeSpool> spool_;

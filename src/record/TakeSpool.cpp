@@ -34,7 +34,7 @@ TakeSpool::TakeSpool(std::filesystem::path path, const WaveFormatEx& format, std
         free_.reserve(kPooledChunks);
         filled_.reserve(4 * kPooledChunks);
         for (std::size_t i = 0; i < kPooledChunks; ++i)
-            free_.push_back(Chunk{std::make_unique_for_overwrite<std::byte[]>(kChunkBytes), 0});
+            free_.push_back(Chunk{std::make_unique<std::byte[]>(kChunkBytes), 0}); // zeroed, as the pool keeps them
     } catch (...) {
         fd_ = spoolfile::Fd();
         std::error_code ignored;
@@ -68,8 +68,8 @@ bool TakeSpool::TakeFreeChunk(Chunk& chunk)
         free_.pop_back();
         return true;
     }
-    try { // the writer fell behind: the pool grows
-        chunk.bytes = std::make_unique_for_overwrite<std::byte[]>(kChunkBytes);
+    try {                                                         // the writer fell behind: the pool grows
+        chunk.bytes = std::make_unique<std::byte[]>(kChunkBytes); // zeroed
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -106,17 +106,17 @@ void TakeSpool::Push(const std::byte* data, std::uint64_t bytes)
     pushedFrames_.fetch_add(handed / format_.nBlockAlign, std::memory_order_relaxed);
 }
 
-void TakeSpool::Hand(std::unique_ptr<std::byte[]>& storage, std::uint64_t bytes, std::uint64_t capacity)
+bool TakeSpool::Hand(std::unique_ptr<std::byte[]>& storage, std::uint64_t bytes, std::uint64_t capacity)
 {
     if (format_.nBlockAlign == 0 || !storage)
-        return;
+        return false;
     if (capacity != kChunkBytes) {
         Push(storage.get(), bytes);
-        return;
+        return false;
     }
     const std::uint64_t accepted = AcceptedBytes(std::min(bytes, capacity));
     if (accepted == 0)
-        return;
+        return false;
     {
         std::lock_guard lock(queueMutex_);
         Chunk chunk;
@@ -130,10 +130,11 @@ void TakeSpool::Hand(std::unique_ptr<std::byte[]>& storage, std::uint64_t bytes,
             chunk.length = static_cast<std::uint32_t>(accepted);
             filled_.push_back(std::move(chunk));
             pushedFrames_.fetch_add(accepted / format_.nBlockAlign, std::memory_order_relaxed);
-            return;
+            return true;
         }
     }
     Push(storage.get(), accepted);
+    return false;
 }
 
 void TakeSpool::WriterLoop()
@@ -156,6 +157,10 @@ void TakeSpool::WriterLoop()
         if (writtenBytes_ > batchStart)
             (void)::sync_file_range(fd_.get(), static_cast<off_t>(kCanonicalHeaderSize + batchStart),
                                     static_cast<off_t>(writtenBytes_ - batchStart), SYNC_FILE_RANGE_WRITE);
+        for (Chunk& chunk : batch) { // the pool hands out zeroed buffers: cleared here, off the audio thread
+            if (chunk.bytes)
+                std::memset(chunk.bytes.get(), 0, kChunkBytes);
+        }
         {
             std::lock_guard lock(queueMutex_);
             for (Chunk& chunk : batch) {

@@ -48,9 +48,9 @@ public:
     void Push(const std::byte* data, std::uint64_t bytes);
     // Audio thread: appends the whole frames of the first `bytes` bytes of
     // `storage` (holding `capacity` bytes) without copying them: a buffer of
-    // kChunkBytes is taken over and replaced by an empty one of the pool
-    // (or none when memory ran out); any other size is copied as by Push.
-    void Hand(std::unique_ptr<std::byte[]>& storage, std::uint64_t bytes, std::uint64_t capacity);
+    // kChunkBytes is taken over and replaced by a zeroed one of the pool
+    // (answers true then); any other size is copied as by Push.
+    bool Hand(std::unique_ptr<std::byte[]>& storage, std::uint64_t bytes, std::uint64_t capacity);
     static constexpr std::uint32_t kChunkBytes = 4096;
 
     // Writes everything pushed, makes it durable and writes the exact header
