@@ -1,6 +1,7 @@
 // The recording engine's figures, each beside a reference measured in the
 // same run: ingest of returned buffers vs memcpy, saving a 10-minute take vs
-// a raw write, reading it back vs a raw read, and an hour of simulated
+// a raw write, stop to file of spooled 10- and 60-minute takes, reading it
+// back vs a raw read, and an hour of simulated
 // capture that must lose no frame.
 #include "platform/audio/SimulatedWaveIn.h"
 #include "record/CWaveRecorder.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -97,6 +99,41 @@ void BM_IngestReturnedBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_IngestReturnedBuffer);
 
+// The same callback when the take spools to disk: the buffer is handed to
+// the spool's writer (a copy into a pooled chunk), never written here.
+void BM_IngestReturnedBufferSpooled(benchmark::State& state)
+{
+    const auto path = std::filesystem::temp_directory_path() / "songguo-bench-ingest.spool";
+    std::filesystem::remove(path);
+    QueueOnlySystem system;
+    CWaveRecorder recorder(system);
+    recorder.SetFormat(2, 44100, 16);
+    const auto spool = std::make_shared<TakeSpool>(path, recorder.GetFormat());
+    recorder.SetSpool(spool);
+    recorder.OpenDevice();
+    recorder.BeginCapture(kBuffer);
+    QueueOnlyPort& port = *system.last;
+    std::uint64_t buffers = 0;
+    for (auto _ : state) {
+        if (++buffers % 32 == 0) { // a device delivers a buffer every 23 ms: the writer keeps up
+            state.PauseTiming();
+            while (spool->PendingBuffers() > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            state.ResumeTiming();
+        }
+        audio::WaveBuffer* b = port.queued.front();
+        port.queued.pop_front();
+        b->bytesRecorded = kBuffer;
+        b->flags = (b->flags.load() & ~audio::WaveBuffer::kQueued) | audio::WaveBuffer::kDone;
+        recorder.WaveInCallback(port, audio::PortMessage::data, b);
+    }
+    recorder.SetSpool(nullptr);
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBuffer));
+    state.SetLabel("recorder callback, spooled take, one 4096-byte buffer");
+}
+BENCHMARK(BM_IngestReturnedBufferSpooled)->Iterations(6400);
+
 void BM_IngestReferenceMemcpy(benchmark::State& state)
 {
     const std::vector<std::byte> source(kBuffer, std::byte{1});
@@ -117,16 +154,22 @@ std::filesystem::path benchFile(const char* name)
     return std::filesystem::temp_directory_path() / (std::string("songguo-bench-") + name);
 }
 
-// A 10-minute take captured through the simulated port.
-void captureTenMinutes(audio::SimulatedWaveIn& system, WaveRecord& record)
+// A take of `minutes` captured through the simulated port.
+void captureMinutes(audio::SimulatedWaveIn& system, WaveRecord& record, std::uint64_t minutes)
 {
+    const std::uint64_t bytes = minutes * 60 * 176400;
     record.SetRecordFormat(2, 44100, 16);
     record.StartRecording();
     std::vector<std::byte> chunk(std::size_t{1} << 20, std::byte{0x2A});
-    for (std::uint64_t done = 0; done < kTenMinutesBytes; done += chunk.size()) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), kTenMinutesBytes - done));
+    for (std::uint64_t done = 0; done < bytes; done += chunk.size()) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), bytes - done));
         system.pushBytes(std::span(chunk.data(), n));
     }
+}
+
+void captureTenMinutes(audio::SimulatedWaveIn& system, WaveRecord& record)
+{
+    captureMinutes(system, record, 10);
     record.StopRecording();
 }
 
@@ -146,6 +189,40 @@ void BM_SaveRecordingTenMinutes(benchmark::State& state)
     state.SetLabel("SaveRecording of a 10-minute take (join + write + fsync)");
 }
 BENCHMARK(BM_SaveRecordingTenMinutes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Stop to file on disk for a spooled take of range(0) minutes: the spool is
+// flushed (at most the last half second), given its exact header and renamed.
+void BM_StopToFileSpooled(benchmark::State& state)
+{
+    const auto spool = benchFile("stop.spool");
+    const auto path = benchFile("stop.wav");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(spool);
+        std::filesystem::remove(path);
+        auto system = std::make_unique<audio::SimulatedWaveIn>();
+        auto record = std::make_unique<WaveRecord>(*system);
+        record->SetSpool(spool);
+        captureMinutes(*system, *record, static_cast<std::uint64_t>(state.range(0)));
+        // As in a real-time take: all but the last half second is durable
+        // when the stop comes. The fast feed above got ahead of the disk.
+        while (record->Spool()->DurableFrames() < record->TakeFrames())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::sync(); // and the removal of the last iteration's file is no longer pending
+        const std::vector<std::byte> lastHalfSecond(88200, std::byte{0x2B});
+        system->pushBytes(lastHalfSecond);
+        state.ResumeTiming();
+        record->StopRecording();
+        benchmark::DoNotOptimize(record->SaveRecording(path, false));
+        state.PauseTiming(); // tearing the recorder down is no part of the stop
+        record.reset();
+        system.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+    state.SetLabel("stop + SaveRecording of a spooled take (goal <= 50 ms, any length)");
+}
+BENCHMARK(BM_StopToFileSpooled)->Arg(10)->Arg(60)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The file writing alone: a take already joined into one CWave.
 void BM_SaveWaveTenMinutes(benchmark::State& state)
@@ -256,6 +333,33 @@ void BM_SimulatedHourCaptureLosesNoFrame(benchmark::State& state)
     state.SetLabel("60 minutes simulated; reference: 0 frames lost");
 }
 BENCHMARK(BM_SimulatedHourCaptureLosesNoFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same hour spooled to disk while the writer runs: every frame in the file.
+void BM_SimulatedHourSpooledLosesNoFrame(benchmark::State& state)
+{
+    constexpr std::uint64_t kHourFrames = 3600ull * 44100;
+    const auto spool = benchFile("hour.spool");
+    for (auto _ : state) {
+        std::filesystem::remove(spool);
+        audio::SimulatedWaveIn system(audio::SignalSource::sine(1000));
+        WaveRecord record(system);
+        record.SetRecordFormat(2, 44100, 16);
+        record.SetSpool(spool);
+        record.StartRecording();
+        for (int step = 0; step < 36000; ++step)
+            system.advance(std::chrono::milliseconds(100));
+        record.StopRecording();
+        (void)record.Spool()->Finish();
+        const auto fileFrames = (std::filesystem::file_size(spool) - 44) / 4;
+        state.counters["frames_expected"] = static_cast<double>(kHourFrames);
+        state.counters["frames_in_file"] = static_cast<double>(fileFrames);
+        state.counters["frames_lost"] = static_cast<double>(kHourFrames - fileFrames);
+        state.counters["dropped_reported"] = static_cast<double>(record.DroppedFrames());
+    }
+    std::filesystem::remove(spool);
+    state.SetLabel("60 minutes simulated and spooled; reference: 0 frames lost");
+}
+BENCHMARK(BM_SimulatedHourSpooledLosesNoFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,11 +1,14 @@
-// Peak resident memory of saving a 60-minute take (2 ch, 44100 Hz, 16 bit:
-// 635 MB of PCM) beside that PCM size. The take is captured and saved in a
-// child process of its own, so that its peak (ru_maxrss) is the take's alone.
+// Peak resident memory of capturing and saving a 60-minute take (2 ch,
+// 44100 Hz, 16 bit: 635 MB of PCM) from the unpaced simulated input, spooled
+// to disk and, as the reference, kept in memory. Each take is captured and
+// saved in a child process of its own, so that its peak (ru_maxrss) is the
+// take's alone.
 #include "platform/audio/SimulatedWaveIn.h"
 #include "record/WaveRecord.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,21 +35,23 @@ long peakKiB()
 }
 
 // The child: capture an hour, then save it; prints three figures in KiB.
-int captureAndSave()
+int captureAndSave(bool spooled)
 {
     const long atStart = peakKiB();
-    sg::audio::SimulatedWaveIn system;
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto spool = folder / ("songguo-bench-hour-" + std::to_string(::getpid()) + ".spool");
+    // The unpaced simulated input: a sine rendered as fast as it goes.
+    sg::audio::SimulatedWaveIn system(sg::audio::SignalSource::sine(440));
     sg::record::WaveRecord record(system);
     record.SetRecordFormat(2, 44100, 16);
+    if (spooled)
+        record.SetSpool(spool);
     record.StartRecording();
-    std::vector<std::byte> chunk(std::size_t{1} << 20, std::byte{0x2A});
-    for (std::uint64_t done = 0; done < kHourBytes; done += chunk.size()) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), kHourBytes - done));
-        system.pushBytes(std::span(chunk.data(), n));
-    }
+    for (int step = 0; step < 36000; ++step)
+        system.advance(std::chrono::milliseconds(100));
     record.StopRecording();
     const long afterCapture = peakKiB();
-    const auto path = std::filesystem::temp_directory_path() / ("songguo-bench-hour-" + std::to_string(::getpid()));
+    const auto path = folder / ("songguo-bench-hour-" + std::to_string(::getpid()));
     const bool saved = record.SaveRecording(path, true);
     const long afterSave = peakKiB();
     const auto size = std::filesystem::file_size(path);
@@ -70,7 +75,8 @@ void BM_PeakRssSavingAnHour(benchmark::State& state)
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         std::string flag = kChildFlag;
-        char* argv[] = {self.data(), flag.data(), nullptr};
+        std::string mode = state.range(0) ? "spooled" : "memory";
+        char* argv[] = {self.data(), flag.data(), mode.data(), nullptr};
         pid_t pid = -1;
         const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -101,16 +107,17 @@ void BM_PeakRssSavingAnHour(benchmark::State& state)
         state.counters["process_base_MB"] = static_cast<double>(atStart) * 1024 / 1e6;
         state.counters["peak_over_pcm"] = static_cast<double>(afterSave) * 1024 / static_cast<double>(kHourBytes);
     }
-    state.SetLabel("peak RSS of capture + SaveRecording vs PCM size (goal <= 1.1x)");
+    state.SetLabel(state.range(0) ? "spooled take: peak RSS of capture + SaveRecording (goal <= 64 MB)"
+                                  : "take in memory: peak RSS of capture + SaveRecording vs PCM size");
 }
-BENCHMARK(BM_PeakRssSavingAnHour)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeakRssSavingAnHour)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], kChildFlag) == 0)
-        return captureAndSave();
+        return captureAndSave(argc > 2 && std::strcmp(argv[2], "spooled") == 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

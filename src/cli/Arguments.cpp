@@ -200,6 +200,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             error = "record needs the name of the WAV file to write";
             return std::nullopt;
         }
+        if (operands.front().empty()) {
+            error = "record needs a file name, not an empty one";
+            return std::nullopt;
+        }
         line.file = operands.front();
         operands.erase(operands.begin());
     }
@@ -244,7 +248,8 @@ const char* usageText()
            "                       silence       digital silence\n"
            "                       FILE.wav      the samples of an 8- or 16-bit PCM WAV file, looped\n"
            "                     test input: append ',lose-after=S' to make the simulated\n"
-           "                     device vanish S seconds after it was first opened\n"
+           "                     device vanish S seconds after it was first opened, or\n"
+           "                     ',unpaced' to deliver it as fast as it can be taken\n"
            "  -h, --help         show this help\n"
            "  --version          show the version\n"
            "\n"

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "StopSignals.h"
+#include "TakeOutput.h"
 #include "platform/audio/DeviceChoice.h"
 #include "record/WaveFileError.h"
 #include "record/WaveRecord.h"
@@ -37,38 +38,6 @@ std::string formatText(const audio::PcmFormat& f)
            std::to_string(f.bitsPerSample) + " bit";
 }
 
-// Why `path` cannot become the take, before anything is recorded; "" when it
-// can. Creating (and removing) a file beside it is the same step the save
-// takes first, so a folder that refuses it is found now, not after the take.
-std::string cannotCreate(const fs::path& path, bool force)
-{
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        return path.string() + " is a folder";
-    if (!force && (record::FileExists(path) || fs::is_symlink(path, ec)))
-        return path.string() + " exists already; add --force to replace it";
-    try {
-        const record::TemporaryFile probe = record::createTemporaryBeside(path);
-        ::close(probe.fd);
-        fs::remove(probe.path, ec);
-    } catch (const record::WaveFileError& e) {
-        return "cannot create " + path.string() + ": " + e.cause();
-    }
-    return {};
-}
-
-// A name beside `path` that no file has: NAME-1.wav, NAME-2.wav, ...
-fs::path freeNameBeside(const fs::path& path)
-{
-    for (int n = 1;; ++n) {
-        fs::path candidate = path;
-        candidate.replace_filename(path.stem().string() + "-" + std::to_string(n) + path.extension().string());
-        std::error_code ec;
-        if (!fs::exists(candidate, ec) && !fs::is_symlink(candidate, ec))
-            return candidate;
-    }
-}
-
 } // namespace
 
 int runRecord(const CommandLine& line)
@@ -102,29 +71,58 @@ int runRecord(const CommandLine& line)
         return kExitUnavailable;
     }
 
-    record::WaveRecord recorder(*system);
-    (void)recorder.SetRecordFormat(format.channels, format.sampleRate, format.bitsPerSample); // checked when parsed
-    if (!recorder.StartRecording()) {
-        printError("cannot record from " + devices[device].description + ": " + recorder.LastError());
-        return kExitUnavailable;
-    }
-    std::fprintf(stderr, "Recording to %s (%s) from %s; %s\n", path.c_str(), formatText(format).c_str(),
-                 devices[device].description.c_str(),
-                 line.seconds ? ("for " + secondsText(*line.seconds) + " or until Ctrl+C").c_str()
-                              : "press Ctrl+C to stop");
+    recoverLeftSpools(path);
 
     // --seconds counts sound, not wall time: an audio server that is slow to
     // start a stream would otherwise cut the take short. A device that
     // delivers nothing is given up on after a grace period.
     const std::uint64_t wantedFrames =
         line.seconds ? static_cast<std::uint64_t>(*line.seconds * format.sampleRate + 0.5) : 0;
+
+    // FILE itself is the spool: a valid WAV at every moment, its header
+    // rewritten at every sync. A FILE that exists (--force) is replaced only
+    // once the first frames are durable: until then the take spools to a
+    // hidden file beside it.
+    std::error_code ec;
+    const bool replacing = fs::exists(path, ec) || fs::is_symlink(path, ec);
+    record::WaveRecord recorder(*system);
+    (void)recorder.SetRecordFormat(format.channels, format.sampleRate, format.bitsPerSample); // checked when parsed
+    recorder.SetSpool(replacing ? spoolBeside(path) : path, wantedFrames);
+    if (!recorder.StartRecording()) {
+        if (const auto spool = recorder.Spool()) {
+            std::error_code ec;
+            fs::remove(spool->Path(), ec); // an error before the first frame leaves no file
+        }
+        printError("cannot record from " + devices[device].description + ": " + recorder.LastError());
+        return kExitUnavailable;
+    }
+    const std::shared_ptr<record::TakeSpool> spool = recorder.Spool();
+    std::fprintf(stderr, "Recording to %s (%s) from %s; %s\n", path.c_str(), formatText(format).c_str(),
+                 devices[device].description.c_str(),
+                 line.seconds ? ("for " + secondsText(*line.seconds) + " or until Ctrl+C").c_str()
+                              : "press Ctrl+C to stop");
+
     const auto start = Clock::now();
     const auto giveUp = line.seconds ? start + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(*line.seconds) + kStartGrace)
                                      : Clock::time_point::max();
     audio::PortError health = audio::PortError::ok;
     bool starved = false;
+    bool placed = false;
+    bool movedAside = false;
+    bool writeErrorTold = false;
+    std::string placeError;
     while (true) {
+        if (!placed && spool->HasDurableFrames()) {
+            if (!placeSpool(*spool, path, line.force, movedAside, placeError))
+                break;
+            placed = true;
+        }
+        if (spool->HasWriteError() && !writeErrorTold) {
+            printError("cannot write " + spool->Path().string() + ": " + spool->WriteError() +
+                       "; recording goes on in memory");
+            writeErrorTold = true;
+        }
         std::chrono::milliseconds wait = kPollPeriod;
         if (line.seconds) {
             const std::uint64_t frames = recorder.TakeFrames();
@@ -142,34 +140,36 @@ int runRecord(const CommandLine& line)
         if (health = recorder.Health(); health != audio::PortError::ok)
             break;
     }
+    // Frames the input offered after the stop request are no part of the take.
+    const std::uint64_t dropped = recorder.DroppedFrames();
     const bool complete = recorder.StopRecording();
     const std::string stopProblem = complete ? std::string() : recorder.LastError();
-
-    fs::path saved = path;
-    bool movedAside = false;
-    try {
-        if (!recorder.SaveRecording(saved, line.force) && !line.force && record::FileExists(saved)) {
-            // Someone created the file while we recorded: keep the take anyway.
-            saved = freeNameBeside(path);
-            movedAside = true;
-            if (!recorder.SaveRecording(saved, false)) {
-                printError("cannot save " + saved.string() + ": " + recorder.LastError());
-                return kExitCannotCreate;
-            }
-        } else if (!record::FileExists(saved)) {
-            printError("cannot save " + saved.string() + ": " + recorder.LastError());
-            return kExitCannotCreate;
-        }
-    } catch (const record::WaveFileError& e) {
-        printError("cannot write " + e.path().string() + ": " + e.cause());
+    const bool written = spool->Finish();
+    if (!placed && placeError.empty())
+        placed = placeSpool(*spool, path, line.force, movedAside, placeError);
+    if (!placed) {
+        printError("cannot save " + path.string() + ": " + placeError + "; the take stays in " +
+                   spool->Path().string());
         return kExitCannotCreate;
     }
 
     const double seconds = static_cast<double>(recorder.TakeFrames()) / format.sampleRate;
-    std::error_code ec;
+    if (!written) {
+        std::string error;
+        const fs::path fallback = saveToFallback(*spool, error);
+        if (fallback.empty()) {
+            printError(error + "; " + spool->Path().string() + " holds the part written before the error");
+            return kExitCannotCreate;
+        }
+        printError("the whole take (" + secondsText(seconds) + ") was saved to " + fallback.string() + "; " +
+                   spool->Path().string() + " holds the part written before the error");
+        return kExitCannotCreate;
+    }
+
+    const fs::path saved = spool->Path();
     const fs::path shown = fs::absolute(saved, ec);
     std::printf("Saved %s (%.2f s, %s)\n", (ec ? saved : shown).c_str(), seconds, formatText(format).c_str());
-    if (const auto dropped = recorder.DroppedFrames(); dropped > 0)
+    if (dropped > 0)
         std::fprintf(stderr, "songguo-mic: warning: %.3f s of sound could not be kept (input overflow)\n",
                      static_cast<double>(dropped) / format.sampleRate);
     if (!stopProblem.empty() && health == audio::PortError::ok)

@@ -11,6 +11,7 @@ StopSignals::StopSignals()
     sigemptyset(&stopSet_);
     sigaddset(&stopSet_, SIGINT);
     sigaddset(&stopSet_, SIGTERM);
+    sigaddset(&stopSet_, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSet_, &previous_);
 }
 

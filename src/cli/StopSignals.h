@@ -5,7 +5,7 @@
 
 namespace sg::cli {
 
-// Turns SIGINT and SIGTERM into a stop request that the command polls.
+// Turns SIGINT, SIGTERM and SIGHUP (a closed terminal) into a stop request that the command polls.
 // Both are blocked in the creating thread (and so in every thread started
 // after it) and taken synchronously with sigtimedwait: no handler runs, so
 // nothing async-signal-unsafe can happen. Create it before any thread.
@@ -16,7 +16,7 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // Waits up to `timeout` for SIGINT or SIGTERM; true once one has come.
+    // Waits up to `timeout` for one of them; true once one has come.
     bool waitFor(std::chrono::milliseconds timeout);
     [[nodiscard]] bool requested() const { return signal_ != 0; }
     [[nodiscard]] int signalNumber() const { return signal_; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace sg::record {
 
@@ -111,8 +112,10 @@ bool CWaveRecorder::ResetDevice()
 {
     if (!port_)
         return true;
-    stopping_ = true;
-    std::this_thread::sleep_for(kResetPause);
+    // The pause lets a callback in flight see the flag; when an earlier
+    // reset set it already, that callback has long finished.
+    if (!stopping_.exchange(true))
+        std::this_thread::sleep_for(kResetPause);
     return Check(port_->reset(), "reset the input device");
 }
 
@@ -206,7 +209,19 @@ CWave CWaveRecorder::CollectTake()
 std::uint64_t CWaveRecorder::TotalFrames() const
 {
     std::lock_guard lock(takeMutex_);
-    return totalFrames_;
+    return spool_ ? spool_->TotalFrames() : totalFrames_;
+}
+
+void CWaveRecorder::SetSpool(std::shared_ptr<TakeSpool> spool)
+{
+    std::lock_guard lock(takeMutex_);
+    spool_ = std::move(spool);
+}
+
+std::shared_ptr<TakeSpool> CWaveRecorder::Spool() const
+{
+    std::lock_guard lock(takeMutex_);
+    return spool_;
 }
 
 std::size_t CWaveRecorder::BlockCount() const
@@ -234,6 +249,7 @@ void CWaveRecorder::FreeBuffers()
         if (slots_[i].flags.load() & WaveBuffer::kQueued)
             continue;
         slotStorage_[i].reset();
+        slotZeroed_[i] = false;
         slots_[i].data = nullptr;
     }
 }
@@ -253,7 +269,8 @@ WaveFormatEx CWaveRecorder::GetFormat() const
 std::uint64_t CWaveRecorder::DroppedFrames() const
 {
     const std::uint64_t byPort = droppedByClosedPorts_ + (port_ ? port_->droppedFrames() : 0);
-    return byPort + memoryLostFrames_.load();
+    const std::shared_ptr<TakeSpool> spool = Spool();
+    return byPort + memoryLostFrames_.load() + (spool ? spool->LostFrames() : 0);
 }
 
 PortError CWaveRecorder::Health() const
@@ -288,13 +305,15 @@ PortError CWaveRecorder::PrepareNextSlot(WaveBuffer*& prepared)
     if (!slotStorage_[index]) {
         try {
             slotStorage_[index] = std::make_unique_for_overwrite<std::byte[]>(bufferSize_);
+            slotZeroed_[index] = false;
         } catch (const std::bad_alloc&) {
             memoryFault_ = true;
             return PortError::invalidBuffer;
         }
-        slot.data = slotStorage_[index].get();
     }
-    std::memset(slot.data, 0, bufferSize_);
+    slot.data = slotStorage_[index].get();
+    if (!std::exchange(slotZeroed_[index], false))
+        std::memset(slot.data, 0, bufferSize_);
     slot.length = bufferSize_;
     slot.flags = 0;
     slot.user = this;
@@ -339,10 +358,15 @@ void CWaveRecorder::WaveInCallback(WaveInPort& port, PortMessage message, WaveBu
         buffer->flags = 0;
         if (port.unprepare(*buffer) != PortError::ok)
             return;
-        if (buffer->bytesRecorded > 0)
+        if (!spool_ && buffer->bytesRecorded > 0)
             AppendBlock(*buffer);
         for (std::size_t i = 0; i < slots_.size(); ++i) {
-            if (&slots_[i] == buffer)
+            if (&slots_[i] != buffer)
+                continue;
+            if (spool_) // the spool takes the buffer over and leaves an empty one of its pool
+                slotZeroed_[i] =
+                    spool_->Hand(slotStorage_[i], std::min(buffer->bytesRecorded, buffer->length), bufferSize_);
+            else
                 slotStorage_[i].reset();
         }
         buffer->data = nullptr;

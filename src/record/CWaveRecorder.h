@@ -3,6 +3,7 @@
 #include "CSampleBlock.h"
 #include "CWave.h"
 #include "CWaveInDevice.h"
+#include "TakeSpool.h"
 
 #include "platform/audio/WaveInPort.h"
 
@@ -56,6 +57,12 @@ public:
     void ClearBlocks();
     void FreeBuffers();
 
+    // Sends the frames of the next captures to `spool` instead of keeping
+    // them in memory (none: back to memory). The take is then saved from the
+    // spool: CollectTake holds only what reached memory.
+    void SetSpool(std::shared_ptr<TakeSpool> spool);
+    [[nodiscard]] std::shared_ptr<TakeSpool> Spool() const;
+
     // The capture format (the format wave's); empties the format wave.
     void SetFormat(std::uint16_t channels, std::uint32_t samplesPerSec, std::uint16_t bitsPerSample);
     [[nodiscard]] WaveFormatEx GetFormat() const;
@@ -87,15 +94,17 @@ private:
 
     mutable std::mutex takeMutex_;
     // Guarded by takeMutex_: blocks_, totalFrames_, slots_ (data, length,
-    // user; flags are atomic), slotStorage_, currentSlot_, bufferSize_,
-    // formatWave_.
+    // user; flags are atomic), slotStorage_, slotZeroed_, currentSlot_, bufferSize_,
+    // formatWave_, spool_ (the pointer; the spool is thread-safe).
     std::vector<CSampleBlock> blocks_;
     std::uint64_t totalFrames_ = 0;
     std::array<audio::WaveBuffer, 2> slots_;
     std::array<std::unique_ptr<std::byte[]>, 2> slotStorage_;
-    int currentSlot_ = -1; // the slot queued last; none before the first capture
+    std::array<bool, 2> slotZeroed_{}; // the storage came zeroed from the spool's pool
+    int currentSlot_ = -1;             // the slot queued last; none before the first capture
     std::uint32_t bufferSize_ = 0;
     CWave formatWave_;
+    std::shared_ptr<TakeSpool> spool_;
 
     std::atomic<bool> memoryFault_{false};
     std::atomic<std::uint64_t> memoryLostFrames_{0};

@@ -1,5 +1,6 @@
 #include "WaveRecord.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -14,16 +15,59 @@ bool FileExists(const std::filesystem::path& path)
     return true;
 }
 
+RecordState NextState(RecordState state, RecordCommand command)
+{
+    using enum RecordState;
+    switch (command) {
+    case RecordCommand::setFormat: return state; // takes effect at the next start
+    case RecordCommand::start: return Capturing;
+    case RecordCommand::pause: return state == Capturing ? Paused : state;
+    case RecordCommand::resume: return state == Paused ? Capturing : state;
+    case RecordCommand::stop: return state == Idle ? Idle : Stopped;
+    case RecordCommand::save: return Idle; // the device is closed, the take stays
+    }
+    return state;
+}
+
+const char* StateName(RecordState state)
+{
+    switch (state) {
+    case RecordState::Idle: return "Idle";
+    case RecordState::Capturing: return "Capturing";
+    case RecordState::Paused: return "Paused";
+    case RecordState::Stopped: return "Stopped";
+    }
+    return "?";
+}
+
 WaveRecord::WaveRecord(audio::WaveInSystem& system) : system_(system), recorder_(system)
 {
 }
 
-WaveRecord::~WaveRecord() = default;
+WaveRecord::~WaveRecord()
+{
+    (void)recorder_.CloseDevice(); // every buffer back before the spool goes
+    if (spool_)
+        (void)spool_->Finish(); // an unsaved spool stays on disk, whole, for recovery
+}
 
 bool WaveRecord::Report(bool ok)
 {
     lastError_ = ok ? std::string() : recorder_.LastError();
     return ok;
+}
+
+bool WaveRecord::Apply(RecordCommand command, bool ok)
+{
+    if (ok)
+        state_ = NextState(state_, command);
+    return ok;
+}
+
+void WaveRecord::SetSpool(std::filesystem::path spoolPath, std::uint64_t frameLimit)
+{
+    spoolPath_ = std::move(spoolPath);
+    spoolFrameLimit_ = frameLimit;
 }
 
 bool WaveRecord::SetRecordFormat(int channels, int samplesPerSec, int bitsPerSample)
@@ -52,9 +96,46 @@ bool WaveRecord::StartRecording()
     }
     recorder_.SetFormat(f.nChannels, f.nSamplesPerSec, f.wBitsPerSample);
     recorder_.SetDevice(device_);
-    if (!recorder_.OpenDevice())
+    if (!recorder_.OpenDevice()) {
+        state_ = RecordState::Idle; // the earlier capture was closed
         return Report(false);
-    return Report(recorder_.BeginCapture(kBufferBytes));
+    }
+    if (!StartSpool()) {
+        state_ = RecordState::Stopped;
+        return false;
+    }
+    if (!Report(recorder_.BeginCapture(kBufferBytes))) {
+        state_ = RecordState::Stopped;
+        return false;
+    }
+    return Apply(RecordCommand::start, true);
+}
+
+// The earlier take is dropped here (its spool too, unless it was saved); the
+// new take goes to a new spool when one is asked for.
+bool WaveRecord::StartSpool()
+{
+    if (spool_) {
+        (void)recorder_.ResetDevice(); // no buffer reaches the old spool any more
+        recorder_.SetSpool(nullptr);
+        (void)spool_->Finish();
+        if (!spoolSaved_) {
+            std::error_code ignored;
+            std::filesystem::remove(spool_->Path(), ignored);
+        }
+        spool_.reset();
+    }
+    spoolSaved_ = false;
+    if (spoolPath_.empty())
+        return true;
+    try {
+        spool_ = std::make_shared<TakeSpool>(spoolPath_, takeWave_.GetFormat(), spoolFrameLimit_);
+    } catch (const WaveFileError& e) {
+        lastError_ = "cannot create " + e.path().string() + ": " + e.cause();
+        return false;
+    }
+    recorder_.SetSpool(spool_);
+    return true;
 }
 
 bool WaveRecord::IsRecording() const
@@ -64,17 +145,17 @@ bool WaveRecord::IsRecording() const
 
 bool WaveRecord::PauseRecording()
 {
-    return Report(recorder_.StopDevice());
+    return Apply(RecordCommand::pause, Report(recorder_.StopDevice()));
 }
 
 bool WaveRecord::ResumeRecording()
 {
-    return Report(recorder_.StartDevice());
+    return Apply(RecordCommand::resume, Report(recorder_.StartDevice()));
 }
 
 bool WaveRecord::StopRecording()
 {
-    if (!Report(recorder_.ResetDevice()))
+    if (!Apply(RecordCommand::stop, Report(recorder_.ResetDevice())))
         return false;
     if (recorder_.HadMemoryFault()) {
         lastError_ = "memory ran out while recording; " + std::to_string(recorder_.DroppedFrames()) +
@@ -92,6 +173,9 @@ bool WaveRecord::SaveRecording(const std::filesystem::path& path, bool overwrite
     }
     if (!recorder_.CloseDevice())
         return Report(false);
+    state_ = NextState(state_, RecordCommand::save);
+    if (spool_)
+        return SaveSpooled(path, overwrite);
     try {
         takeWave_ = recorder_.CollectTake();
     } catch (const std::bad_alloc&) {
@@ -99,6 +183,25 @@ bool WaveRecord::SaveRecording(const std::filesystem::path& path, bool overwrite
         return false;
     }
     takeWave_.Save(path); // WaveFileError goes to the caller
+    const bool exists = FileExists(path);
+    lastError_ = exists ? std::string() : "the saved file cannot be opened";
+    return exists;
+}
+
+bool WaveRecord::SaveSpooled(const std::filesystem::path& path, bool overwrite)
+{
+    if (!spool_->Finish() || spoolSaved_) {
+        // After a write error the spool holds only its durable part: the
+        // whole take is written again, from the file and the kept memory.
+        spool_->SaveTo(path); // WaveFileError goes to the caller
+    } else {
+        std::string error;
+        switch (spool_->MoveTo(path, overwrite, error)) {
+        case TakeSpool::Move::moved: spoolSaved_ = true; break;
+        case TakeSpool::Move::taken: lastError_ = "the file exists already"; return false;
+        case TakeSpool::Move::failed: throw WaveFileError(errno, error, path);
+        }
+    }
     const bool exists = FileExists(path);
     lastError_ = exists ? std::string() : "the saved file cannot be opened";
     return exists;

@@ -3,14 +3,31 @@
 #include "CWave.h"
 #include "CWaveInDevice.h"
 #include "CWaveRecorder.h"
+#include "TakeSpool.h"
 
 #include "platform/audio/WaveInPort.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace sg::record {
+
+// Where the recorder stands between commands.
+enum class RecordState {
+    Idle,      // no device open: fresh, or after a save (the take stays)
+    Capturing, // buffers circulate and the take grows
+    Paused,    // the device is paused with a buffer queued; Resume goes on
+    Stopped,   // the capture ended; the device is open and the take stays
+};
+
+// The commands that move the recorder (IsRecording only asks).
+enum class RecordCommand { setFormat, start, pause, resume, stop, save };
+
+// The recorder's table: the state after `command` succeeded in `state`.
+[[nodiscard]] RecordState NextState(RecordState state, RecordCommand command);
+[[nodiscard]] const char* StateName(RecordState state);
 
 // The recorder component: seven commands over the capture engine and the
 // take wave, on the default input device. Every command runs on the
@@ -25,6 +42,20 @@ public:
     virtual ~WaveRecord();
     WaveRecord(const WaveRecord&) = delete;
     WaveRecord& operator=(const WaveRecord&) = delete;
+
+    // Spooling (opt-in per take): the next StartRecording writes its take to
+    // `spoolPath` while capturing (see TakeSpool: durable within a second,
+    // memory stays flat) instead of keeping it in memory. The path must not
+    // exist; `frameLimit` > 0 keeps only that many frames. An empty path
+    // turns spooling off. SaveRecording then renames the spool to its target
+    // (no copy on one filesystem; never over an existing file unless
+    // `overwrite`); a later save of the same take copies it. A take dropped
+    // by StartRecording before it was saved has its spool removed; a take
+    // never saved keeps its spool on disk for RecoverSpoolFolder.
+    void SetSpool(std::filesystem::path spoolPath, std::uint64_t frameLimit = 0);
+    // The current take's spool (none for a take in memory).
+    [[nodiscard]] std::shared_ptr<TakeSpool> Spool() const { return spool_; }
+    [[nodiscard]] RecordState State() const { return state_; }
 
     // Accepts 1-2 channels, 8000/11025/22050/44100 Hz and 8/16 bits, for the
     // next StartRecording; anything else is refused and nothing is stored.
@@ -68,6 +99,9 @@ public:
 
 private:
     bool Report(bool ok);
+    bool Apply(RecordCommand command, bool ok);
+    bool StartSpool();
+    bool SaveSpooled(const std::filesystem::path& path, bool overwrite);
 
     audio::WaveInSystem& system_;
     CWave takeWave_;
@@ -77,6 +111,11 @@ private:
     int samplesPerSec_ = 8000;
     int bitsPerSample_ = 16;
     std::string lastError_;
+    RecordState state_ = RecordState::Idle;
+    std::filesystem::path spoolPath_;
+    std::uint64_t spoolFrameLimit_ = 0;
+    std::shared_ptr<TakeSpool> spool_;
+    bool spoolSaved_ = false; // the spool file was moved to a saved name
 };
 
 // True when `path` names a file that can be opened for reading.

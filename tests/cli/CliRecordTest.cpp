@@ -48,8 +48,9 @@ TEST_P(CliRecordStop, SignalAfterOneSecondSavesAboutOneSecond)
     EXPECT_EQ(dir.entries().size(), 1u) << "nothing but the take is left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliRecordStop, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+INSTANTIATE_TEST_SUITE_P(Signals, CliRecordStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
+    return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+});
 
 TEST(CliRecord, SecondsAndFormatAreKept)
 {

@@ -1,6 +1,7 @@
 #include "RecordFixture.h"
 
 #include <array>
+#include <optional>
 
 using namespace sg::record;
 using namespace sg::record::test;
@@ -14,16 +15,38 @@ namespace {
 constexpr std::uint64_t kFull = 2048;
 constexpr std::uint64_t kPushed = 3000;
 
-enum State { closed, capturing, paused, stopped, kStates };
-const char* const kStateNames[] = {"Closed", "Capturing", "Paused", "Reset"};
+// The states the table starts from, in the recorder's own states.
+enum EntryState { closed, capturing, paused, stopped, kStates };
+const RecordState kEntryStates[] = {RecordState::Idle, RecordState::Capturing, RecordState::Paused,
+                                    RecordState::Stopped};
 
 enum class Command { setFormat, start, isRecording, pause, resume, stop, save };
+constexpr RecordState I = RecordState::Idle;
+constexpr RecordState C = RecordState::Capturing;
+constexpr RecordState P = RecordState::Paused;
+constexpr RecordState S = RecordState::Stopped;
+
+// The recorder's command for a row (IsRecording is a question, not a command).
+std::optional<RecordCommand> commandOf(Command command)
+{
+    switch (command) {
+    case Command::setFormat: return RecordCommand::setFormat;
+    case Command::start: return RecordCommand::start;
+    case Command::isRecording: return std::nullopt;
+    case Command::pause: return RecordCommand::pause;
+    case Command::resume: return RecordCommand::resume;
+    case Command::stop: return RecordCommand::stop;
+    case Command::save: return RecordCommand::save;
+    }
+    return std::nullopt;
+}
 
 struct Outcome {
     bool result;
     bool recording;     // IsRecording afterwards
     std::uint64_t take; // frames in the take afterwards
     bool grows;         // a later push reaches the take
+    RecordState state;  // State() afterwards
 };
 
 struct CommandRow {
@@ -32,24 +55,27 @@ struct CommandRow {
     std::array<Outcome, kStates> byState;
 };
 
-// Each cell: {result, IsRecording afterwards, frames in the take, a later push grows it}.
+// Each cell: {result, IsRecording afterwards, frames in the take, a later push grows it, State() afterwards}.
 // clang-format off
 const CommandRow kTable[] = {
-    //                                          Closed                      Capturing                    Paused                         Reset
-    {"SetRecordFormat", Command::setFormat,   {{{true, false, 0, false},   {true, true, kFull, true},   {true, true, kPushed, false},  {true, false, kPushed, false}}}},
-    {"StartRecording",  Command::start,       {{{true, true, 0, true},     {true, true, 0, true},       {true, true, 0, true},         {true, true, 0, true}}}},
-    {"IsRecording",     Command::isRecording, {{{false, false, 0, false},  {true, true, kFull, true},   {true, true, kPushed, false},  {false, false, kPushed, false}}}},
-    {"PauseRecording",  Command::pause,       {{{true, false, 0, false},   {true, true, kPushed, false},{true, true, kPushed, false},  {true, false, kPushed, false}}}},
-    {"ResumeRecording", Command::resume,      {{{true, false, 0, false},   {true, true, kFull, true},   {true, true, kPushed, true},   {true, false, kPushed, false}}}},
-    {"StopRecording",   Command::stop,        {{{true, false, 0, false},   {true, false, kPushed, false},{true, false, kPushed, false},{true, false, kPushed, false}}}},
-    {"SaveRecording",   Command::save,        {{{true, false, 0, false},   {true, false, kPushed, false},{true, false, kPushed, false},{true, false, kPushed, false}}}},
+    //                                          Idle                           Capturing                       Paused                             Stopped
+    {"SetRecordFormat", Command::setFormat,   {{{true, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kPushed, false, P}, {true, false, kPushed, false, S}}}},
+    {"StartRecording",  Command::start,       {{{true, true, 0, true, C}, {true, true, 0, true, C}, {true, true, 0, true, C}, {true, true, 0, true, C}}}},
+    {"IsRecording",     Command::isRecording, {{{false, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kPushed, false, P}, {false, false, kPushed, false, S}}}},
+    {"PauseRecording",  Command::pause,       {{{true, false, 0, false, I}, {true, true, kPushed, false, P}, {true, true, kPushed, false, P}, {true, false, kPushed, false, S}}}},
+    {"ResumeRecording", Command::resume,      {{{true, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kPushed, true, C}, {true, false, kPushed, false, S}}}},
+    {"StopRecording",   Command::stop,        {{{true, false, 0, false, I}, {true, false, kPushed, false, S}, {true, false, kPushed, false, S}, {true, false, kPushed, false, S}}}},
+    {"SaveRecording",   Command::save,        {{{true, false, 0, false, I}, {true, false, kPushed, false, I}, {true, false, kPushed, false, I}, {true, false, kPushed, false, I}}}},
 };
 // clang-format on
 
-class CommandInState : public RecordFixture, public ::testing::WithParamInterface<std::tuple<int, int>> {
+// Each cell runs twice: with the take in memory and with the take spooled to disk.
+class CommandInState : public RecordFixture, public ::testing::WithParamInterface<std::tuple<int, int, bool>> {
 protected:
-    void enter(State state)
+    void enter(EntryState state)
     {
+        if (std::get<2>(GetParam()))
+            record.SetSpool(folder / "take.spool");
         if (state == closed)
             return;
         ASSERT_TRUE(record.StartRecording());
@@ -81,13 +107,18 @@ protected:
 
 TEST_P(CommandInState, BehavesAsTheStateTableSays)
 {
-    const auto [row, stateIndex] = GetParam();
+    const auto [row, stateIndex, spooled] = GetParam();
     const CommandRow& c = kTable[row];
-    const auto state = static_cast<State>(stateIndex);
+    const auto state = static_cast<EntryState>(stateIndex);
     const Outcome& expected = c.byState[stateIndex];
     enter(state);
+    ASSERT_EQ(record.State(), kEntryStates[stateIndex]);
+    if (const auto command = commandOf(c.command)) {
+        EXPECT_EQ(NextState(kEntryStates[stateIndex], *command), expected.state) << "the recorder's own table";
+    }
 
     EXPECT_EQ(run(c.command), expected.result);
+    EXPECT_EQ(record.State(), expected.state) << StateName(record.State());
     EXPECT_EQ(record.IsRecording(), expected.recording);
     EXPECT_EQ(record.TakeFrames(), expected.take);
     const std::uint64_t before = record.TakeFrames();
@@ -104,10 +135,11 @@ TEST_P(CommandInState, BehavesAsTheStateTableSays)
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandInState,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kTable))),
-                                            ::testing::Range(0, static_cast<int>(kStates))),
+                                            ::testing::Range(0, static_cast<int>(kStates)), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(kTable[std::get<0>(info.param)].name) + "In" +
-                                    kStateNames[std::get<1>(info.param)];
+                                    StateName(kEntryStates[std::get<1>(info.param)]) +
+                                    (std::get<2>(info.param) ? "Spooled" : "InMemory");
                          });
 
 using WaveRecordTest = RecordFixture;

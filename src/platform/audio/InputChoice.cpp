@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kLoseAfter = ",lose-after=";
 constexpr double kMaxSeconds = 24.0 * 60.0 * 60.0;
+constexpr std::string_view kUnpaced = ",unpaced";
 
 // The simulated input fed in real time, with an optional device loss a fixed
 // time after the first open.
@@ -26,11 +27,27 @@ public:
     explicit SimulatedInput(SimulatedInputSpec spec)
         : simulated_(std::move(spec.signal)), loseAfter_(spec.loseAfterSeconds)
     {
-        simulated_.startClock();
+        if (!spec.unpaced) {
+            simulated_.startClock();
+            return;
+        }
+        // For benchmarks: the signal as fast as the ports take it, once one is open.
+        unpaced_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                if (simulated_.openPortCount() > 0)
+                    simulated_.advance(std::chrono::milliseconds(10));
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
     }
 
     ~SimulatedInput() override
     {
+        if (unpaced_.joinable()) {
+            unpaced_.request_stop();
+            unpaced_.join();
+        }
         if (loss_.joinable()) {
             loss_.request_stop();
             loss_.join();
@@ -71,7 +88,8 @@ private:
 
     SimulatedWaveIn simulated_;
     const std::optional<double> loseAfter_;
-    std::jthread loss_; // last: stopped before the input it touches
+    std::jthread unpaced_; // stopped before the input it feeds
+    std::jthread loss_;    // last: stopped before the input it touches
 };
 
 } // namespace
@@ -97,6 +115,7 @@ std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, s
 {
     std::string signalSpec = spec;
     std::optional<double> loseAfter;
+    bool unpaced = false;
     if (const auto at = spec.rfind(kLoseAfter); at != std::string::npos) {
         signalSpec = spec.substr(0, at);
         loseAfter = parseSeconds(spec.substr(at + kLoseAfter.size()), error);
@@ -105,13 +124,17 @@ std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, s
             return std::nullopt;
         }
     }
+    if (signalSpec.ends_with(kUnpaced)) {
+        signalSpec.resize(signalSpec.size() - kUnpaced.size());
+        unpaced = true;
+    }
     std::string signalError;
     auto signal = SignalSource::parse(signalSpec, &signalError);
     if (!signal) {
         error = "--input: " + signalError;
         return std::nullopt;
     }
-    return SimulatedInputSpec{std::move(*signal), loseAfter};
+    return SimulatedInputSpec{std::move(*signal), loseAfter, unpaced};
 }
 
 std::unique_ptr<WaveInSystem> makeInputSystem(const InputOptions& options, std::string& error)

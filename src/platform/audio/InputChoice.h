@@ -20,9 +20,10 @@ struct InputOptions {
 struct SimulatedInputSpec {
     SignalSource signal;
     std::optional<double> loseAfterSeconds; // counted from the first open
+    bool unpaced = false;                   // fed as fast as it can be, not in real time
 };
 
-// "SIGNAL[,lose-after=S]" where SIGNAL is what SignalSource::parse reads.
+// "SIGNAL[,unpaced][,lose-after=S]" where SIGNAL is what SignalSource::parse reads.
 [[nodiscard]] std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, std::string& error);
 
 // A duration in seconds: a finite number above 0 and at most a day.

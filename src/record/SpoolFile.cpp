@@ -1,0 +1,171 @@
+#include "SpoolFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sg::record::spoolfile {
+
+Fd::~Fd()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Fd& Fd::operator=(Fd&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int Fd::release()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+namespace {
+
+void writeAllAt(int fd, const std::filesystem::path& path, const std::byte* data, std::size_t bytes,
+                std::uint64_t offset)
+{
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(fd, data, bytes, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw WaveFileError::fromErrno(errno, path);
+        }
+        if (n == 0)
+            throw WaveFileError::fromErrno(EIO, path);
+        data += n;
+        bytes -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+std::uint32_t readLe32(const std::byte* at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint32_t>(at[i]);
+    return v;
+}
+
+std::uint16_t readLe16(const std::byte* at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned>(at[0]) | (static_cast<unsigned>(at[1]) << 8));
+}
+
+} // namespace
+
+void WriteCanonicalHeader(int fd, const std::filesystem::path& path, const WaveFormatEx& format,
+                          std::uint64_t dataBytes)
+{
+    if (dataBytes > kMaxCanonicalDataBytes) {
+        const std::uint64_t align = std::max<std::uint64_t>(format.nBlockAlign, 1);
+        dataBytes = kMaxCanonicalDataBytes / align * align;
+    }
+    const std::vector<std::byte> header = BuildWaveHeader(format, dataBytes, 0);
+    writeAllAt(fd, path, header.data(), header.size(), 0);
+}
+
+void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, const std::filesystem::path& path)
+{
+    std::vector<std::byte> buffer(std::size_t{1} << 20);
+    while (bytes > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, buffer.size()));
+        const ssize_t n = ::pread(from, buffer.data(), want, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw WaveFileError::fromErrno(n < 0 ? errno : EIO, path);
+        const std::byte* at = buffer.data();
+        std::size_t left = static_cast<std::size_t>(n);
+        while (left > 0) {
+            const ssize_t w = ::write(to, at, left);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw WaveFileError::fromErrno(w < 0 ? errno : EIO, path);
+            at += w;
+            left -= static_cast<std::size_t>(w);
+        }
+        offset += static_cast<std::uint64_t>(n);
+        bytes -= static_cast<std::uint64_t>(n);
+    }
+}
+
+void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format, std::uint64_t dataBytes)
+{
+    struct stat info {};
+    const auto size = static_cast<off_t>(kCanonicalHeaderSize + dataBytes);
+    if ((::fstat(fd.get(), &info) != 0 || info.st_size != size) && ::ftruncate(fd.get(), size) != 0)
+        throw WaveFileError::fromErrno(errno, path);
+    if (dataBytes <= kMaxCanonicalDataBytes) {
+        WriteCanonicalHeader(fd.get(), path, format, dataBytes);
+        if (::fdatasync(fd.get()) != 0)
+            throw WaveFileError::fromErrno(errno, path);
+        return;
+    }
+    // Past 4 GiB: one copy into an RF64 file beside, renamed over the spool.
+    const TemporaryFile temporary = createTemporaryBeside(path);
+    Fd out(temporary.fd);
+    try {
+        const std::uint64_t frames = dataBytes / std::max<std::uint64_t>(format.nBlockAlign, 1);
+        const std::vector<std::byte> header = BuildWaveHeader(format, dataBytes, frames, WaveLayout::rf64);
+        writeAllAt(out.get(), path, header.data(), header.size(), 0);
+        if (::lseek(out.get(), static_cast<off_t>(header.size()), SEEK_SET) < 0)
+            throw WaveFileError::fromErrno(errno, path);
+        CopyRange(fd.get(), kCanonicalHeaderSize, dataBytes, out.get(), path);
+        if (::fsync(out.get()) != 0)
+            throw WaveFileError::fromErrno(errno, path);
+        Fd readable(::open(temporary.path.c_str(), O_RDWR | O_CLOEXEC));
+        if (readable.get() < 0)
+            throw WaveFileError::fromErrno(errno, path);
+        (void)::flock(readable.get(), LOCK_EX | LOCK_NB);
+        commitTemporary(temporary.path, path);
+        fd = std::move(readable);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary.path, ignored);
+        throw;
+    }
+}
+
+bool ParseCanonicalHeader(const std::byte* h, WaveFormatEx& format)
+{
+    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 || readLe32(h + 16) != 16 ||
+        std::memcmp(h + 36, "data", 4) != 0)
+        return false;
+    format.wFormatTag = readLe16(h + 20);
+    format.nChannels = readLe16(h + 22);
+    format.nSamplesPerSec = readLe32(h + 24);
+    format.nAvgBytesPerSec = readLe32(h + 28);
+    format.nBlockAlign = readLe16(h + 32);
+    format.wBitsPerSample = readLe16(h + 34);
+    return format.nBlockAlign > 0;
+}
+
+void SyncFolder(const std::filesystem::path& path)
+{
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+} // namespace sg::record::spoolfile

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CWave.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// File steps shared by the spool and its recovery. Every function that can
+// fail throws WaveFileError naming `path`.
+namespace sg::record::spoolfile {
+
+// A file descriptor closed by its destructor.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd();
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    int release();
+
+private:
+    int fd_;
+};
+
+// Writes the 44-byte header at the start of `fd`, its sizes covering
+// `dataBytes` (clamped to the whole frames a 32-bit size holds).
+void WriteCanonicalHeader(int fd, const std::filesystem::path& path, const WaveFormatEx& format,
+                          std::uint64_t dataBytes);
+
+// Makes `path` (open as `fd`, 44-byte header then `dataBytes` of frames) hold
+// exactly its frames with the exact header: in place up to 4 GiB; past it by
+// one copy into an RF64 file renamed over `path`, whose descriptor (locked)
+// replaces `fd`. Flushed to the disk.
+void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format, std::uint64_t dataBytes);
+
+// Copies `bytes` bytes from `from` at `offset` to the end of `to`.
+void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, const std::filesystem::path& path);
+
+// The format of a 44-byte canonical header; false when `header` is not one.
+bool ParseCanonicalHeader(const std::byte* header, WaveFormatEx& format);
+
+// fsync of the folder that holds `path` (a new name made durable).
+void SyncFolder(const std::filesystem::path& path);
+
+} // namespace sg::record::spoolfile

@@ -1,0 +1,97 @@
+#include "SpoolFolder.h"
+
+#include "TakeSpool.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sg::record {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSpoolExtension = ".spool";
+
+fs::path stateHome()
+{
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+        return state;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "state";
+    return {};
+}
+
+} // namespace
+
+fs::path UserSpoolFolder()
+{
+    const fs::path base = stateHome();
+    if (base.empty())
+        return {};
+    const fs::path folder = base / "songguo-mic" / "spool";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
+    return folder;
+}
+
+fs::path NewSpoolPath(const fs::path& folder)
+{
+    static std::atomic<unsigned> serial{0};
+    return folder / ("take-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) +
+                     std::string(kSpoolExtension));
+}
+
+std::vector<RecoveredSpool> RecoverSpoolFolder(const fs::path& folder,
+                                               const std::function<fs::path(const fs::path&)>& place,
+                                               const std::string& prefix)
+{
+    std::vector<RecoveredSpool> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != kSpoolExtension || !entry.path().filename().string().starts_with(prefix) ||
+            !entry.is_regular_file(ec))
+            continue;
+        const RecoveryResult result = RecoverSpool(entry.path());
+        RecoveredSpool item{entry.path(), {}, result.frames, result.error};
+        switch (result.outcome) {
+        case Recovery::live: continue;
+        case Recovery::empty: fs::remove(entry.path(), ec); continue;
+        case Recovery::failed: found.push_back(item); continue;
+        case Recovery::recovered: try { item.placed = place(entry.path());
+            } catch (const WaveFileError& e) {
+                item.error = e.cause();
+            }
+            found.push_back(item);
+            continue;
+        }
+    }
+    return found;
+}
+
+fs::path ClaimFirstFree(const fs::path& from, const std::function<fs::path(int)>& nameFor)
+{
+    for (int n = 1;; ++n) {
+        const fs::path candidate = nameFor(n);
+        bool taken = false;
+        std::string error;
+        if (ClaimName(from, candidate, taken, error))
+            return candidate;
+        if (!taken)
+            throw WaveFileError(errno, error, candidate);
+    }
+}
+
+fs::path PlaceAsNumbered(const fs::path& recovered, const fs::path& destination)
+{
+    std::error_code ec;
+    fs::create_directories(destination, ec);
+    return ClaimFirstFree(recovered, [&](int n) { return destination / ("recovered-" + std::to_string(n) + ".wav"); });
+}
+
+} // namespace sg::record

@@ -1,0 +1,189 @@
+// The terminal recorder writes FILE while it records: what a kill, a full
+// disk or a closed terminal leaves behind.
+#include "CliProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <sys/mount.h>
+
+namespace sg::cli::test {
+namespace {
+
+// Frames of `path` as Python's wave module reads them; -1 when it refuses.
+long pythonWaveFrames(const std::string& path)
+{
+    const std::string command =
+        "python3 -c \"import wave,sys; print(wave.open(sys.argv[1]).getnframes())\" '" + path + "' 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::array<char, 64> text{};
+    const bool got = std::fgets(text.data(), text.size(), pipe) != nullptr;
+    const int status = ::pclose(pipe);
+    return got && status == 0 ? std::atol(text.data()) : -1;
+}
+
+// Sets an environment variable for the children started meanwhile.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::uint64_t fileFrames(const std::string& path, unsigned frameBytes)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec || size < 44 ? 0 : (size - 44) / frameBytes;
+}
+
+TEST(CliRecordSpool, KillNineLeavesAWavHoldingAllButTheLastSecond)
+{
+    TempDir dir;
+    const std::string path = dir.file("take.wav");
+    Process process(SONGGUO_CLI, {"record", path, "--input", "sine:440"});
+    ASSERT_TRUE(process.waitForErr("Recording"));
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    process.signal(SIGKILL);
+    const double captured = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    (void)process.wait();
+    const long frames = pythonWaveFrames(path);
+    ASSERT_GT(frames, 0) << "Python's wave reads the file after kill -9";
+    EXPECT_GE(static_cast<double>(frames) / 44100, captured - 1.0 - 0.2) << "all but the last second";
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"take.wav"});
+}
+
+TEST(CliRecordSpool, SecondsWritesExactlyTheFramesAskedForInEveryFormat)
+{
+    const struct {
+        const char* format;
+        double seconds;
+        unsigned frameBytes;
+        std::uint64_t frames;
+    } cases[] = {
+        {"1,11025,16", 1, 2, 11025},  {"2,44100,16", 3, 4, 132300}, {"1,8000,8", 0.5, 1, 4000},
+        {"2,22050,8", 0.7, 2, 15435}, {"2,44100,16", 0.01, 4, 441},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " for " + std::to_string(c.seconds) + " s");
+        TempDir dir;
+        const std::string path = dir.file("take.wav");
+        const ProcessResult r = runCli(
+            {"record", path, "--seconds", std::to_string(c.seconds), "--format", c.format, "--input", "sine:440"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(fileFrames(path, c.frameBytes), c.frames);
+        EXPECT_EQ(pythonWaveFrames(path), static_cast<long>(c.frames));
+    }
+}
+
+TEST(CliRecordSpool, BadOutputsAreRefusedBeforeRecording)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string path;
+        bool force;
+        int exitCode;
+    } cases[] = {
+        {"an empty name", "", false, 64},
+        {"a device even with --force", "/dev/full", true, 73},
+        {"a device", "/dev/null", false, 73},
+        {"a folder with --force", dir.path(), true, 73},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"record", c.path, "--seconds", "0.2", "--input", "sine:440"};
+        if (c.force)
+            args.push_back("--force");
+        const ProcessResult r = runCli(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.err.find("Recording"), std::string::npos) << "refused before recording: " << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+// A spool as a crash leaves it: the header says 0 bytes, the file holds
+// 1000 frames of 2/44100/16 and 3 bytes of a cut frame.
+void writeCutSpool(const std::filesystem::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    const unsigned char header[44] = {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                      ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0x44, 0xAC, 0,   0,   0x10, 0xB1,
+                                      2,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out << std::string(4 * 1000 + 3, 'x');
+}
+
+TEST(CliRecordSpool, StartRecoversSpoolsLeftByDeadRecordingsAndSaysSo)
+{
+    TempDir state;
+    ScopedEnv env("XDG_STATE_HOME", state.path());
+    const std::filesystem::path spoolFolder = std::filesystem::path(state.path()) / "songguo-mic" / "spool";
+    std::filesystem::create_directories(spoolFolder);
+    writeCutSpool(spoolFolder / "take-1-0.spool");
+    TempDir dir;
+    writeCutSpool(dir.file(".t.wav.999999.spool")); // a `record t.wav --force` killed before its first sync
+
+    const ProcessResult r = runCli({"record", dir.file("t.wav"), "--seconds", "0.1", "--input", "sine:440"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto recovered = std::filesystem::path(state.path()) / "songguo-mic" / "recovered" / "recovered-1.wav";
+    EXPECT_NE(r.err.find(recovered.string()), std::string::npos) << r.err;
+    EXPECT_EQ(pythonWaveFrames(recovered.string()), 1000);
+    EXPECT_TRUE(std::filesystem::is_empty(spoolFolder));
+    EXPECT_NE(r.err.find(dir.file("t-1.wav")), std::string::npos) << r.err;
+    EXPECT_EQ(pythonWaveFrames(dir.file("t-1.wav")), 1000);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"t-1.wav", "t.wav"}));
+}
+
+// A small tmpfs fills during the take: the user is told at once, and the
+// whole take is saved to the fallback folder.
+TEST(CliRecordSpool, DiskFullDuringATakeKeepsTheWholeTakeAndSaysWhere)
+{
+    TempDir mountPoint;
+    if (::mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=300k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    TempDir home;
+    ScopedEnv env("HOME", home.path());
+    const std::string path = mountPoint.file("take.wav");
+    const ProcessResult r = runCli({"record", path, "--seconds", "3", "--input", "sine:440"});
+    ::umount(mountPoint.path().c_str());
+    EXPECT_EQ(r.exitCode, 73) << r.err;
+    EXPECT_NE(r.err.find("recording goes on in memory"), std::string::npos) << r.err;
+    std::string fallback; // the one WAV file in the fallback folder (the state folder lives there too)
+    for (const auto& entry : std::filesystem::directory_iterator(home.path())) {
+        if (entry.is_regular_file() && entry.path().extension() == ".wav")
+            fallback = entry.path().string();
+    }
+    ASSERT_FALSE(fallback.empty()) << "a file in the fallback folder: " << r.err;
+    EXPECT_NE(r.err.find(fallback), std::string::npos) << "named on stderr: " << r.err;
+    EXPECT_EQ(pythonWaveFrames(fallback), 132300) << "nothing captured is dropped";
+}
+
+} // namespace
+} // namespace sg::cli::test
