@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,10 +84,37 @@ TEST(CliPulse, CheckHearsAToneOnTheSinkMonitor)
     EXPECT_NE(r.out.find("\"seconds\":2.0"), std::string::npos) << "two seconds of sound heard: " << r.out;
 }
 
+// True when a short capture of `mic` by parec holds no sample above -40 dBFS.
+bool parecHearsSilence()
+{
+    Process parec("/bin/sh",
+                  {"-c", "exec parec --raw --latency-msec=20 --device=mic --format=s16le --channels=1 --rate=44100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    parec.signal(SIGINT); // parec writes out what it holds when interrupted
+    const ProcessResult r = parec.wait(std::chrono::seconds(5));
+    if (r.out.size() < 2)
+        return false;
+    for (std::size_t i = 0; i + 1 < r.out.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(r.out[i]) |
+                                                      (static_cast<unsigned char>(r.out[i + 1]) << 8));
+        if (std::abs(sample) > 328)
+            return false;
+    }
+    return true;
+}
+
 TEST(CliPulse, CheckWithoutSoundIsSilent)
 {
     if (!pulseServerGiven())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
+    // PipeWire's remap source hands the first stream opened after a sound
+    // stopped some milliseconds of that sound (parec gets them too): captures
+    // by parec take them until one hears silence, so that check measures the
+    // silent input, not what an earlier test played.
+    bool drained = false;
+    for (int attempt = 0; attempt < 10 && !drained; ++attempt)
+        drained = parecHearsSilence();
+    ASSERT_TRUE(drained) << "the input never fell silent";
     const ProcessResult r = runCli({"check", "--seconds", "1"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("verdict: silent"), std::string::npos) << r.out;

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -98,6 +99,17 @@ int peakOf(const std::vector<std::int16_t>& samples, std::size_t first, std::siz
     return peak;
 }
 
+// True when every stretch of 128 samples (several periods of the tone) holds
+// a peak of the tone, so that no gap of silence lies inside the block.
+bool toneFills(const std::vector<std::int16_t>& samples)
+{
+    constexpr std::size_t kStretch = 128;
+    for (std::size_t first = 0; first + kStretch <= samples.size(); first += kStretch)
+        if (peakOf(samples, first, kStretch) <= 8000)
+            return false;
+    return !samples.empty();
+}
+
 // Frequency from the rising zero crossings: cycles between the first and the
 // last crossing over the time between them.
 double frequencyOf(const std::vector<std::int16_t>& samples, int sampleRate)
@@ -131,12 +143,18 @@ TEST(WaveInFormPulse, ToneInTheSinkShowsUpInTheStore)
         TonePlayer player(dir / "tone.wav");
         ASSERT_TRUE(player.running());
         // Wait for a block that the tone fills from end to end and that the
-        // capture thread is not rewriting (two passes agree).
+        // capture thread is not rewriting (two passes agree). PipeWire's remap
+        // source may open the stream with a few milliseconds of what an earlier
+        // test played, which can share the first such block: take the next one.
+        std::vector<std::int16_t> firstToneBlock;
         const bool found = test::waitUntil(
             [&] {
                 block = test::readStore(form);
-                return block == test::readStore(form) && peakOf(block, 0, 256) > 8000 &&
-                       peakOf(block, block.size() - 256, 256) > 8000;
+                if (block != test::readStore(form) || !toneFills(block))
+                    return false;
+                if (firstToneBlock.empty())
+                    firstToneBlock = block;
+                return block != firstToneBlock;
             },
             std::chrono::milliseconds(8000));
         ASSERT_TRUE(found) << "no tone in the store; peak " << peakOf(block, 0, block.size());
@@ -146,8 +164,16 @@ TEST(WaveInFormPulse, ToneInTheSinkShowsUpInTheStore)
     const int peak = peakOf(block, 0, block.size());
     const double frequency = frequencyOf(block, WaveInForm::kSampleRate);
     std::printf("captured block: peak %d, frequency %.2f Hz\n", peak, frequency);
-    EXPECT_GE(peak, 14000);
-    EXPECT_LE(peak, 18500);
+    // The monitor captures one channel, so the server mixes the stereo tone
+    // down: PulseAudio as (L+R)/2, which keeps the -6 dBFS peak (16384),
+    // PipeWire as (L+R)/sqrt(2), which raises it 3 dB (23170). Either is right;
+    // silence, a clipped tone or a wrong sample scale falls outside both.
+    constexpr double kTonePeak = 0.5 * 32767.0;
+    const bool nearAMixdown = std::ranges::any_of(std::array{1.0, std::numbers::sqrt2}, [&](double gain) {
+        return std::abs(peak - kTonePeak * gain) <= 0.13 * kTonePeak * gain;
+    });
+    EXPECT_TRUE(nearAMixdown) << "peak " << peak << " is neither " << kTonePeak << " nor "
+                              << kTonePeak * std::numbers::sqrt2;
     EXPECT_NEAR(frequency, kToneHz, kToneHz * 0.02);
 #endif
 }
