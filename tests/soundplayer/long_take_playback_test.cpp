@@ -2,6 +2,7 @@
 // the recorder writes them, in pieces of any size, past 4 GiB too; with the
 // test audio server, an RF64 take is heard on the output.
 
+#include "TempDir.h"
 #include "TestWav.h"
 #include "ToneCapture.h"
 #include "platform/audio/PulseSoundPlayer.h"
@@ -22,26 +23,11 @@ namespace {
 
 using test::Bytes;
 using test::sineFrames;
+using test::TempDir;
 using test::ToneCapture;
 using namespace std::chrono_literals;
 
 const PcmFormat kMono8k{1, 8000, 8};
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sg-long-take-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The header the recorder writes for a take of `dataBytes` in RF64 form.
 Bytes rf64Header(const PcmFormat& format, std::uint64_t dataBytes)
