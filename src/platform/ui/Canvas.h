@@ -8,8 +8,9 @@
 namespace sg::ui {
 
 // A drawing surface with a persistent back buffer of its client size. Every
-// operation draws into the buffer and schedules a repaint; painting only
-// shows the buffer, so the picture survives being covered and uncovered.
+// operation draws into the buffer and schedules a repaint (one per paint,
+// however many operations); painting only shows the buffer, so the picture
+// survives being covered and uncovered.
 // Pixels are written directly (no antialiasing, no blending): the pen and
 // the brush replace what they cover.
 class Canvas : public QWidget {
@@ -25,7 +26,8 @@ public:
     // Corners are put in order first; the outline (pen) and the fill (brush)
     // cover columns x1 .. x2 - 1 and rows y1 .. y2 - 1.
     void drawRectangle(int x1, int y1, int x2, int y2);
-    // Copies this canvas's whole back buffer to `target` at (0, 0).
+    // Copies this canvas's whole back buffer to `target` at (0, 0); only the
+    // rows that changed are repainted, none when the picture is the same.
     void copyTo(Canvas& target) const;
 
     // The back buffer's pixel; kBlack outside the buffer.
@@ -37,11 +39,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void requestRepaint();
     void plot(int x, int y, QRgb value);
     void fillSpan(int left, int top, int right, int bottom, QRgb value); // inclusive, clipped
 
     CanvasStyle style_;
     QImage buffer_;
+    // Set by the first change after a paint, cleared by the paint. A canvas
+    // that cannot be seen gets its paint once it is shown or uncovered.
+    bool repaintRequested_ = false;
 };
 
 } // namespace sg::ui
