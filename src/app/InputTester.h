@@ -2,6 +2,7 @@
 
 #include "app/InputSettings.h"
 #include "monitor/RecentLevel.h"
+#include "monitor/WaveInForm.h"
 #include "platform/audio/InputDeviceList.h"
 #include "platform/audio/SelectableInput.h"
 
@@ -22,7 +23,7 @@ struct InputTester {
     audio::SelectableInput selected; // what the window's components open
     audio::InputDeviceList devices;
     std::optional<RememberedInput> picked; // the input picked in the menu or remembered, for its description
-    monitor::RecentLevel level;
+    monitor::RecentLevel level{monitor::WaveInForm::kSampleRate};
     std::uint64_t blocksSeen = 0; // the level monitor's block count last fed to `level`
 };
 

@@ -2,7 +2,9 @@
 
 namespace sg::monitor {
 
-RecentLevel::RecentLevel(Clock::duration span) : span_(span)
+RecentLevel::RecentLevel(int sampleRate, Clock::duration span)
+    : span_(span),
+      spanSamples_(static_cast<std::uint64_t>(std::chrono::duration<double>(span).count() * sampleRate + 0.5))
 {
 }
 
@@ -10,6 +12,14 @@ void RecentLevel::add(Clock::time_point arrived, std::span<const std::int16_t> s
 {
     meter_.add(samples);
     blocks_.push_back({arrived, meter_.takeRecentSums()});
+    // The oldest block goes once the newer ones make up the span without it.
+    std::uint64_t held = 0;
+    for (const Block& block : blocks_)
+        held += block.sums.samples;
+    while (blocks_.size() > 1 && held - blocks_.front().sums.samples >= spanSamples_) {
+        held -= blocks_.front().sums.samples;
+        blocks_.pop_front();
+    }
 }
 
 LevelFigures RecentLevel::figures(Clock::time_point now)
