@@ -4,9 +4,11 @@
 #include "InputTestKit.h"
 #include "app/Handlers.h"
 
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QToolTip>
 
 using namespace sg;
@@ -17,12 +19,18 @@ namespace {
 
 const QString kDisplayTimer = QStringLiteral("时钟1");
 
-// A second and a half of the signal, with the display ticks between: more
-// than the readout's second, so old blocks have gone out of it.
+// Two seconds of the signal, with a display tick after each new block the
+// level monitor stored: more than the readout's second, so what came before
+// has gone out of it.
 void feedAndTick(test::RecorderFixture& fixture)
 {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
+        const std::uint64_t before = fixture.window->levelMonitor().BlocksStored();
         fixture.feed(std::chrono::milliseconds(200));
+        QElapsedTimer waited;
+        waited.start();
+        while (fixture.window->levelMonitor().BlocksStored() == before && waited.elapsed() < 1000)
+            QThread::msleep(1);
         fixture.form().fireTick(kDisplayTimer);
     }
 }
@@ -108,7 +116,8 @@ private slots:
         audio::SimulatedWaveIn none;
         none.setDeviceCount(0);
         test::RecorderFixture fixture(&none);
-        feedAndTick(fixture);
+        for (int i = 0; i < 3; ++i)
+            fixture.form().fireTick(kDisplayTimer);
         const QString text = app::levelReadoutText(*fixture.window);
         QCOMPARE(line(text, QStringLiteral("输入：")), QStringLiteral("输入：（无）"));
         QCOMPARE(line(text, QStringLiteral("判断：")), QStringLiteral("判断：无输入"));
