@@ -124,16 +124,21 @@ inline QStringList menuEntries(QMenu& menu)
     return entries;
 }
 
-// Picks the entry whose text starts with `text` and lets the menu close.
-inline bool pickEntry(QMenu& menu, const QString& text)
+// Picks the entry at `index` (after the heading), or the first whose text
+// starts with `text`, and lets the menu close.
+inline bool pickEntry(QMenu& menu, const QString& text, int index = -1)
 {
-    for (QAction* action : menu.actions())
-        if (!action->isSeparator() && action->text().startsWith(text)) {
+    int at = 0;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        if (at++ == index || (index < 0 && action->text().startsWith(text))) {
             action->trigger();
             menu.close();
             QApplication::processEvents();
             return true;
         }
+    }
     return false;
 }
 
