@@ -25,6 +25,7 @@ struct InputTester {
     std::optional<RememberedInput> picked; // the input picked in the menu or remembered, for its description
     monitor::RecentLevel level{monitor::WaveInForm::kSampleRate};
     std::uint64_t blocksSeen = 0; // the level monitor's block count last fed to `level`
+    int ticksShown = 0;           // display ticks with the tooltip up, for renewing the list
 };
 
 // Chooses the input the window starts on: `deviceOverride` (--device) for

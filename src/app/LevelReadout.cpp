@@ -16,6 +16,9 @@ namespace sg::app {
 namespace {
 
 const QString kShown = QStringLiteral("画板1");
+// While the tooltip is up the input list is renewed every second (10 ticks),
+// off the UI thread, so a description follows a plugged or renamed input.
+constexpr int kTicksPerListing = 10;
 
 QString verdictText(monitor::Verdict verdict)
 {
@@ -68,8 +71,14 @@ void updateLevelReadout(RecorderWindow& window)
             (void)monitor.GetSample(block[static_cast<std::size_t>(i)], i + 1);
         tester.level.add(monitor::RecentLevel::Clock::now(), block);
     }
-    if (ui::Canvas* canvas = window.form().canvas(kShown))
-        canvas->refreshToolTip();
+    ui::Canvas* canvas = window.form().canvas(kShown);
+    if (!canvas || !canvas->toolTipShown()) {
+        tester.ticksShown = 0;
+        return;
+    }
+    if (tester.ticksShown++ % kTicksPerListing == 0)
+        tester.devices.refresh();
+    canvas->refreshToolTip();
 }
 
 void installLevelReadout(RecorderWindow& window)
