@@ -1,7 +1,10 @@
 #include "platform/ui/Canvas.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -140,6 +143,55 @@ void Canvas::requestRepaint()
         return;
     repaintRequested_ = true;
     update();
+}
+
+void Canvas::setToolTipSource(std::function<QString()> source)
+{
+    toolTipSource_ = std::move(source);
+}
+
+bool Canvas::toolTipShown() const
+{
+    return toolTipAsked_ && QToolTip::isVisible();
+}
+
+void Canvas::refreshToolTip()
+{
+    if (toolTipSource_ && toolTipShown())
+        QToolTip::showText(toolTipPlace_, toolTipSource_(), this);
+}
+
+void Canvas::setContextMenuHandler(std::function<void(QPoint)> handler)
+{
+    contextMenuHandler_ = std::move(handler);
+}
+
+bool Canvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTipSource_) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipSource_();
+        toolTipPlace_ = help->globalPos();
+        toolTipAsked_ = !text.isEmpty();
+        if (toolTipAsked_)
+            QToolTip::showText(toolTipPlace_, text, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (event->type() == QEvent::Leave)
+        toolTipAsked_ = false;
+    return QWidget::event(event);
+}
+
+void Canvas::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!contextMenuHandler_) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    contextMenuHandler_(event->globalPos());
+    event->accept();
 }
 
 void Canvas::paintEvent(QPaintEvent* event)

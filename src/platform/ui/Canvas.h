@@ -3,7 +3,11 @@
 #include "platform/ui/LayoutData.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 namespace sg::ui {
 
@@ -34,7 +38,20 @@ public:
     Colour pixel(int x, int y) const;
     const QImage& backBuffer() const { return buffer_; }
 
+    // The tooltip shown while the pointer rests on the canvas, asked for when
+    // it shows; none while unset or empty.
+    void setToolTipSource(std::function<QString()> source);
+    // While this canvas's tooltip is up, asks the source again and shows the
+    // new text in place.
+    void refreshToolTip();
+    [[nodiscard]] bool toolTipShown() const;
+    // Called with the pointer's global place when a context menu is asked
+    // for (right click, menu key).
+    void setContextMenuHandler(std::function<void(QPoint)> handler);
+
 protected:
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -48,6 +65,10 @@ private:
     // Set by the first change after a paint, cleared by the paint. A canvas
     // that cannot be seen gets its paint once it is shown or uncovered.
     bool repaintRequested_ = false;
+    std::function<QString()> toolTipSource_;
+    std::function<void(QPoint)> contextMenuHandler_;
+    QPoint toolTipPlace_;       // global; where the tooltip was asked for
+    bool toolTipAsked_ = false; // since the pointer last came in
 };
 
 } // namespace sg::ui
