@@ -9,6 +9,14 @@ void installMonitoring(RecorderWindow& window); // created, 时钟1, 时钟4
 void installRecording(RecorderWindow& window);  // 按钮1, 按钮3, 时钟2, 时钟3
 void installPlayback(RecorderWindow& window);   // 按钮4, 按钮5, 按钮6
 void installPanel(RecorderWindow& window);      // the panel in 分组框2
+void installClosing(RecorderWindow& window);    // close, stop signals, session end
+
+// A 按钮1 take that runs is stopped and saved exactly as its stop click
+// would; nothing happens otherwise.
+void finishButtonTake(RecorderWindow& window);
+// Takes that a killed instance left in the spool folder become the next
+// numbered recordings; a message box names them.
+void recoverLeftTakes(RecorderWindow& window);
 
 // Redraws the input on 画板 and copies it onto 画板1.
 void refreshWaveform(RecorderWindow& window);

@@ -119,13 +119,14 @@ bool WaveRecord::StartSpool()
         (void)recorder_.ResetDevice(); // no buffer reaches the old spool any more
         recorder_.SetSpool(nullptr);
         (void)spool_->Finish();
-        if (!spoolSaved_) {
+        if (!spoolSaved_ && !spoolKept_) {
             std::error_code ignored;
             std::filesystem::remove(spool_->Path(), ignored);
         }
         spool_.reset();
     }
     spoolSaved_ = false;
+    spoolKept_ = false;
     if (spoolPath_.empty())
         return true;
     try {
