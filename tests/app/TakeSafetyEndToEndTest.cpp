@@ -48,6 +48,8 @@ private slots:
 private:
     // Starts the program in the test's home; answers its window.
     QString startWindow(QProcess& program);
+    // Starts the program and clicks 按钮1 in its window.
+    bool startTake(QProcess& program);
     QString recordFile(int number) const
     {
         return home_->filePath(QStringLiteral("Desktop/Record/%1.wav").arg(number));
@@ -105,6 +107,13 @@ QString TakeSafetyEndToEndTest::startWindow(QProcess& program)
     return window;
 }
 
+bool TakeSafetyEndToEndTest::startTake(QProcess& program)
+{
+    const QString window = startWindow(program);
+    return !window.isEmpty() && e2e::runTool("xdotool", {"mousemove", "--window", window, QString::number(kRecordX),
+                                                         QString::number(kRecordY), "click", "1"});
+}
+
 // Both stop clicks go out in one xdotool run, milliseconds apart; each
 // window saves into the same Record folder.
 void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
@@ -151,10 +160,7 @@ void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
 
 void TakeSafetyEndToEndTest::sigtermDuringATakeSavesIt()
 {
-    const QString window = startWindow(first_);
-    QVERIFY(!window.isEmpty());
-    QVERIFY(e2e::runTool("xdotool", {"mousemove", "--window", window, QString::number(kRecordX),
-                                     QString::number(kRecordY), "click", "1"}));
+    QVERIFY(startTake(first_));
     QTest::qWait(2000);
     ::kill(static_cast<pid_t>(first_.processId()), SIGTERM);
     QVERIFY(first_.waitForFinished(10000));
@@ -167,10 +173,7 @@ void TakeSafetyEndToEndTest::sigtermDuringATakeSavesIt()
 
 void TakeSafetyEndToEndTest::killedWindowsTakeIsRecoveredAtTheNextStart()
 {
-    const QString window = startWindow(first_);
-    QVERIFY(!window.isEmpty());
-    QVERIFY(e2e::runTool("xdotool", {"mousemove", "--window", window, QString::number(kRecordX),
-                                     QString::number(kRecordY), "click", "1"}));
+    QVERIFY(startTake(first_));
     QTest::qWait(3000);
     first_.kill();
     QVERIFY(first_.waitForFinished(5000));
