@@ -114,8 +114,8 @@ bool TakeSafetyEndToEndTest::startTake(QProcess& program)
                                                          QString::number(kRecordY), "click", "1"});
 }
 
-// Both stop clicks go out in one xdotool run, milliseconds apart; each
-// window saves into the same Record folder.
+// Two windows of one home save into the same Record folder at the same
+// moment: every take gets a file of its own.
 void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
 {
     const QString a = startWindow(first_);
@@ -140,10 +140,20 @@ void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
                                 "1"};
         clickBoth << steps;
     }
+    // Two rounds stop by clicks (tens of milliseconds apart: the first save
+    // may be done before the second looks for a number); the last round
+    // stops both by SIGTERM, which runs the same stop path, microseconds
+    // apart: both pick the same number and one must take the next.
     constexpr int kRounds = 3;
     for (int round = 0; round < kRounds; ++round) {
         QVERIFY(e2e::runTool("xdotool", clickBoth)); // start both
         QTest::qWait(1500);
+        if (round == kRounds - 1) {
+            ::kill(static_cast<pid_t>(first_.processId()), SIGTERM);
+            ::kill(static_cast<pid_t>(second_.processId()), SIGTERM);
+            QVERIFY(first_.waitForFinished(10000) && second_.waitForFinished(10000));
+            break;
+        }
         QElapsedTimer clicks;
         clicks.start();
         QVERIFY(e2e::runTool("xdotool", clickBoth)); // stop both
