@@ -105,6 +105,7 @@ private:
     bool Apply(RecordCommand command, bool ok);
     bool StartSpool();
     bool SaveSpooled(const std::filesystem::path& path, bool overwrite);
+    bool SaveCopyWithoutReplacing(const std::filesystem::path& path);
 
     audio::WaveInSystem& system_;
     CWave takeWave_;

@@ -321,6 +321,7 @@ void TakeSafetyTest::fullDiskDuringTheTake()
 
     const QString take = f.recordFolder() + QStringLiteral("/1.wav");
     QCOMPARE(takeBytes(f, take), qint64{kBytesPerSecond * 3});
+    QCOMPARE(f.recordings(), QStringList{QStringLiteral("1.wav")}); // no copy left beside it
     QVERIFY(sineContinuous(f.readAll(take)));
     QCOMPARE(f.recorder().DroppedFrames(), 0u);
     QCOMPARE(f.messages.size(), 1);
