@@ -9,12 +9,13 @@ an error too.
   folder          may include
   main            app, cli, platform/audio   (the program entry: starts a front end)
   app             platform/ui, platform/shell, record, monitor, platform/audio
-  cli             record, monitor, platform/audio
+  cli             record, monitor, platform/audio, platform/paths
   record          platform/audio
   monitor         platform/audio
   platform/ui     (nothing: the toolkit knows no audio and no window of ours)
-  platform/shell  (nothing)
+  platform/shell  platform/paths
   platform/audio  (nothing)
+  platform/paths  (nothing: standard C++ only, shared by both front ends)
 """
 import pathlib
 import re
@@ -23,12 +24,13 @@ import sys
 ALLOWED = {
     "main": {"app", "cli", "platform/audio"},
     "app": {"platform/ui", "platform/shell", "record", "monitor", "platform/audio"},
-    "cli": {"record", "monitor", "platform/audio"},
+    "cli": {"record", "monitor", "platform/audio", "platform/paths"},
     "record": {"platform/audio"},
     "monitor": {"platform/audio"},
     "platform/ui": set(),
-    "platform/shell": set(),
+    "platform/shell": {"platform/paths"},
     "platform/audio": set(),
+    "platform/paths": set(),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}

@@ -16,6 +16,8 @@ inline const QString kLabel8 = QStringLiteral("标签8");  // the panel's delete
 inline const QString kStatusLabel = QStringLiteral("透明标签2");
 
 inline const QString kReadyStatus = QStringLiteral("准备就绪.....");
+// The title of the recorder's message boxes.
+inline const QString kMessageTitle = QStringLiteral("松果麦克风测试 录音机");
 
 // Section and key of Record.ini and of the fixed counter file.
 inline const QString kCounterSection = QStringLiteral("config");

@@ -13,6 +13,14 @@ void installPlayback(RecorderWindow& window);     // 按钮4, 按钮5, 按钮6
 void installPanel(RecorderWindow& window);        // the panel in 分组框2
 void installInputMenu(RecorderWindow& window);    // right click on 画板1
 void installLevelReadout(RecorderWindow& window); // the tooltip of 画板1
+void installClosing(RecorderWindow& window);      // close, stop signals, session end
+
+// A 按钮1 take that runs is stopped and saved exactly as its stop click
+// would; nothing happens otherwise.
+void finishButtonTake(RecorderWindow& window);
+// Takes that a killed instance left in the spool folder become the next
+// numbered recordings; a message box names them.
+void recoverLeftTakes(RecorderWindow& window);
 
 // Redraws the input on 画板 and copies it onto 画板1.
 void refreshWaveform(RecorderWindow& window);

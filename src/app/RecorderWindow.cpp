@@ -2,6 +2,7 @@
 
 #include "app/Handlers.h"
 #include "app/Layout.h"
+#include "platform/ui/StopSignalNotifier.h"
 
 namespace sg::app {
 
@@ -19,6 +20,7 @@ RecorderWindow::RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& s
     installRecording(*this);
     installPlayback(*this);
     installPanel(*this);
+    installClosing(*this);
 }
 
 RecorderWindow::~RecorderWindow() = default;
@@ -26,6 +28,12 @@ RecorderWindow::~RecorderWindow() = default;
 void RecorderWindow::show()
 {
     form_->show();
+    recoverLeftTakes(*this);
+}
+
+void RecorderWindow::setStopSignals(std::unique_ptr<ui::StopSignalNotifier> notifier)
+{
+    stopSignals_ = std::move(notifier);
 }
 
 } // namespace sg::app

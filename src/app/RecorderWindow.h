@@ -12,6 +12,10 @@
 #include <optional>
 #include <string>
 
+namespace sg::ui {
+class StopSignalNotifier;
+} // namespace sg::ui
+
 namespace sg::audio {
 class SoundPlayer;
 class WaveInSystem;
@@ -33,7 +37,8 @@ public:
     RecorderWindow(const RecorderWindow&) = delete;
     RecorderWindow& operator=(const RecorderWindow&) = delete;
 
-    // Fires the created event (monitoring starts) and shows the window.
+    // Fires the created event (monitoring starts), shows the window and
+    // recovers the takes a killed instance left.
     void show();
 
     [[nodiscard]] ui::Form& form() { return *form_; }
@@ -45,6 +50,8 @@ public:
     [[nodiscard]] audio::WaveInSystem& input() { return tester_->selected; }
     [[nodiscard]] InputTester& tester() { return *tester_; }
     [[nodiscard]] WindowState& state() { return state_; }
+    // Owned here so that it goes first; installClosing creates it.
+    void setStopSignals(std::unique_ptr<ui::StopSignalNotifier> notifier);
 
 private:
     audio::SoundPlayer& sounds_;
@@ -63,6 +70,7 @@ private:
     record::WaveRecord recorder_;      // 录音1
     shell::AudioConvert converter2_;   // 音频转换2
     WindowState state_;
+    std::unique_ptr<ui::StopSignalNotifier> stopSignals_; // last: goes first
 };
 
 } // namespace sg::app

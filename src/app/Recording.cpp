@@ -1,6 +1,8 @@
 // Recording with 按钮1: a 2-channel, 44100 Hz, 16-bit take while 时钟2 and
 // 时钟3 count size and seconds; the stop (按钮3's handler) saves it as the
 // next numbered file in the recordings folder and stores that number.
+// The take spools to the user's spool folder while it is captured, so a
+// killed window loses at most its last second; the save renames the spool.
 #include "app/ControlNames.h"
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
@@ -10,6 +12,7 @@
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/NumberText.h"
 #include "record/CWaveInDevice.h"
+#include "record/SpoolFolder.h"
 #include "record/WaveFileError.h"
 #include "record/WaveRecord.h"
 
@@ -40,7 +43,6 @@ const QString kFinishedStatus = QStringLiteral("完成录音.....");
 const QString kSavingStatus = QStringLiteral("正在保存.....");
 const QString kSaveFailedStatus = QStringLiteral("保存失败.....");
 const QString kStartFailedStatus = QStringLiteral("无法录音.....");
-const QString kMessageTitle = QStringLiteral("松果麦克风测试 录音机");
 
 constexpr int kCounterPeriodMs = 1000;
 constexpr int kKilobytesPerSecond = 1411; // 2 ch x 44100 Hz x 16 bit, in kbit
@@ -104,15 +106,21 @@ SaveOutcome writeTake(record::WaveRecord& recorder, const QString& path, int num
 }
 
 // Saves the take under the first number after the take counter whose file
-// does not exist yet, so no recording is ever written over.
+// does not exist yet, so no recording is ever written over. The name is
+// claimed without replacing: when another instance took it a moment
+// earlier, the next free number is tried.
 SaveOutcome saveTake(RecorderWindow& window)
 {
     // The folder may have gone while recording.
     (void)shell::createDirectories(recordingsFolder());
-    const std::optional<int> number = nextFreeTakeNumber(window.state().takeCounter);
-    if (!number)
-        return {false, 0, recordingsFolder(), QStringLiteral("no free recording number is left")};
-    return writeTake(window.recorder(), takeFile(*number), *number);
+    std::optional<int> number = nextFreeTakeNumber(window.state().takeCounter);
+    while (number) {
+        SaveOutcome outcome = writeTake(window.recorder(), takeFile(*number), *number);
+        if (outcome.saved || !QFileInfo::exists(outcome.path))
+            return outcome;
+        number = nextFreeTakeNumber(*number);
+    }
+    return {false, 0, recordingsFolder(), QStringLiteral("no free recording number is left")};
 }
 
 // When the numbered file cannot be written, the take goes to the home
@@ -129,17 +137,53 @@ SaveOutcome rescueTake(RecorderWindow& window)
 
 void showProblem(const QString& text)
 {
-    shell::showMessageBox(text, kMessageTitle, shell::MessageIcon::warning);
+    shell::showMessageBox(text, control::kMessageTitle, shell::MessageIcon::warning);
 }
 
-QString saveFailureText(const SaveOutcome& outcome, const SaveOutcome& rescue)
+// `spool` is where the audio stays when even the rescue failed ("" for a
+// take in memory).
+QString saveFailureText(const SaveOutcome& outcome, const SaveOutcome& rescue, const QString& spool)
 {
     QString text = QStringLiteral("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, outcome.cause);
     if (rescue.saved)
-        text += QStringLiteral("\n录音已另存为：%1").arg(rescue.path);
-    else
-        text += QStringLiteral("\n另存为 %1 也没有成功：%2").arg(rescue.path, rescue.cause);
+        return text + QStringLiteral("\n录音已另存为：%1").arg(rescue.path);
+    text += QStringLiteral("\n另存为 %1 也没有成功：%2").arg(rescue.path, rescue.cause);
+    if (!spool.isEmpty())
+        text += QStringLiteral("\n录下的声音保留在 %1，下次启动本程序时会恢复为录音文件。").arg(spool);
     return text;
+}
+
+// The spool of the take the recorder holds, "" for a take in memory.
+QString spoolPath(record::WaveRecord& recorder)
+{
+    const auto spool = recorder.Spool();
+    return spool ? QString::fromStdString(spool->Path().string()) : QString();
+}
+
+// Neither the numbered file nor the home folder took the take: its spool
+// stays on disk for the next start's recovery, and the message says where.
+void reportUnsavedTake(RecorderWindow& window, const SaveOutcome& outcome)
+{
+    const SaveOutcome rescue = rescueTake(window);
+    QString spool;
+    if (!rescue.saved) {
+        window.recorder().KeepSpool();
+        spool = spoolPath(window.recorder());
+    }
+    showProblem(saveFailureText(outcome, rescue, spool));
+}
+
+// A write error on the spool during the take: the capture goes on and the
+// engine keeps the rest in memory; the user hears of it at once.
+void reportSpoolTrouble(RecorderWindow& window)
+{
+    const auto spool = window.recorder().Spool();
+    if (!spool || !spool->HasWriteError() || window.state().spoolTroubleShown)
+        return;
+    window.state().spoolTroubleShown = true;
+    showProblem(QStringLiteral("录音无法写入磁盘：%1\n文件：%2\n录音继续进行，之后录下的声音暂存在内存中，"
+                               "停止录音时一并保存。")
+                    .arg(QString::fromStdString(spool->WriteError()), spoolPath(window.recorder())));
 }
 
 QString troubleText(const SaveOutcome& outcome, const CaptureTrouble& trouble)
@@ -190,6 +234,22 @@ void abandonStart(RecorderWindow& window, const QString& cause)
     showProblem(QStringLiteral("无法开始录音。\n原因：%1").arg(cause));
 }
 
+// Starts the take spooled in the user's spool folder; when no spool can be
+// made there, in memory as before. Only this take spools: the spool path is
+// cleared at once, so the monitoring capture and the panel keep memory.
+bool startSpooledTake(record::WaveRecord& recorder)
+{
+    const std::filesystem::path folder = record::UserSpoolFolder();
+    if (!folder.empty()) {
+        recorder.SetSpool(record::NewSpoolPath(folder));
+        const bool started = recorder.StartRecording();
+        recorder.SetSpool({});
+        if (started || !recorder.LastError().starts_with("cannot create "))
+            return started;
+    }
+    return recorder.StartRecording();
+}
+
 void startRecording(RecorderWindow& window)
 {
     ui::Form& form = window.form();
@@ -200,7 +260,8 @@ void startRecording(RecorderWindow& window)
     record::WaveRecord& recorder = window.recorder();
     (void)recorder.SetRecordFormat(audio::kTakeFormat.channels, audio::kTakeFormat.sampleRate,
                                    audio::kTakeFormat.bitsPerSample);
-    if (!recorder.StartRecording()) {
+    window.state().spoolTroubleShown = false;
+    if (!startSpooledTake(recorder)) {
         abandonStart(window, startFailureCause(window));
         return;
     }
@@ -245,7 +306,7 @@ void onButton3Clicked(RecorderWindow& window)
     form.setCaption(control::kStatusLabel, outcome.saved ? control::kReadyStatus : kSaveFailedStatus);
     // The take is still protected while the user reads the message.
     if (!outcome.saved)
-        showProblem(saveFailureText(outcome, rescueTake(window)));
+        reportUnsavedTake(window, outcome);
     else if (trouble.any())
         showProblem(troubleText(outcome, trouble));
     window.state().buttonTakeEnds();
@@ -269,6 +330,7 @@ void onSizeTimerTick(RecorderWindow& window)
     int& counter = window.state().sizeCounter;
     counter = addWrapping(counter, kKilobytesPerSecond);
     window.form().setCaption(kSizeLabel, shell::integerToText(counter) + QStringLiteral("kb"));
+    reportSpoolTrouble(window);
 }
 
 // 时钟3 tick
@@ -280,6 +342,12 @@ void onSecondsTimerTick(RecorderWindow& window)
 }
 
 } // namespace
+
+void finishButtonTake(RecorderWindow& window)
+{
+    if (window.state().buttonTakeInProgress() && window.form().caption(control::kButton1) == kStopCaption)
+        onButton1Clicked(window);
+}
 
 void installRecording(RecorderWindow& window)
 {

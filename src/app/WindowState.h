@@ -45,10 +45,11 @@ public:
     [[nodiscard]] bool monitoringUnavailable() const { return monitoringUnavailable_; }
 
     // --- numbers the handlers keep ---------------------------------------------
-    int restartCounter = 0; // 时钟4 ticks since monitoring last (re)started
-    int takeCounter = 0;    // number of the last saved recording
-    int sizeCounter = 0;    // kb shown by 标签录音状态1, never reset
-    int secondsCounter = 0; // seconds shown by 标签录音状态, never reset
+    int restartCounter = 0;         // 时钟4 ticks since monitoring last (re)started
+    int takeCounter = 0;            // number of the last saved recording
+    int sizeCounter = 0;            // kb shown by 标签录音状态1, never reset
+    int secondsCounter = 0;         // seconds shown by 标签录音状态, never reset
+    bool spoolTroubleShown = false; // the take's disk trouble was reported
 
 private:
     [[nodiscard]] bool recorderRunning() const;

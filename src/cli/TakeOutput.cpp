@@ -1,6 +1,7 @@
 #include "TakeOutput.h"
 
 #include "Commands.h"
+#include "platform/paths/DesktopFolder.h"
 #include "record/SpoolFolder.h"
 #include "record/WaveRecord.h"
 #include "record/WaveStream.h"
@@ -119,10 +120,17 @@ void tellRecovered(const std::vector<record::RecoveredSpool>& found)
 
 void recoverLeftSpools(const fs::path& path)
 {
+    // The window's takes become numbered recordings, as the window itself
+    // recovers them (Record.ini is the window's and stays as it is).
     if (const fs::path folder = record::UserSpoolFolder(); !folder.empty()) {
-        const fs::path destination = folder.parent_path() / "recovered";
-        tellRecovered(record::RecoverSpoolFolder(
-            folder, [&](const fs::path& recovered) { return record::PlaceAsNumbered(recovered, destination); }));
+        const fs::path recordings = paths::recordingsFolder();
+        tellRecovered(record::RecoverSpoolFolder(folder, [&](const fs::path& recovered) {
+            if (recordings.empty())
+                return record::PlaceAsNumbered(recovered, folder.parent_path() / "recovered");
+            std::error_code ignored;
+            fs::create_directories(recordings, ignored); // a failure shows at the claim
+            return record::ClaimFirstFree(recovered, [&](int n) { return recordings / (std::to_string(n) + ".wav"); });
+        }));
     }
     const fs::path beside = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     tellRecovered(record::RecoverSpoolFolder(

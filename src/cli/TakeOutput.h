@@ -25,8 +25,9 @@ bool placeSpool(record::TakeSpool& spool, const std::filesystem::path& path, boo
 // file in $HOME or $TMPDIR; answers its path, or "" with `error`.
 [[nodiscard]] std::filesystem::path saveToFallback(const record::TakeSpool& spool, std::string& error);
 
-// Recovers the takes that recordings which died left in the user's spool
-// folder and, beside `path`, the hidden spool of an earlier `record` of the
+// Recovers the takes that windows which died left in the user's spool
+// folder (as the first free numbered takes in the desktop's Record folder)
+// and, beside `path`, the hidden spool of an earlier `record` of the
 // same name (as NAME-N beside it); says so on stderr.
 void recoverLeftSpools(const std::filesystem::path& path);
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <new>
 
+#include <unistd.h>
+
 namespace sg::record {
 
 bool FileExists(const std::filesystem::path& path)
@@ -119,13 +121,14 @@ bool WaveRecord::StartSpool()
         (void)recorder_.ResetDevice(); // no buffer reaches the old spool any more
         recorder_.SetSpool(nullptr);
         (void)spool_->Finish();
-        if (!spoolSaved_) {
+        if (!spoolSaved_ && !spoolKept_) {
             std::error_code ignored;
             std::filesystem::remove(spool_->Path(), ignored);
         }
         spool_.reset();
     }
     spoolSaved_ = false;
+    spoolKept_ = false;
     if (spoolPath_.empty())
         return true;
     try {
@@ -188,12 +191,35 @@ bool WaveRecord::SaveRecording(const std::filesystem::path& path, bool overwrite
     return exists;
 }
 
+// The copy is written under a hidden name beside `path` and then claimed
+// without replacing: another process may have taken `path` meanwhile.
+bool WaveRecord::SaveCopyWithoutReplacing(const std::filesystem::path& path)
+{
+    std::filesystem::path copy = path;
+    copy.replace_filename("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part");
+    spool_->SaveTo(copy); // WaveFileError goes to the caller
+    bool taken = false;
+    std::string error;
+    if (ClaimName(copy, path, taken, error))
+        return true;
+    const int cause = errno;
+    std::error_code ignored;
+    std::filesystem::remove(copy, ignored);
+    if (!taken)
+        throw WaveFileError(cause, error, path);
+    lastError_ = "the file exists already";
+    return false;
+}
+
 bool WaveRecord::SaveSpooled(const std::filesystem::path& path, bool overwrite)
 {
     if (!spool_->Finish() || spoolSaved_) {
         // After a write error the spool holds only its durable part: the
         // whole take is written again, from the file and the kept memory.
-        spool_->SaveTo(path); // WaveFileError goes to the caller
+        if (overwrite)
+            spool_->SaveTo(path); // WaveFileError goes to the caller
+        else if (!SaveCopyWithoutReplacing(path))
+            return false;
     } else {
         std::string error;
         switch (spool_->MoveTo(path, overwrite, error)) {

@@ -55,6 +55,9 @@ public:
     void SetSpool(std::filesystem::path spoolPath, std::uint64_t frameLimit = 0);
     // The current take's spool (none for a take in memory).
     [[nodiscard]] std::shared_ptr<TakeSpool> Spool() const { return spool_; }
+    // The current take's spool stays on disk when the take is dropped (its
+    // save failed everywhere: the file is what recovery will find).
+    void KeepSpool() { spoolKept_ = true; }
     [[nodiscard]] RecordState State() const { return state_; }
 
     // Accepts 1-2 channels, 8000/11025/22050/44100 Hz and 8/16 bits, for the
@@ -102,6 +105,7 @@ private:
     bool Apply(RecordCommand command, bool ok);
     bool StartSpool();
     bool SaveSpooled(const std::filesystem::path& path, bool overwrite);
+    bool SaveCopyWithoutReplacing(const std::filesystem::path& path);
 
     audio::WaveInSystem& system_;
     CWave takeWave_;
@@ -116,6 +120,7 @@ private:
     std::uint64_t spoolFrameLimit_ = 0;
     std::shared_ptr<TakeSpool> spool_;
     bool spoolSaved_ = false; // the spool file was moved to a saved name
+    bool spoolKept_ = false;  // the spool file outlives the take (KeepSpool)
 };
 
 // True when `path` names a file that can be opened for reading.

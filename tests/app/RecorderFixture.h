@@ -1,5 +1,5 @@
 // The recorder window on a simulated input, offscreen, in a home of its own:
-// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR point into a temporary
+// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and TMPDIR point into a temporary
 // folder, so the desktop is <home>/Desktop and Record.ini is <home>/tmp/Record.ini.
 // Message boxes and the file manager are caught by the shell's test hooks.
 #pragma once
@@ -52,6 +52,7 @@ public:
         qputenv("HOME", root);
         qputenv("XDG_CONFIG_HOME", root + "/config");
         qputenv("XDG_DATA_HOME", root + "/data");
+        qputenv("XDG_STATE_HOME", root + "/state"); // the take spools there
         qputenv("TMPDIR", root + "/tmp");
         QDir().mkpath(home.path() + "/tmp");
         previousBoxHook = shell::setMessageBoxHook(
@@ -123,7 +124,8 @@ public:
     QStringList openedFolders;
 
 private:
-    static constexpr const char* kEnvironment[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"};
+    static constexpr const char* kEnvironment[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                                                   "TMPDIR"};
     QList<std::optional<QByteArray>> savedEnvironment;
     shell::MessageBoxHook previousBoxHook;
     shell::OpenFolderHook previousFolderHook;

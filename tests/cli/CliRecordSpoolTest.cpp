@@ -1,6 +1,7 @@
 // The terminal recorder writes FILE while it records: what a kill, a full
 // disk or a closed terminal leaves behind.
 #include "CliProcess.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -30,29 +31,7 @@ long pythonWaveFrames(const std::string& path)
     return got && status == 0 ? std::atol(text.data()) : -1;
 }
 
-// Sets an environment variable for the children started meanwhile.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using ScopedEnv = sg::test::ScopedEnvironment;
 
 std::uint64_t fileFrames(const std::string& path, unsigned frameBytes)
 {
@@ -144,6 +123,9 @@ TEST(CliRecordSpool, StartRecoversSpoolsLeftByDeadRecordingsAndSaysSo)
 {
     TempDir state;
     ScopedEnv env("XDG_STATE_HOME", state.path());
+    TempDir home; // the window's take becomes a numbered recording on this desktop
+    ScopedEnv homeEnv("HOME", home.path());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", home.file("config"));
     const std::filesystem::path spoolFolder = std::filesystem::path(state.path()) / "songguo-mic" / "spool";
     std::filesystem::create_directories(spoolFolder);
     writeCutSpool(spoolFolder / "take-1-0.spool");
@@ -152,7 +134,7 @@ TEST(CliRecordSpool, StartRecoversSpoolsLeftByDeadRecordingsAndSaysSo)
 
     const ProcessResult r = runCli({"record", dir.file("t.wav"), "--seconds", "0.1", "--input", "sine:440"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    const auto recovered = std::filesystem::path(state.path()) / "songguo-mic" / "recovered" / "recovered-1.wav";
+    const auto recovered = std::filesystem::path(home.path()) / "Desktop" / "Record" / "1.wav";
     EXPECT_NE(r.err.find(recovered.string()), std::string::npos) << r.err;
     EXPECT_EQ(pythonWaveFrames(recovered.string()), 1000);
     EXPECT_TRUE(std::filesystem::is_empty(spoolFolder));

@@ -1,8 +1,12 @@
 #include "SpecialFolders.h"
 
+#include "platform/paths/DesktopFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -30,9 +34,13 @@ QString absoluteLocation(QStandardPaths::StandardLocation location, const QStrin
 
 } // namespace
 
+// The same lookup as the terminal commands, so both find one Record folder.
 QString desktopFolder()
 {
-    return withSlash(absoluteLocation(QStandardPaths::DesktopLocation, QStringLiteral("Desktop")));
+    const std::filesystem::path desktop = paths::desktopFolder();
+    if (desktop.empty())
+        return withSlash(QDir::cleanPath(QDir::homePath() + QStringLiteral("/Desktop")));
+    return withSlash(QString::fromStdString(desktop.string()));
 }
 
 QString userTempFolder()

@@ -207,6 +207,11 @@ void Form::onCreated(Handler handler)
     created_ = std::move(handler);
 }
 
+void Form::onClosing(Handler handler)
+{
+    window_->setCloseHandler(std::move(handler));
+}
+
 void Form::on(const QString& name, Event event, Handler handler)
 {
     if (!handler) {

@@ -77,6 +77,8 @@ public:
 
     // --- events -----------------------------------------------------------
     void onCreated(Handler handler);
+    // Runs before the window closes (Esc, close button, Alt+F4, close()).
+    void onClosing(Handler handler);
     void on(const QString& name, Event event, Handler handler);
     void onMouse(const QString& name, Event event, MouseHandler handler);
 

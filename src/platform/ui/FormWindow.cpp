@@ -1,6 +1,7 @@
 #include "platform/ui/FormWindow.h"
 
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QShortcut>
 #include <QTimer>
@@ -22,6 +23,15 @@ void FormWindow::listClosed()
 {
     listJustClosed_ = true;
     QTimer::singleShot(0, this, [this] { listJustClosed_ = false; });
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        const std::function<void()> handler = closing_; // may replace closing_
+        handler();
+    }
+    event->accept();
 }
 
 void FormWindow::escapePressed()

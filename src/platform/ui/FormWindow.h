@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace sg::ui {
 
 // The top-level window: a fixed-size dialog-like frame with a close button
@@ -16,8 +18,17 @@ public:
     // close the window as well.
     void listClosed();
 
+    // Runs before the window closes, however it is closed (Esc, the close
+    // button, the window manager, a program's close()).
+    void setCloseHandler(std::function<void()> handler) { closing_ = std::move(handler); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void escapePressed();
+
+    std::function<void()> closing_;
 
     bool listJustClosed_ = false; // until the events of this moment are done
 };

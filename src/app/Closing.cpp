@@ -1,0 +1,37 @@
+// However the window goes (Esc, the close button, Alt+F4, SIGTERM, SIGINT,
+// SIGHUP, the end of the desktop session), a 按钮1 take that runs is saved
+// first, exactly as its stop click saves it.
+#include "app/Handlers.h"
+#include "app/RecorderWindow.h"
+#include "platform/ui/StopSignalNotifier.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <memory>
+
+namespace sg::app {
+
+void installClosing(RecorderWindow& window)
+{
+    window.form().onClosing([&window] { finishButtonTake(window); });
+    // A stop signal closes the window as the close button does; the window
+    // is the last one, so the program ends once it has gone.
+    window.setStopSignals(std::make_unique<ui::StopSignalNotifier>([&window](int) {
+        if (window.form().window()->isVisible())
+            window.form().window()->close();
+        else
+            QCoreApplication::quit();
+    }));
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+#ifndef QT_NO_SESSIONMANAGER
+        QObject::connect(application, &QGuiApplication::commitDataRequest, &window.form(),
+                         [&window] { finishButtonTake(window); });
+#endif
+        QObject::connect(application, &QCoreApplication::aboutToQuit, &window.form(),
+                         [&window] { finishButtonTake(window); });
+    }
+}
+
+} // namespace sg::app

@@ -1,0 +1,73 @@
+#include "platform/ui/StopSignalNotifier.h"
+
+#include <QSocketNotifier>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sg::ui {
+
+namespace {
+
+constexpr std::array kStopSignals{SIGTERM, SIGINT, SIGHUP};
+std::array<struct sigaction, kStopSignals.size()> previousActions{};
+std::atomic<int> pipeWriteEnd{-1}; // read by the signal handler
+
+extern "C" void onStopSignal(int signal)
+{
+    const int savedErrno = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    if (const int fd = pipeWriteEnd.load(); fd >= 0)
+        (void)::write(fd, &byte, 1); // a full pipe already holds a stop request
+    errno = savedErrno;
+}
+
+} // namespace
+
+StopSignalNotifier::StopSignalNotifier(std::function<void(int)> handler) : handler_(std::move(handler))
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    readEnd_ = ends[0];
+    writeEnd_ = ends[1];
+    pipeWriteEnd.store(writeEnd_);
+    notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &StopSignalNotifier::readSignals);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    active_ = true;
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+        active_ = ::sigaction(kStopSignals[i], &action, &previousActions[i]) == 0 && active_;
+}
+
+StopSignalNotifier::~StopSignalNotifier()
+{
+    if (readEnd_ < 0)
+        return;
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+        (void)::sigaction(kStopSignals[i], &previousActions[i], nullptr);
+    pipeWriteEnd.store(-1);
+    notifier_.reset();
+    ::close(readEnd_);
+    ::close(writeEnd_);
+}
+
+void StopSignalNotifier::readSignals()
+{
+    unsigned char byte = 0;
+    int last = 0;
+    while (::read(readEnd_, &byte, 1) == 1)
+        last = byte;
+    if (last != 0 && handler_)
+        handler_(last);
+}
+
+} // namespace sg::ui
