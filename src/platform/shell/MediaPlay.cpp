@@ -75,6 +75,24 @@ bool MediaPlay::Open(const QString& path)
         Close();
         return false;
     }
+    // The media backend may still be linking the decoded audio on a thread
+    // of its own after the file reads as loaded; tearing the player down in
+    // the middle of that can deadlock it. Wait (bounded) until the audio is
+    // linked, so a later Close or Open finds a player at rest.
+    if (!player_->hasAudio()) {
+        QEventLoop linked;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &linked, &QEventLoop::quit);
+        connect(player_.get(), &QMediaPlayer::hasAudioChanged, &linked, &QEventLoop::quit);
+        limit.start(kOpenTimeout);
+        opening_ = true;
+        linked.exec(QEventLoop::ExcludeUserInputEvents);
+        opening_ = false;
+        if (!player_) {
+            return false;
+        }
+    }
     fileName_ = file.absoluteFilePath();
     return true;
 }
