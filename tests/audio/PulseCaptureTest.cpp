@@ -107,7 +107,8 @@ TEST(PulseCapture, ToneFromTheNullSinkArrivesWholeWithoutGapsAndInTune)
     std::this_thread::sleep_for(300ms);
     // A generous playback buffer: a player starved on a busy machine would
     // put its own gap into the tone.
-    auto player = ChildProcess::start({"pacat", "--server=" + server.address(), "--playback", "--raw", "--format=s16le",
+    auto player =
+        sg::test::ChildProcess::start({"pacat", "--server=" + server.address(), "--playback", "--raw", "--format=s16le",
                                        "--rate=44100", "--channels=2", "--latency-msec=500", tone.string()});
     ASSERT_TRUE(player);
     const auto played = player->waitFor(30s);

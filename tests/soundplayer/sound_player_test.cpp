@@ -2,6 +2,7 @@
 // server, what reaches the output.
 
 #include "RecordingSoundPlayer.h"
+#include "TempDir.h"
 #include "TestWav.h"
 #include "ToneCapture.h"
 #include "platform/audio/PulseSoundPlayer.h"
@@ -23,7 +24,9 @@ using test::Bytes;
 using test::chunk;
 using test::formatBody;
 using test::riffWave;
+using test::ScopedEnv;
 using test::sineFrames;
+using test::TempDir;
 using test::ToneCapture;
 using test::wavFile;
 using namespace std::chrono_literals;
@@ -35,48 +38,6 @@ Bytes bytesOf(std::size_t count, int value = 0x11)
 {
     return Bytes(count, static_cast<std::byte>(value));
 }
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sg-sound-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // ------------------------------------------------------------ WAV reading
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sg::test {
+
+// A fresh empty folder under the temporary folder, removed with everything
+// in it at destruction (read-only entries too).
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // The path of `name` inside, as text.
+    [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The names of its entries, sorted.
+    [[nodiscard]] std::vector<std::string> entries() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable for the life of the object; the old value (or
+// its absence) comes back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool hadValue_ = false;
+    std::string old_;
+};
+
+// A home of its own for a program under test, so that nothing it writes
+// (the spool under the state folder, Record.ini, settings) lands in the real
+// home: HOME, the XDG config, data, state and cache folders and TMPDIR all
+// point into one temporary folder, and the desktop is <home>/Desktop.
+class TestHome {
+public:
+    TestHome();
+    [[nodiscard]] const std::filesystem::path& path() const { return root_.path(); }
+    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return root_ / name; }
+    // "NAME=value" entries for a child process.
+    [[nodiscard]] std::vector<std::string> environment() const;
+    // Every variable of environment(), as name and value.
+    [[nodiscard]] std::vector<std::pair<std::string, std::string>> variables() const;
+
+private:
+    TempDir root_;
+};
+
+// A TestHome set in this process's own environment for the life of the object.
+class ScopedTestHome : public TestHome {
+public:
+    ScopedTestHome();
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> set_;
+};
+
+} // namespace sg::test
