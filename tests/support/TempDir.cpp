@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 namespace sg::test {
@@ -58,9 +57,6 @@ TestHome::TestHome()
 {
     for (const auto& [name, folder] : variables())
         std::filesystem::create_directories(folder);
-    // The desktop folder as xdg-user-dirs would name it.
-    std::ofstream(root_ / ".config" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
-    std::filesystem::create_directories(root_ / "Desktop");
 }
 
 std::vector<std::pair<std::string, std::string>> TestHome::variables() const

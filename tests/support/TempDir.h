@@ -45,7 +45,7 @@ private:
 // A home of its own for a program under test, so that nothing it writes
 // (the spool under the state folder, Record.ini, settings) lands in the real
 // home: HOME, the XDG config, data, state and cache folders and TMPDIR all
-// point into one temporary folder, and the desktop is <home>/Desktop.
+// point into one temporary folder. There is no Desktop folder yet.
 class TestHome {
 public:
     TestHome();
