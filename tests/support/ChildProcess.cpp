@@ -61,8 +61,9 @@ std::string outputFile(const char* tag)
     return pattern;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& outPath,
-            const std::string& errPath)
+// Standard output to `outFd` when it is >= 0, else to the file `outPath`.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int outFd,
+            const std::string& outPath, const std::string& errPath)
 {
     std::vector<std::string> args = argv;
     std::vector<std::string> env = environmentWith(extraEnv);
@@ -71,7 +72,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_TRUNC, 0);
     // The child must see SIGINT and SIGTERM however the test runner left them.
     posix_spawnattr_t attributes;
@@ -99,7 +103,7 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
 {
     std::string outPath = outputFile("out");
     std::string errPath = outputFile("err");
-    const pid_t pid = spawn(argv, env, outPath, errPath);
+    const pid_t pid = spawn(argv, env, -1, outPath, errPath);
     if (pid < 0) {
         std::remove(outPath.c_str());
         std::remove(errPath.c_str());
@@ -108,44 +112,62 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
     return ChildProcess(pid, std::move(outPath), std::move(errPath));
 }
 
-ChildProcess::ChildProcess(pid_t pid, std::string outPath, std::string errPath)
-    : pid_(pid), outPath_(std::move(outPath)), errPath_(std::move(errPath))
+std::optional<ChildProcess> ChildProcess::startPiped(const std::vector<std::string>& argv,
+                                                     const std::vector<std::string>& env)
+{
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    std::string errPath = outputFile("err");
+    const pid_t pid = spawn(argv, env, fds[1], {}, errPath);
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        std::remove(errPath.c_str());
+        return std::nullopt;
+    }
+    return ChildProcess(pid, {}, std::move(errPath), fds[0]);
+}
+
+ChildProcess::ChildProcess(pid_t pid, std::string outPath, std::string errPath, int pipe)
+    : pid_(pid), outPath_(std::move(outPath)), errPath_(std::move(errPath)), pipe_(pipe)
 {
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(other.pid_), reaped_(other.reaped_), status_(other.status_), outPath_(std::move(other.outPath_)),
-      errPath_(std::move(other.errPath_))
+      errPath_(std::move(other.errPath_)), pipe_(other.pipe_)
 {
     other.pid_ = -1;
     other.outPath_.clear();
     other.errPath_.clear();
+    other.pipe_ = -1;
 }
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 {
     if (this != &other) {
-        stop();
-        removeFiles();
+        release();
         pid_ = other.pid_;
         reaped_ = other.reaped_;
         status_ = other.status_;
         outPath_ = std::move(other.outPath_);
         errPath_ = std::move(other.errPath_);
+        pipe_ = other.pipe_;
         other.pid_ = -1;
         other.outPath_.clear();
         other.errPath_.clear();
+        other.pipe_ = -1;
     }
     return *this;
 }
 
 ChildProcess::~ChildProcess()
 {
-    stop();
-    removeFiles();
+    release();
 }
 
-void ChildProcess::stop()
+void ChildProcess::end()
 {
     if (pid_ <= 0 || reaped_)
         return;
@@ -157,12 +179,17 @@ void ChildProcess::stop()
     }
 }
 
-void ChildProcess::removeFiles()
+// Ends the child and removes what it left: output files, the pipe.
+void ChildProcess::release()
 {
+    end();
     if (!outPath_.empty())
         std::remove(outPath_.c_str());
     if (!errPath_.empty())
         std::remove(errPath_.c_str());
+    if (pipe_ >= 0)
+        ::close(pipe_);
+    pipe_ = -1;
 }
 
 void ChildProcess::signal(int number) const

@@ -25,13 +25,20 @@ public:
     // added to this process's environment. nullopt when it cannot be started.
     static std::optional<ChildProcess> start(const std::vector<std::string>& argv,
                                              const std::vector<std::string>& env = {});
+    // The same with its standard output into a pipe that outputPipe() reads
+    // (for a test that follows the output as it comes); closed on destruction.
+    static std::optional<ChildProcess> startPiped(const std::vector<std::string>& argv,
+                                                  const std::vector<std::string>& env = {});
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
     ~ChildProcess();
 
     [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] int outputPipe() const { return pipe_; }
     void signal(int number) const;
+    // SIGTERM, waited for; SIGKILL when it is still there after 5 s.
+    void end();
     // Exit status once it ended (128 + signal when a signal ended it);
     // nullopt when still running after `timeout`.
     std::optional<int> waitFor(std::chrono::milliseconds timeout);
@@ -43,14 +50,14 @@ public:
     [[nodiscard]] std::string err() const;
 
 private:
-    ChildProcess(pid_t pid, std::string outPath, std::string errPath);
-    void stop();
-    void removeFiles();
+    ChildProcess(pid_t pid, std::string outPath, std::string errPath, int pipe = -1);
+    void release();
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;
     std::string outPath_;
     std::string errPath_;
+    int pipe_ = -1; // read end of the standard output, when piped
 };
 
 // Runs `argv` to its end with `env` added; what it wrote, exit code -1 when
