@@ -140,7 +140,7 @@ TEST(WaveHeaderSize, Rf64IsUnderstoodBySoxi)
 {
     if (std::system("command -v soxi >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "soxi not installed";
-    TempFolder folder;
+    TempDir folder;
     const CWave wave = makeWave(2, 44100, 16, 1234);
     auto file = BuildWaveHeader(wave.GetFormat(), wave.DataBytes(), wave.GetCount(), WaveLayout::rf64);
     file.insert(file.end(), wave.GetData(), wave.GetData() + wave.DataBytes());
@@ -181,7 +181,7 @@ TEST(WaveReadWrite, RoundTripsEveryFormat)
 
 TEST(WaveReadWrite, SaveThenReadFromDisk)
 {
-    TempFolder folder;
+    TempDir folder;
     const CWave original = makeWave(2, 44100, 16, 4410);
     original.Save(folder / "take.wav");
     FileInput in(folder / "take.wav");
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WaveRead, ::testing::ValuesIn(readCases()),
 
 TEST(WaveSave, ReplacesAnExistingFile)
 {
-    TempFolder folder;
+    TempDir folder;
     writeAll(folder / "take.wav", pattern(100));
     const CWave wave = makeWave(1, 8000, 8, 10);
     wave.Save(folder / "take.wav");
@@ -342,7 +342,7 @@ TEST(WaveSave, ReplacesAnExistingFile)
 
 TEST(WaveSave, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
-    TempFolder folder;
+    TempDir folder;
     const auto target = folder / "take.wav";
     const auto old = pattern(64);
     writeAll(target, old);
@@ -373,7 +373,7 @@ TEST(WaveSave, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 
 TEST(WaveSave, ErrorsCarryTheCauseAndThePath)
 {
-    TempFolder folder;
+    TempDir folder;
     std::filesystem::create_directory(folder / "adir");
     const struct {
         const char* name;
