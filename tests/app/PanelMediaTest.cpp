@@ -63,7 +63,8 @@ void PanelMediaTest::doubleClickPlaysTheFile()
     QTRY_VERIFY_WITH_TIMEOUT(player.IsPlaying(), 2000);
     // Until the tone has played; the limit only guards a hang.
     QTRY_VERIFY_WITH_TIMEOUT(!player.IsPlaying(), 5000);
-    QTest::qWait(300); // the sink's last pieces
+    // The sink's last pieces reach the capture a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(test::ToneCapture::toneBlocks(capture.samples(), 1000) >= 5, 2000);
     capture.stop();
     const int blocks = test::ToneCapture::toneBlocks(capture.samples(), 1000);
     qInfo("%d blocks of 100 ms carried the 1 kHz tone", blocks);

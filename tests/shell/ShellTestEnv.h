@@ -1,41 +1,19 @@
 #pragma once
 
-// Small fixtures for the shell tests: a temporary folder and environment
-// variables set for the life of an object.
+// Small fixtures for the shell tests: environment variables set for the life
+// of an object, and whole-file reads and writes.
+
+#include "TempDir.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <optional>
-
 namespace sg::shell::test {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name)) {
-            old_ = qgetenv(name);
-        }
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (old_) {
-            qputenv(name_, *old_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
+// Environment variables set for the life of an object.
+using sg::test::ScopedEnv;
 
 inline QByteArray readAll(const QString& path)
 {

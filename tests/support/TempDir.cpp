@@ -36,21 +36,24 @@ std::vector<std::string> TempDir::entries() const
     return names;
 }
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name)
+void ScopedEnv::set(const std::string& name, const std::optional<std::string>& value)
 {
-    if (const char* old = std::getenv(name)) {
-        hadValue_ = true;
-        old_ = old;
-    }
-    ::setenv(name, value.c_str(), 1);
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
 }
 
 ScopedEnv::~ScopedEnv()
 {
-    if (hadValue_)
-        ::setenv(name_.c_str(), old_.c_str(), 1);
-    else
-        ::unsetenv(name_.c_str());
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        if (it->second)
+            ::setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            ::unsetenv(it->first.c_str());
+    }
 }
 
 TestHome::TestHome()
@@ -82,7 +85,7 @@ std::vector<std::string> TestHome::environment() const
 ScopedTestHome::ScopedTestHome()
 {
     for (const auto& [name, value] : variables())
-        set_.push_back(std::make_unique<ScopedEnv>(name.c_str(), value));
+        environment_.set(name, value);
 }
 
 } // namespace sg::test

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sg::test {
@@ -27,19 +28,21 @@ private:
     std::filesystem::path path_;
 };
 
-// Sets an environment variable for the life of the object; the old value (or
-// its absence) comes back afterwards.
+// Sets environment variables for the life of the object; the old values (or
+// their absence) come back afterwards, the last one set first.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value);
+    ScopedEnv() = default;
+    ScopedEnv(const char* name, const std::optional<std::string>& value) { set(name, value); }
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
+    // Sets `name` to `value`; nullopt removes it.
+    void set(const std::string& name, const std::optional<std::string>& value);
+
 private:
-    std::string name_;
-    bool hadValue_ = false;
-    std::string old_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // A home of its own for a program under test, so that nothing it writes
@@ -66,7 +69,7 @@ public:
     ScopedTestHome();
 
 private:
-    std::vector<std::unique_ptr<ScopedEnv>> set_;
+    ScopedEnv environment_;
 };
 
 } // namespace sg::test
