@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>

@@ -1,6 +1,7 @@
 // A double-click on an item of the panel's file list plays the file through
 // the media player component into the test server's sink, where the tone is
 // captured back. Needs the test PulseAudio server (SONGGUO_TEST_PULSE).
+#include "ChildProcess.h"
 #include "PanelActions.h"
 #include "ToneCapture.h"
 #include "WindowFixture.h"
@@ -8,7 +9,6 @@
 #include "platform/shell/MediaPlay.h"
 
 #include <QListWidget>
-#include <QProcess>
 #include <QTest>
 
 #include <chrono>
@@ -43,9 +43,10 @@ void PanelMediaTest::doubleClickPlaysTheFile()
     test::WindowFixture fixture({.show = false});
     const QString path = fixture.homeFile(file);
     // One second of 1 kHz, stereo, 44100 Hz.
-    QCOMPARE(
-        QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", path, "synth", "1", "sine", "1000", "gain", "-6"}),
-        0);
+    QCOMPARE(sg::test::runProgram({"sox", "-n", "-r", "44100", "-c", "2", path.toStdString(), "synth", "1", "sine",
+                                   "1000", "gain", "-6"})
+                 .exitCode,
+             0);
 
     test::ToneCapture capture;
     QVERIFY2(capture.ok(), capture.error().c_str());

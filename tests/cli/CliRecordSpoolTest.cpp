@@ -19,15 +19,9 @@ namespace {
 // Frames of `path` as Python's wave module reads them; -1 when it refuses.
 long pythonWaveFrames(const std::string& path)
 {
-    const std::string command =
-        "python3 -c \"import wave,sys; print(wave.open(sys.argv[1]).getnframes())\" '" + path + "' 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::array<char, 64> text{};
-    const bool got = std::fgets(text.data(), text.size(), pipe) != nullptr;
-    const int status = ::pclose(pipe);
-    return got && status == 0 ? std::atol(text.data()) : -1;
+    const ProcessResult r =
+        sg::test::runProgram({"python3", "-c", "import wave,sys; print(wave.open(sys.argv[1]).getnframes())", path});
+    return r.exitCode == 0 ? std::atol(r.out.c_str()) : -1;
 }
 
 std::uint64_t fileFrames(const std::string& path, unsigned frameBytes)

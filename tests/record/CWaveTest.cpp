@@ -1,5 +1,6 @@
 #include "record/CWave.h"
 
+#include "ChildProcess.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST(WaveHeaderSize, StaysCanonicalUpToTheLimitThenBecomesRf64)
 // layout is the same at any length).
 TEST(WaveHeaderSize, Rf64IsUnderstoodBySoxi)
 {
-    if (std::system("command -v soxi >/dev/null 2>&1") != 0)
+    if (sg::test::runProgram({"sh", "-c", "command -v soxi"}).exitCode != 0)
         GTEST_SKIP() << "soxi not installed";
     TempDir folder;
     const CWave wave = makeWave(2, 44100, 16, 1234);
@@ -146,10 +147,9 @@ TEST(WaveHeaderSize, Rf64IsUnderstoodBySoxi)
     file.insert(file.end(), wave.GetData(), wave.GetData() + wave.DataBytes());
     const auto path = folder / "long.wav";
     writeAll(path, file);
-    const std::string command = "soxi -s '" + path.string() + "' > '" + (folder / "out").string() + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const auto out = readAll(folder / "out");
-    EXPECT_EQ(std::stoull(std::string(reinterpret_cast<const char*>(out.data()), out.size())), 1234u);
+    const sg::test::ProcessResult soxi = sg::test::runProgram({"soxi", "-s", path.string()});
+    ASSERT_EQ(soxi.exitCode, 0) << soxi.err;
+    EXPECT_EQ(std::stoull(soxi.out), 1234u);
 
     // and our own reader takes it back
     MemoryInput in(file);

@@ -1,13 +1,13 @@
 // The media player component: what Open accepts, and with the test server
 // that a wav and an ogg file reach the output.
 
+#include "ChildProcess.h"
 #include "ShellTestEnv.h"
 #include "TestWav.h"
 #include "ToneCapture.h"
 #include "platform/shell/MediaPlay.h"
 
 #include <QEventLoop>
-#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -37,8 +37,9 @@ void spin(int ms)
 // Writes a short 1 kHz tone with sox, in the format the name's extension says.
 void writeToneWithSox(const QString& path, const char* seconds)
 {
-    ASSERT_EQ(QProcess::execute("sox",
-                                {"-n", "-r", "44100", "-c", "2", path, "synth", seconds, "sine", "1000", "gain", "-6"}),
+    ASSERT_EQ(sg::test::runProgram({"sox", "-n", "-r", "44100", "-c", "2", path.toStdString(), "synth", seconds, "sine",
+                                    "1000", "gain", "-6"})
+                  .exitCode,
               0);
 }
 
