@@ -13,8 +13,7 @@ namespace sg::test {
 // A 2-channel 44100 Hz 16-bit WAV file of a 1 kHz tone.
 inline bool writeToneWav(const QString& path, double seconds)
 {
-    const audio::PcmFormat format{2, 44100, 16};
-    writeBytes(path.toStdString(), wavFile(format, sineFrames(format, 1000, seconds)));
+    writeToneWav(path.toStdString(), seconds);
     return QFile::exists(path);
 }
 
