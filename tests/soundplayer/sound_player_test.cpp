@@ -270,14 +270,18 @@ TEST_F(PulseSoundPlayerOutput, SeveralSoundsPlayAtOnce)
 
 TEST_F(PulseSoundPlayerOutput, StopAllSilencesAtOnce)
 {
+    // Two different tones: two copies of one tone started a fraction of a
+    // period apart could cancel each other in the mix.
     test::writeBytes(dir_ / "long.wav", wavFile(kStereoCd, sineFrames(kStereoCd, 1000, 8.0)));
+    test::writeBytes(dir_ / "long-high.wav", wavFile(kStereoCd, sineFrames(kStereoCd, 2500, 8.0)));
     ToneCapture capture;
     ASSERT_TRUE(capture.ok()) << capture.error();
     ASSERT_TRUE(capture.waitUntilSteady(5s));
     PulseSoundPlayer player;
     ASSERT_TRUE(player.play(dir_ / "long.wav"));
-    ASSERT_TRUE(player.play(dir_ / "long.wav"));
     ASSERT_TRUE(capture.waitForTone(1000, 5s));
+    ASSERT_TRUE(player.play(dir_ / "long-high.wav"));
+    EXPECT_EQ(player.playingCount(), 2);
     player.stopAll();
     EXPECT_EQ(player.playingCount(), 0);
     std::this_thread::sleep_for(1500ms);

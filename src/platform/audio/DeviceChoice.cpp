@@ -35,7 +35,12 @@ std::vector<InputDevice> numberedDevices(WaveInSystem& system)
 
 std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& choice, std::string& error)
 {
-    const std::vector<InputDevice> devices = numberedDevices(system);
+    return resolveDevice(numberedDevices(system), choice, error);
+}
+
+std::optional<unsigned> resolveDevice(const std::vector<InputDevice>& devices, const std::string& choice,
+                                      std::string& error)
+{
     if (const auto index = number(choice)) {
         if (*index < devices.size())
             return *index;
@@ -62,42 +67,6 @@ std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& c
     if (!found)
         error = "no input device named '" + choice + "' (see 'songguo-mic devices')";
     return found;
-}
-
-ChosenDeviceWaveIn::ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice)
-    : inner_(std::move(inner)), choice_(std::move(choice))
-{
-}
-
-std::optional<unsigned> ChosenDeviceWaveIn::map(unsigned device)
-{
-    if (device != 0)
-        return device;
-    std::string ignored;
-    return resolveDevice(*inner_, choice_, ignored);
-}
-
-unsigned ChosenDeviceWaveIn::deviceCount()
-{
-    return inner_->deviceCount();
-}
-
-std::vector<InputDevice> ChosenDeviceWaveIn::devices()
-{
-    return inner_->devices();
-}
-
-PortError ChosenDeviceWaveIn::queryFormat(unsigned device, const PcmFormat& format)
-{
-    const auto mapped = map(device);
-    return mapped ? inner_->queryFormat(*mapped, format) : PortError::noDevice;
-}
-
-PortError ChosenDeviceWaveIn::open(unsigned device, const PcmFormat& format, PortHandler handler,
-                                   std::unique_ptr<WaveInPort>& port)
-{
-    const auto mapped = map(device);
-    return mapped ? inner_->open(*mapped, format, std::move(handler), port) : PortError::noDevice;
 }
 
 } // namespace sg::audio

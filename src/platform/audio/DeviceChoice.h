@@ -2,7 +2,6 @@
 
 #include "WaveInPort.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,25 +17,8 @@ namespace sg::audio {
 // `error` set when it names none.
 [[nodiscard]] std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& choice,
                                                     std::string& error);
-
-// A system whose device 0 is the chosen input; every other number passes
-// through. The choice is resolved at each query and open, so an input named
-// by NAME is found again after it was unplugged and plugged back.
-class ChosenDeviceWaveIn final : public WaveInSystem {
-public:
-    ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice);
-
-    unsigned deviceCount() override;
-    std::vector<InputDevice> devices() override;
-    PortError queryFormat(unsigned device, const PcmFormat& format) override;
-    PortError open(unsigned device, const PcmFormat& format, PortHandler handler,
-                   std::unique_ptr<WaveInPort>& port) override;
-
-private:
-    std::optional<unsigned> map(unsigned device);
-
-    std::unique_ptr<WaveInSystem> inner_;
-    const std::string choice_;
-};
+// The same within `devices`, a list in device-number order; asks no server.
+[[nodiscard]] std::optional<unsigned> resolveDevice(const std::vector<InputDevice>& devices, const std::string& choice,
+                                                    std::string& error);
 
 } // namespace sg::audio
