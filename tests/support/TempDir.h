@@ -1,5 +1,8 @@
 #pragma once
 
+// Where a test keeps its files and what environment it gives: a temporary
+// folder, environment variables set for a while, and a home of its own.
+
 #include <filesystem>
 #include <optional>
 #include <string>
