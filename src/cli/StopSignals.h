@@ -19,7 +19,6 @@ public:
     // Waits up to `timeout` for one of them; true once one has come.
     bool waitFor(std::chrono::milliseconds timeout);
     [[nodiscard]] bool requested() const { return signal_ != 0; }
-    [[nodiscard]] int signalNumber() const { return signal_; }
 
 private:
     sigset_t stopSet_;

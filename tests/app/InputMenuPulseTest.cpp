@@ -2,13 +2,18 @@
 // click on 画板1 lists the inputs as `songguo-mic devices` prints them, and a
 // pick moves both monitoring streams of this process to the picked source
 // within a second, as the server's source outputs show.
+#include "ChildProcess.h"
 #include "InputTestKit.h"
+#include "TempDir.h"
 #include "platform/audio/PulseWaveIn.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <chrono>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,13 +21,15 @@ using namespace sg;
 
 namespace {
 
+// What `program` prints; "<failed>" when it fails. Run in a home of its own.
 QString runTool(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
-        return QStringLiteral("<failed>");
-    return QString::fromUtf8(process.readAllStandardOutput());
+    std::vector<std::string> argv{program.toStdString()};
+    for (const QString& argument : arguments)
+        argv.push_back(argument.toStdString());
+    const sg::test::TestHome home;
+    const sg::test::ProcessResult result = sg::test::runProgram(argv, home.environment(), std::chrono::seconds(10));
+    return result.exitCode == 0 ? QString::fromStdString(result.out) : QStringLiteral("<failed>");
 }
 
 // The descriptions and names `songguo-mic devices` prints, in its order.
@@ -88,7 +95,7 @@ private slots:
         QVERIFY2(printed.size() >= 4, "devices printed fewer inputs than the test server has");
 
         audio::PulseWaveIn pulse;
-        test::RecorderFixture fixture(&pulse);
+        test::WindowFixture fixture({.system = &pulse});
         QTRY_COMPARE_WITH_TIMEOUT(sourcesOfThisProcess().size(), 2, 5000);
         const QString defaultName = printed.first().second;
         QCOMPARE(sourcesOfThisProcess(), QStringList({defaultName, defaultName}));
@@ -97,10 +104,10 @@ private slots:
         ui::Canvas* canvas = fixture.form().canvas(QStringLiteral("画板1"));
         QTRY_VERIFY_WITH_TIMEOUT(canvas->isVisible(), 5000);
         const QPoint click = canvas->mapToGlobal(canvas->rect().center());
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"),
-                      {"mousemove", "--sync", QString::number(click.x()), QString::number(click.y()), "click", "3"});
-        QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 5000);
+        auto xdotool = sg::test::ChildProcess::start(
+            {"xdotool", "mousemove", "--sync", std::to_string(click.x()), std::to_string(click.y()), "click", "3"});
+        QVERIFY(xdotool);
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool->waitFor(std::chrono::milliseconds(0)).has_value(), 5000);
         QMenu* menu = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((menu = canvas->findChild<QMenu*>(QStringLiteral("choiceMenu"))) && menu->isVisible(),
                                  5000);

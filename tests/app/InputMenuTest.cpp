@@ -24,7 +24,7 @@ private slots:
     void entriesFollowDeviceNumbers()
     {
         ListedInput input(test::threeInputs());
-        test::RecorderFixture fixture(&input);
+        test::WindowFixture fixture({.system = &input});
         QMenu* menu = test::openInputMenu(*fixture.window);
         QVERIFY(menu);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("输入设备"));
@@ -35,7 +35,7 @@ private slots:
     void pickMovesBothStreamsAndTheNextTake()
     {
         ListedInput input(test::threeInputs());
-        test::RecorderFixture fixture(&input);
+        test::WindowFixture fixture({.system = &input});
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-b"));
         QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-b"));
 
@@ -58,7 +58,7 @@ private slots:
     void pickDuringTakeKeepsTheTakesInput()
     {
         ListedInput input(test::threeInputs());
-        test::RecorderFixture fixture(&input);
+        test::WindowFixture fixture({.system = &input});
         fixture.click(kStartButton);
         QVERIFY(fixture.window->state().takeInProgress());
         QMenu* menu = test::openInputMenu(*fixture.window);
@@ -74,11 +74,11 @@ private slots:
     void pickSurvivesRestart()
     {
         ListedInput input(test::threeInputs());
-        test::RecorderFixture fixture(&input);
+        test::WindowFixture fixture({.system = &input});
         QMenu* menu = test::openInputMenu(*fixture.window);
         QVERIFY(menu);
         QVERIFY(test::pickEntry(*menu, QStringLiteral("Mic A")));
-        QVERIFY(QFile::exists(fixture.home.path() + QStringLiteral("/config/songguo-mic/input.ini")));
+        QVERIFY(QFile::exists(fixture.homeFile(QStringLiteral(".config/songguo-mic/input.ini"))));
 
         restart(fixture, input);
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
@@ -91,7 +91,7 @@ private slots:
     void absentRememberedInputFallsBackToDefault()
     {
         ListedInput input(test::threeInputs());
-        test::RecorderFixture fixture(&input);
+        test::WindowFixture fixture({.system = &input});
         app::rememberInput({"usb-mic", "USB Mic"});
         restart(fixture, input);
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-b"));
@@ -113,7 +113,7 @@ private slots:
     void deviceOptionOverridesTheRememberedPickForOneRun()
     {
         ListedInput input(test::threeInputs());
-        test::RecorderFixture fixture(&input);
+        test::WindowFixture fixture({.system = &input});
         app::rememberInput({"mic-a", "Mic A"});
         restart(fixture, input, std::string("monitor"));
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("out.monitor"));
@@ -128,7 +128,7 @@ private slots:
     }
 
 private:
-    static void restart(test::RecorderFixture& fixture, ListedInput& input,
+    static void restart(test::WindowFixture& fixture, ListedInput& input,
                         std::optional<std::string> deviceOverride = std::nullopt)
     {
         fixture.window.reset();

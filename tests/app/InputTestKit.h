@@ -3,7 +3,7 @@
 // and the helpers that open and read the menu on 画板1.
 #pragma once
 
-#include "RecorderFixture.h"
+#include "WindowFixture.h"
 #include "platform/audio/DeviceChoice.h"
 #include "platform/audio/PcmFormat.h"
 #include "platform/ui/Canvas.h"

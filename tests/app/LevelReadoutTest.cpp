@@ -22,7 +22,7 @@ const QString kDisplayTimer = QStringLiteral("时钟1");
 // Two seconds of the signal, with a display tick after each new block the
 // level monitor stored: more than the readout's second, so what came before
 // has gone out of it.
-void feedAndTick(test::RecorderFixture& fixture)
+void feedAndTick(test::WindowFixture& fixture)
 {
     for (int i = 0; i < 10; ++i) {
         const std::uint64_t before = fixture.window->levelMonitor().BlocksStored();
@@ -76,7 +76,7 @@ private slots:
         QFETCH(double, rms);
         QFETCH(bool, clipped);
         QFETCH(QString, verdict);
-        test::RecorderFixture fixture;
+        test::WindowFixture fixture;
         // What was heard before goes out of the readout within its second.
         fixture.input.setSignal(audio::SignalSource::square(50.0, 1.0));
         feedAndTick(fixture);
@@ -94,7 +94,7 @@ private slots:
 
     void hoverShowsTheReadoutAndTicksRenewIt()
     {
-        test::RecorderFixture fixture;
+        test::WindowFixture fixture;
         fixture.input.setSignal(audio::SignalSource::sine(1000.0, 0.5));
         feedAndTick(fixture);
         ui::Canvas* canvas = fixture.form().canvas(QStringLiteral("画板1"));
@@ -115,7 +115,7 @@ private slots:
     {
         audio::SimulatedWaveIn none;
         none.setDeviceCount(0);
-        test::RecorderFixture fixture(&none);
+        test::WindowFixture fixture({.system = &none});
         for (int i = 0; i < 3; ++i)
             fixture.form().fireTick(kDisplayTimer);
         const QString text = app::levelReadoutText(*fixture.window);

@@ -6,16 +6,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 using e2e::run;
 using e2e::runTool;
-using e2e::stopProcess;
 
 const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
 const QRect kCanvas(0, 0, 490, 152); // 画板1 in the client area
@@ -55,60 +52,39 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QTemporaryDir home_;
-    QProcess tone_;
-    QProcess program_;
+    sg::test::TestHome home_;
+    std::optional<sg::test::ChildProcess> tone_;
+    std::optional<sg::test::ChildProcess> program_;
 };
 
 void MonitoringDisplayTest::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("SONGGUO_TEST_PULSE") || qEnvironmentVariableIsEmpty("SONGGUO_TEST_DISPLAY"))
         QSKIP("needs the test sound server and display (run through scripts/test-servers.sh)");
-    QVERIFY(home_.isValid());
-    QVERIFY(QDir(home_.path()).mkpath(QStringLiteral("tmp")));
 }
 
 void MonitoringDisplayTest::toneShowsGreenBars()
 {
-    const QString toneFile = home_.filePath(QStringLiteral("tone.wav"));
+    const QString toneFile = QString::fromStdString((home_ / "tone.wav").string());
     QVERIFY(runTool(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", "-b", "16", toneFile, "synth", "20", "sine",
                                             "440", "gain", "-3"}));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), home_.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("TMPDIR"), home_.filePath(QStringLiteral("tmp")));
-    program_.setProcessEnvironment(environment);
-    program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer sinceStart;
     sinceStart.start();
-    program_.start(QStringLiteral(SONGGUO_MIC_PATH), {});
-    QVERIFY(program_.waitForStarted());
-
-    QString window;
-    while (window.isEmpty() && sinceStart.elapsed() < 10000) {
-        runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + kTitle + "$"}, &window);
-        window = window.section(QLatin1Char('\n'), 0, 0).trimmed();
-        if (window.isEmpty())
-            QTest::qWait(50);
-    }
+    program_ = e2e::startProgram(home_);
+    QVERIFY(program_);
+    const QString window = e2e::waitForWindow(kTitle);
     QVERIFY2(!window.isEmpty(), "the window did not appear");
     const qint64 shownAfter = sinceStart.elapsed();
 
-    const QString shotPath = home_.filePath(QStringLiteral("window.png"));
-    const auto screenshot = [&]() -> QImage {
-        if (!runTool(QStringLiteral("import"), {"-window", window, shotPath}))
-            return {};
-        return QImage(shotPath).convertToFormat(QImage::Format_RGB32);
-    };
+    const QString shotPath = QString::fromStdString((home_ / "window.png").string());
+    const auto screenshot = [&] { return e2e::windowShot(window, shotPath); };
 
     // Silence first: the monitoring draws the centre line and no bar.
     QImage shot;
     while (sinceStart.elapsed() < 10000) {
         shot = screenshot();
-        if (!shot.isNull() && shot.pixel(245, kCentreRow) == qRgb(0, 255, 0))
+        if (e2e::showsCentreLine(shot))
             break;
         QTest::qWait(50);
     }
@@ -116,11 +92,10 @@ void MonitoringDisplayTest::toneShowsGreenBars()
     QCOMPARE(greenOffCentre(shot).pixels, 0);
 
     // Then the tone; screenshots until the canvas shows its bars.
-    tone_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer sinceTone;
     sinceTone.start();
-    tone_.start(QStringLiteral("paplay"), {toneFile});
-    QVERIFY(tone_.waitForStarted());
+    tone_ = e2e::startTool(QStringLiteral("paplay"), {toneFile});
+    QVERIFY(tone_);
     GreenCount green;
     while (sinceTone.elapsed() < 10000) {
         shot = screenshot();
@@ -142,8 +117,8 @@ void MonitoringDisplayTest::toneShowsGreenBars()
 
 void MonitoringDisplayTest::cleanupTestCase()
 {
-    stopProcess(program_);
-    stopProcess(tone_);
+    program_.reset(); // SIGTERM by pid, waited for
+    tone_.reset();
 }
 
 QTEST_GUILESS_MAIN(MonitoringDisplayTest)

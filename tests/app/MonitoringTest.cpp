@@ -1,7 +1,8 @@
 // Live monitoring and the waveform picture, offscreen on the simulated input:
 // the bar arithmetic, exact pixels of 画板1 for chosen input blocks, and the
 // start and the 60-tick restart of monitoring.
-#include "RecordingSoundPlayer.h"
+#include "TempDir.h"
+#include "WindowFixture.h"
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "app/WaveformMath.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -43,27 +43,11 @@ constexpr int kBlock = monitor::WaveInForm::kSampleCount;
 
 using Block = std::vector<std::int16_t>;
 
-// The window on a simulated input, monitoring once shown. 时钟4 is stopped
-// so that only the ticks a test fires count.
-struct Fixture {
-    audio::SimulatedWaveIn input;
-    audio::RecordingSoundPlayer sounds;
-    std::unique_ptr<app::RecorderWindow> window;
-
-    explicit Fixture(unsigned devices = 1)
-    {
-        input.setDeviceCount(devices);
-        window = std::make_unique<app::RecorderWindow>(input, sounds);
-        window->show();
-        form().setPeriod(kRestartTimer, 0);
-    }
-    ~Fixture() { window.reset(); }
-    Fixture(const Fixture&) = delete;
-    Fixture& operator=(const Fixture&) = delete;
-
-    ui::Form& form() { return window->form(); }
-    record::WaveRecord& recorder() { return window->recorder(); }
-    ui::Canvas& canvas(const QString& name) { return *form().canvas(name); }
+// The window on a simulated input, monitoring once shown, in the home the
+// test case keeps for all its windows. 时钟4 is stopped so that only the
+// ticks a test fires count.
+struct Fixture : test::WindowFixture {
+    explicit Fixture(unsigned devices = 1) : WindowFixture({.devices = devices, .ownHome = false}) {}
 
     // Feeds `block` until the level monitor holds it (a block pushed while
     // the monitor is handing its buffer back is dropped, so push again).
@@ -187,19 +171,13 @@ private slots:
     void missingInputIsLookedForOnEveryTick();
 
 private:
-    QTemporaryDir home_;
+    std::optional<test::ScopedTestHome> home_;
 };
 
 void MonitoringTest::initTestCase()
 {
-    QVERIFY(home_.isValid());
-    const QByteArray root = home_.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("TMPDIR", root + "/tmp");
-    QVERIFY(QDir().mkpath(home_.path() + "/tmp"));
-    QVERIFY(fixedCounterFile().startsWith(home_.path() + "/data/"));
+    home_.emplace();
+    QVERIFY(fixedCounterFile().startsWith(QString::fromStdString((*home_ / ".local/share/").string())));
 }
 
 void MonitoringTest::init()

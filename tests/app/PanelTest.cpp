@@ -2,7 +2,8 @@
 // input: the record/pause/continue state machine with its titles, stop, the
 // display buttons, the height toggle, the list box with its delete label, and
 // the about box.
-#include "PanelTestWindow.h"
+#include "PanelActions.h"
+#include "WindowFixture.h"
 
 #include "platform/shell/MediaPlay.h"
 #include "platform/shell/MessageBox.h"
@@ -20,7 +21,6 @@
 
 using namespace sg;
 using test::doubleClick;
-using test::PanelTestWindow;
 
 namespace {
 
@@ -77,7 +77,7 @@ void breakDevice(audio::SimulatedWaveIn& input, const QString& fault)
 class PanelTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { window_.emplace(); }
+    void init() { window_.emplace(test::WindowOptions{.show = false}); }
     void cleanup() { window_.reset(); }
 
     void recordButton_data();
@@ -98,10 +98,10 @@ private slots:
     void aboutBox();
 
 private:
-    ui::Form& form() { return window_->window().form(); }
-    app::RecorderWindow& window() { return window_->window(); }
+    ui::Form& form() { return window_->form(); }
+    app::RecorderWindow& window() { return *window_->window; }
 
-    std::optional<PanelTestWindow> window_;
+    std::optional<test::WindowFixture> window_;
 };
 
 void PanelTest::recordButton_data()
@@ -141,7 +141,7 @@ void PanelTest::recordButton()
     QFETCH(bool, recording);
     QFETCH(bool, panelRecording);
 
-    breakDevice(window_->input(), fault);
+    breakDevice(window_->input, fault);
     form().setCaption("按钮录音", caption);
     form().setPeriod("时钟1", kUntouchedPeriod);
     click(form(), "按钮录音");
@@ -281,7 +281,7 @@ void PanelTest::displayButtons()
     QFETCH(int, period);
     QFETCH(bool, recording);
 
-    breakDevice(window_->input(), fault);
+    breakDevice(window_->input, fault);
     form().setPeriod("时钟1", kUntouchedPeriod);
     const QString title = form().title();
     QTest::mouseClick(form().widget(button), Qt::LeftButton);
@@ -401,10 +401,10 @@ void PanelTest::emptyListDeleteAndDoubleClickDoNothing()
 
 void PanelTest::doubleClickOpensTheFocusedItem()
 {
-    const QString tone = window_->home().filePath("tone.wav");
+    const QString tone = window_->homeFile("tone.wav");
     QVERIFY(test::writeToneWav(tone, 0.2));
     form().window()->show();
-    form().addItem("列表框1", window_->home().filePath("missing.wav"));
+    form().addItem("列表框1", window_->homeFile("missing.wav"));
     form().addItem("列表框1", tone);
     QListWidget& list = fileList(form());
 

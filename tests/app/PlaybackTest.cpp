@@ -1,6 +1,9 @@
 // Playback of the last recording with 按钮4 and the recordings folder with
 // 按钮6, on a sound player that only remembers what it was asked.
-#include "RecorderFixture.h"
+#include "WavHeader.h"
+#include "WindowFixture.h"
+#include "app/TakeCounter.h"
+#include "platform/shell/SpecialFolders.h"
 
 #include <QApplication>
 #include <QTest>
@@ -58,7 +61,7 @@ void PlaybackTest::playLastRecording()
     QFETCH(QString, ini);
     QFETCH(QString, file);
     QFETCH(bool, plays);
-    test::RecorderFixture f;
+    test::WindowFixture f;
     if (ini != "-")
         f.writeIni(QStringLiteral("[config]\nconfig=%1\n").arg(ini));
     const QString path = f.recordFolder() + '/' + file;
@@ -101,7 +104,7 @@ void PlaybackTest::playLastRecording()
 // own; starting never waits for the first to end.
 void PlaybackTest::playsTheTakeJustRecorded()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.click(kRecordButton);
     f.feed(100ms);
     f.click(kRecordButton);
@@ -115,7 +118,7 @@ void PlaybackTest::playsTheTakeJustRecorded()
 
 void PlaybackTest::anyOtherCaptionStops()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.form().setCaption(kPlayButton, kPlay + ' ');
     f.click(kPlayButton);
     QCOMPARE(f.caption(kPlayButton), kPlay);
@@ -127,9 +130,9 @@ void PlaybackTest::anyOtherCaptionStops()
 // The desktop's Record folder, whether it exists or not; nothing is created.
 void PlaybackTest::folderButtonShowsRecordFolder()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.click(kFolderButton);
-    QCOMPARE(f.openedFolders, QStringList{f.home.path() + "/Desktop/Record"});
+    QCOMPARE(f.openedFolders, QStringList{f.homePath() + "/Desktop/Record"});
     QVERIFY(!QFileInfo::exists(f.recordFolder()));
 }
 

@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -20,7 +18,6 @@ namespace {
 
 using e2e::run;
 using e2e::runTool;
-using e2e::stopProcess;
 
 const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
 
@@ -56,10 +53,11 @@ private slots:
 private:
     bool click(const QPoint& point);
 
-    QTemporaryDir home_;
-    QProcess tone_;   // sox rendering the tone
-    QProcess player_; // paplay playing it into the sink
-    QProcess program_;
+    QString path(const char* name) const { return QString::fromStdString((home_ / name).string()); }
+
+    sg::test::TestHome home_;
+    std::optional<sg::test::ChildProcess> player_; // paplay playing the tone into the sink
+    std::optional<sg::test::ChildProcess> program_;
     QString window_;
 };
 
@@ -67,15 +65,13 @@ void RecordingEndToEndTest::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("SONGGUO_TEST_PULSE") || qEnvironmentVariableIsEmpty("SONGGUO_TEST_DISPLAY"))
         QSKIP("needs the test audio server and display (run through scripts/test-servers.sh)");
-    QVERIFY(home_.isValid());
-    QVERIFY(QDir().mkpath(home_.filePath("tmp")));
 }
 
 bool RecordingEndToEndTest::click(const QPoint& point)
 {
-    return QProcess::execute("xdotool", {"mousemove", "--window", window_, QString::number(point.x()),
-                                         QString::number(point.y())}) == 0 &&
-           QProcess::execute("xdotool", {"click", "1"}) == 0;
+    return runTool("xdotool",
+                   {"mousemove", "--window", window_, QString::number(point.x()), QString::number(point.y())}) &&
+           runTool("xdotool", {"click", "1"});
 }
 
 void RecordingEndToEndTest::recordSaveAndPlayBack()
@@ -85,40 +81,30 @@ void RecordingEndToEndTest::recordSaveAndPlayBack()
     sg::test::ToneCapture sink;
     QVERIFY2(sink.ok(), sink.error().c_str());
     QVERIFY(sink.waitUntilSteady(10s));
-    tone_.setStandardOutputProcess(&player_);
-    tone_.start("sox", {"-n", "-t", "wav", "-", "synth", "30", "sine", "1000", "gain", "-6"});
-    player_.start("paplay", {});
-    QVERIFY(tone_.waitForStarted() && player_.waitForStarted());
+    const QString tone = path("tone.wav");
+    QVERIFY(runTool("sox",
+                    {"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "30", "sine", "1000", "gain", "-6"}));
+    player_ = e2e::startTool("paplay", {tone});
+    QVERIFY(player_);
     QVERIFY(sink.waitForTone(1000.0, 10s));
 
     // The program in a home of its own, without a Desktop folder yet.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("HOME", home_.path());
-    environment.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-    environment.insert("XDG_DATA_HOME", home_.filePath("data"));
-    environment.insert("TMPDIR", home_.filePath("tmp"));
-    program_.setProcessEnvironment(environment);
-    program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    program_.start(QStringLiteral(SONGGUO_MIC_PATH), {});
-    QVERIFY(program_.waitForStarted());
-    for (int i = 0; i < 200 && window_.isEmpty(); ++i) {
-        window_ = run("xdotool", {"search", "--onlyvisible", "--name", "^" + kTitle + "$"}).section('\n', 0, 0);
-        if (window_.isEmpty())
-            QTest::qWait(50);
-    }
+    program_ = e2e::startProgram(home_);
+    QVERIFY(program_);
+    window_ = e2e::waitForWindow(kTitle);
     QVERIFY2(!window_.isEmpty(), "the window did not appear");
-    QTest::qWait(2000); // framed, sized and monitoring
+    const QString shotPath = path("window.png");
+    QTRY_VERIFY_WITH_TIMEOUT(e2e::showsCentreLine(e2e::windowShot(window_, shotPath)), 10000);
 
-    const QString take = home_.filePath("Desktop/Record/1.wav");
+    const QString take = path("Desktop/Record/1.wav");
     QElapsedTimer between;
     QVERIFY(click(kRecordButton));
     between.start();
-    QTest::qWait(3000);
+    QTest::qWait(3000); // the length of the take
     QVERIFY(click(kRecordButton));
     const double elapsed = between.elapsed() / 1000.0;
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(take), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home_.filePath("tmp/Record.ini")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("tmp/Record.ini")), 5000);
 
     const QStringList facts = run("python3", {"-c", kCheckTake, take}).split(' ');
     QCOMPARE(facts.size(), 6);
@@ -137,22 +123,22 @@ void RecordingEndToEndTest::recordSaveAndPlayBack()
 
     // Playback: the sink is silent once the tone has stopped, then carries
     // the take after 按钮4.
-    stopProcess(player_);
-    stopProcess(tone_);
-    QTest::qWait(1000);
+    player_.reset(); // SIGTERM by pid, waited for
+    const auto toneInLast500ms = [&] {
+        const auto now = sg::test::ToneCapture::Clock::now();
+        return sg::test::ToneCapture::toneBlocks(sink.samples(now - 500ms, now), 1000.0);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(toneInLast500ms(), 0, 5000);
     const auto beforeClick = sg::test::ToneCapture::Clock::now();
-    QCOMPARE(sg::test::ToneCapture::toneBlocks(sink.samples(beforeClick - 500ms, beforeClick), 1000.0), 0);
     QVERIFY(click(kPlayButton));
-    QTest::qWait(2000);
-    const int heard = sg::test::ToneCapture::toneBlocks(sink.samples(beforeClick), 1000.0);
-    QVERIFY2(heard >= 10, qPrintable(QString::number(heard)));
+    const auto heard = [&] { return sg::test::ToneCapture::toneBlocks(sink.samples(beforeClick), 1000.0); };
+    QTRY_VERIFY2_WITH_TIMEOUT(heard() >= 10, qPrintable(QString::number(heard())), 5000);
 }
 
 void RecordingEndToEndTest::cleanupTestCase()
 {
-    stopProcess(program_);
-    stopProcess(player_);
-    stopProcess(tone_);
+    program_.reset(); // SIGTERM by pid, waited for
+    player_.reset();
 }
 
 QTEST_GUILESS_MAIN(RecordingEndToEndTest)

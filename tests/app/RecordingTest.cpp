@@ -1,13 +1,18 @@
 // Recording with 按钮1 on the simulated input: numbering of the saved takes
 // and Record.ini, saves that fail, starts that fail, the counters, the
 // caption rule and the enabled states.
-#include "RecorderFixture.h"
+#include "WavHeader.h"
+#include "WindowFixture.h"
+#include "app/TakeCounter.h"
+#include "platform/shell/SpecialFolders.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTest>
 
 #include <chrono>
+#include <span>
+#include <string>
 
 using namespace sg;
 using namespace std::chrono_literals;
@@ -29,7 +34,7 @@ const QString kReady = QStringLiteral("准备就绪.....");
 constexpr std::uint32_t kBytesPerSecond = 176400; // 2 ch x 44100 Hz x 16 bit
 
 // The buttons as a stop (or a start that failed) leaves them.
-void verifyStoppedButtons(test::RecorderFixture& f)
+void verifyStoppedButtons(test::WindowFixture& f)
 {
     QVERIFY(f.enabled(kRecordButton));
     QVERIFY(!f.enabled(kStopButton));
@@ -40,15 +45,16 @@ void verifyStoppedButtons(test::RecorderFixture& f)
 
 // Checks the take at `path`: 2 ch, 44100 Hz, 16 bit, `bytes` of sound that
 // is not silence.
-void verifyTake(test::RecorderFixture& f, const QString& path, std::uint32_t bytes)
+void verifyTake(test::WindowFixture& f, const QString& path, std::uint32_t bytes)
 {
     const QByteArray file = f.readAll(path);
-    const test::WavHeader header = test::parseWavHeader(file);
-    QVERIFY2(header.valid, qPrintable(path));
-    QCOMPARE(header.channels, 2);
-    QCOMPARE(header.rate, 44100);
-    QCOMPARE(header.bits, 16);
-    QCOMPARE(header.dataBytes, bytes);
+    std::string error;
+    const auto header = test::parseWavHeader(std::as_bytes(std::span(file.data(), file.size())), error);
+    QVERIFY2(header, qPrintable(path + ": " + QString::fromStdString(error)));
+    QCOMPARE(header->channels, 2);
+    QCOMPARE(header->sampleRate, 44100);
+    QCOMPARE(header->bitsPerSample, 16);
+    QCOMPARE(header->dataBytes, bytes);
     QVERIFY(file.mid(44).count('\0') < file.size() / 2); // the sine, not silence
 }
 
@@ -129,7 +135,7 @@ void RecordingTest::takeNumbering()
     QFETCH(QStringList, existing);
     QFETCH(QString, saved);
     QFETCH(QString, stored);
-    test::RecorderFixture f;
+    test::WindowFixture f;
     if (ini != "-")
         f.writeIni(QStringLiteral("[config]\nconfig=%1\n").arg(ini));
     QVERIFY(QDir().mkpath(f.recordFolder()));
@@ -176,11 +182,11 @@ void RecordingTest::failedSave()
     QFETCH(QString, ini);
     QFETCH(QString, blocker);
     QFETCH(QString, target);
-    test::RecorderFixture f;
+    test::WindowFixture f;
     if (ini != "-")
         f.writeIni(QStringLiteral("[config]\nconfig=%1\n").arg(ini));
     const QByteArray iniBefore = f.readAll(f.iniPath());
-    const QString blockerPath = f.home.path() + '/' + blocker;
+    const QString blockerPath = f.homePath() + '/' + blocker;
     QVERIFY(QDir().mkpath(QFileInfo(blockerPath).path()));
     {
         QFile file(blockerPath);
@@ -192,13 +198,13 @@ void RecordingTest::failedSave()
     f.click(kRecordButton);
 
     QCOMPARE(f.messages.size(), 1);
-    QVERIFY2(f.messages[0].contains(f.home.path() + '/' + target), qPrintable(f.messages[0]));
+    QVERIFY2(f.messages[0].contains(f.homePath() + '/' + target), qPrintable(f.messages[0]));
     QVERIFY2(f.messages[0].contains(QStringLiteral("Not a directory")), qPrintable(f.messages[0]));
     QCOMPARE(f.recorder().TakeFrames(), 44100u * 3 / 10); // the take is kept
     // ... and written to the home folder under a name of its own.
-    const QStringList rescued = QDir(f.home.path()).entryList({QStringLiteral("songguo-mic-*.wav")}, QDir::Files);
+    const QStringList rescued = QDir(f.homePath()).entryList({QStringLiteral("songguo-mic-*.wav")}, QDir::Files);
     QCOMPARE(rescued.size(), 1);
-    const QString rescuePath = f.home.path() + '/' + rescued[0];
+    const QString rescuePath = f.homePath() + '/' + rescued[0];
     verifyTake(f, rescuePath, kBytesPerSecond * 3 / 10);
     QVERIFY2(f.messages[0].contains(QStringLiteral("录音已另存为：") + rescuePath), qPrintable(f.messages[0]));
     QCOMPARE(f.readAll(f.iniPath()), iniBefore);
@@ -214,7 +220,7 @@ void RecordingTest::failedSave()
     f.click(kRecordButton);
     f.feed(200ms);
     f.click(kRecordButton);
-    verifyTake(f, f.home.path() + '/' + target, kBytesPerSecond / 5);
+    verifyTake(f, f.homePath() + '/' + target, kBytesPerSecond / 5);
     QCOMPARE(f.messages.size(), 1);
     QCOMPARE(f.caption(kStatus), kReady);
 }
@@ -240,7 +246,7 @@ void RecordingTest::failedStart()
     QFETCH(QString, cause);
     QFETCH(QString, unsaid);
     NoAudioServer noServer;
-    test::RecorderFixture f(fault == 3 ? &noServer : nullptr);
+    test::WindowFixture f({.system = fault == 3 ? &noServer : nullptr});
     f.writeIni("[config]\nconfig=4\n");
     const QByteArray iniBefore = f.readAll(f.iniPath());
     if (fault == 0)
@@ -273,7 +279,7 @@ void RecordingTest::failedStart()
 
 void RecordingTest::lostDeviceKeepsTheTake()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.click(kRecordButton);
     f.feed(400ms);
     f.input.loseDevice();
@@ -293,7 +299,7 @@ void RecordingTest::lostDeviceKeepsTheTake()
 // take any more, so the next restart tick brings monitoring back.
 void RecordingTest::panelTakeThenButton1TakeLetsMonitoringResume()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.click(QStringLiteral("按钮录音"));
     QVERIFY(f.window->state().panelTakeInProgress());
     f.click(kRecordButton);
@@ -324,7 +330,7 @@ void RecordingTest::panelButtonsLeaveTheButton1TakeWhole_data()
 void RecordingTest::panelButtonsLeaveTheButton1TakeWhole()
 {
     QFETCH(QString, button);
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.click(kRecordButton);
     f.feed(500ms);
     f.click(button);
@@ -339,7 +345,7 @@ void RecordingTest::panelButtonsLeaveTheButton1TakeWhole()
 
 void RecordingTest::countersContinueAcrossRecordings()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     ui::Form& form = f.form();
     QCOMPARE(f.caption(kSizeLabel), QStringLiteral("0 kb"));
     QCOMPARE(f.caption(kSecondsLabel), QStringLiteral("0 s"));
@@ -401,7 +407,7 @@ void RecordingTest::captionRule()
 {
     QFETCH(QString, caption);
     QFETCH(bool, starts);
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.form().setCaption(kRecordButton, caption);
     f.click(kRecordButton);
     QCOMPARE(f.window->state().buttonTakeInProgress(), starts);

@@ -2,6 +2,7 @@
 // XDG_CACHE_HOME, keep counters of their own, and a Record.ini of another
 // user is neither read nor written.
 #include "app/TakeCounter.h"
+#include "TempDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,34 +19,7 @@ using namespace sg;
 
 namespace {
 
-// Sets environment variables for the life of the object.
-class Environment {
-public:
-    Environment() = default;
-    ~Environment()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                qputenv(it->first, *it->second);
-            else
-                qunsetenv(it->first);
-        }
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-    void set(const char* name, const QByteArray& value)
-    {
-        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
-};
+using Environment = sg::test::ScopedEnv;
 
 QByteArray readAll(const QString& path)
 {
@@ -62,7 +36,7 @@ private slots:
     {
         home_.emplace();
         environment_.emplace();
-        environment_->set("HOME", home_->path().toUtf8());
+        environment_->set("HOME", home_->path().toStdString());
         environment_->set("TMPDIR", {});
         environment_->set("XDG_CACHE_HOME", {});
     }

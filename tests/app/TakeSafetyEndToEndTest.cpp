@@ -19,7 +19,19 @@
 namespace {
 
 using e2e::run;
-using e2e::stopProcess;
+
+// Ends a window this test started (it runs as a QProcess so the test can
+// signal it): SIGTERM, then SIGKILL if it does not go.
+void stopProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
 
 const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
 // 按钮1's centre in the client area (分组框3 at (3, 153), buttons 64 x 32).

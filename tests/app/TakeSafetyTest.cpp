@@ -3,8 +3,9 @@
 // killed window left are recovered as numbered takes at the next start; a
 // take no folder accepts keeps its spool; a full disk during the take is
 // reported at once and costs no audio.
-#include "RecorderFixture.h"
 #include "WavBytes.h"
+#include "WavHeader.h"
+#include "WindowFixture.h"
 
 #include "app/Handlers.h"
 
@@ -35,21 +36,24 @@ ino_t inodeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-QString spoolFolder(test::RecorderFixture& f)
+QString spoolFolder(test::WindowFixture& f)
 {
-    return f.home.path() + QStringLiteral("/state/songguo-mic/spool");
+    return f.homePath() + QStringLiteral("/.local/state/songguo-mic/spool");
 }
 
-QStringList spools(test::RecorderFixture& f)
+QStringList spools(test::WindowFixture& f)
 {
     return QDir(spoolFolder(f)).entryList({QStringLiteral("*.spool")}, QDir::Files | QDir::Hidden);
 }
 
 // The data bytes of the WAV at `path`, -1 when it is not a valid canonical WAV.
-qint64 takeBytes(test::RecorderFixture& f, const QString& path)
+qint64 takeBytes(test::WindowFixture& f, const QString& path)
 {
-    const test::WavHeader header = test::parseWavHeader(f.readAll(path));
-    return header.valid ? header.dataBytes : -1;
+    const QByteArray file = f.readAll(path);
+    std::string error;
+    const auto header =
+        test::parseWavHeader(std::span(reinterpret_cast<const std::byte*>(file.constData()), file.size()), error);
+    return header ? header->dataBytes : -1;
 }
 
 // A spool as a killed window leaves it: the header written at its start
@@ -97,7 +101,7 @@ private slots:
 
 void TakeSafetyTest::takeSpoolsAndItsSaveRenamesTheSpool()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.click(kRecordButton);
     f.feed(300ms);
     const QStringList during = spools(f);
@@ -116,7 +120,7 @@ void TakeSafetyTest::takeSpoolsAndItsSaveRenamesTheSpool()
 // The monitoring capture and the panel's take are never kept: no spool.
 void TakeSafetyTest::otherCapturesNeverSpool()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.feed(200ms);
     QVERIFY(spools(f).isEmpty());
     f.click(QStringLiteral("按钮录音"));
@@ -146,7 +150,7 @@ void TakeSafetyTest::closingSavesTheRunningTake_data()
 void TakeSafetyTest::closingSavesTheRunningTake()
 {
     QFETCH(QString, how);
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.writeIni(QStringLiteral("[config]\nconfig=4\n"));
     f.click(kRecordButton);
     f.feed(400ms);
@@ -176,7 +180,7 @@ void TakeSafetyTest::closingSavesTheRunningTake()
 
 void TakeSafetyTest::closingWithoutATakeWritesNothing()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     f.feed(200ms);
     f.form().window()->close();
     ::raise(SIGTERM);
@@ -212,7 +216,7 @@ void TakeSafetyTest::recoveryAtStart()
     QFETCH(QString, ini);
     QFETCH(QString, expected);
     QFETCH(std::uint32_t, expectedBytes);
-    test::RecorderFixture f;
+    test::WindowFixture f;
     if (!ini.isEmpty())
         f.writeIni(ini);
     QVERIFY(QDir().mkpath(f.recordFolder()));
@@ -240,7 +244,7 @@ void TakeSafetyTest::recoveryAtStart()
 
 void TakeSafetyTest::recoveryLeavesALiveSpoolAlone()
 {
-    test::RecorderFixture f;
+    test::WindowFixture f;
     const QString path = spoolFolder(f) + QStringLiteral("/take-1-0.spool");
     writeSpool(path, 4000);
     QFile held(path);
@@ -256,8 +260,8 @@ void TakeSafetyTest::recoveryLeavesALiveSpoolAlone()
 // spool stays, the message says where, and the next start recovers it.
 void TakeSafetyTest::takeNoFolderAcceptsKeepsItsSpool()
 {
-    test::RecorderFixture f;
-    const QString blocker = f.home.path() + QStringLiteral("/blocker");
+    test::WindowFixture f;
+    const QString blocker = f.homePath() + QStringLiteral("/blocker");
     QFile(blocker).open(QIODevice::WriteOnly);
     const QByteArray realHome = qgetenv("HOME");
     qputenv("HOME", (blocker + QStringLiteral("/home")).toUtf8()); // nothing can be made beneath
@@ -291,13 +295,13 @@ void TakeSafetyTest::fullDiskDuringTheTake()
 {
     if (::geteuid() != 0)
         QSKIP("mounting a small tmpfs needs root");
-    test::RecorderFixture f;
-    const QString state = f.home.path() + QStringLiteral("/state");
+    test::WindowFixture f;
+    const QString state = f.homePath() + QStringLiteral("/.local/state");
     QVERIFY(QDir().mkpath(state));
     if (std::system(qPrintable(QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1'").arg(state))) != 0)
         QSKIP("tmpfs could not be mounted here");
     struct Unmount { // the window (and its spool) goes first, or the mount is busy
-        test::RecorderFixture& fixture;
+        test::WindowFixture& fixture;
         QString at;
         ~Unmount()
         {

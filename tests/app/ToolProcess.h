@@ -1,22 +1,42 @@
 #pragma once
 
-// The command-line tools the end-to-end tests drive (xdotool, xwininfo,
-// import, sox, python3), and the ending of the processes they start.
-#include <QProcess>
+// What the end-to-end tests run: the real program on the X display, in a
+// home of its own, and the command-line tools that look at it (xdotool,
+// xwininfo, import, sox, python3). All through the tests' one child-process
+// runner, so every process they start is ended by its pid.
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <QElapsedTimer>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace e2e {
+
+inline std::vector<std::string> command(const QString& program, const QStringList& arguments)
+{
+    std::vector<std::string> argv{program.toStdString()};
+    for (const QString& argument : arguments)
+        argv.push_back(argument.toStdString());
+    return argv;
+}
 
 // Runs a tool to its end; true when it succeeded. Its standard output goes to `output`.
 inline bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr)
 {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    const sg::test::ProcessResult result =
+        sg::test::runProgram(command(program, arguments), {}, std::chrono::seconds(20));
+    if (result.exitCode != 0)
         return false;
     if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput());
+        *output = QString::fromStdString(result.out);
     return true;
 }
 
@@ -27,16 +47,47 @@ inline QString run(const QString& program, const QStringList& arguments)
     return runTool(program, arguments, &output) ? output.trimmed() : QString();
 }
 
-// Ends a process this test started: politely first, then for good.
-inline void stopProcess(QProcess& process)
+// Starts a tool and leaves it running; ended by its pid when the result goes.
+inline std::optional<sg::test::ChildProcess> startTool(const QString& program, const QStringList& arguments)
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
+    return sg::test::ChildProcess::start(command(program, arguments));
+}
+
+// Starts songguo-mic on the X display with `home` as its home.
+inline std::optional<sg::test::ChildProcess> startProgram(const sg::test::TestHome& home)
+{
+    std::vector<std::string> environment = home.environment();
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    return sg::test::ChildProcess::start({SONGGUO_MIC_PATH}, environment);
+}
+
+// The X id of the visible window titled `title`, once it appears; empty
+// text after `limitMs`.
+inline QString waitForWindow(const QString& title, int limitMs = 10000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const QString window =
+            run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0);
+        if (!window.isEmpty() || waited.elapsed() > limitMs)
+            return window;
+        QTest::qWait(50);
     }
+}
+
+// A screenshot of `window`, kept at `path`; a null image when import failed.
+inline QImage windowShot(const QString& window, const QString& path)
+{
+    if (!runTool(QStringLiteral("import"), {"-window", window, path}))
+        return {};
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// Monitoring has started once the canvas shows its green centre line.
+inline bool showsCentreLine(const QImage& shot)
+{
+    return !shot.isNull() && shot.pixel(245, 76) == qRgb(0, 255, 0);
 }
 
 } // namespace e2e

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -12,7 +11,6 @@ namespace {
 
 using e2e::run;
 using e2e::runTool;
-using e2e::stopProcess;
 
 const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
 
@@ -48,29 +46,21 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QProcess program_;
+    sg::test::TestHome home_;
+    std::optional<sg::test::ChildProcess> program_;
 };
 
 void WindowDisplayTest::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("SONGGUO_TEST_DISPLAY"))
         QSKIP("needs the test display (run through scripts/test-servers.sh)");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program_.setProcessEnvironment(environment);
-    program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program_.start(QStringLiteral(SONGGUO_MIC_PATH), {});
-    QVERIFY(program_.waitForStarted());
+    program_ = e2e::startProgram(home_);
+    QVERIFY(program_);
 }
 
 void WindowDisplayTest::windowOnTheDisplay()
 {
-    QString window;
-    for (int i = 0; i < 200 && window.isEmpty(); ++i) {
-        window = run("xdotool", {"search", "--onlyvisible", "--name", "^" + kTitle + "$"}).section('\n', 0, 0);
-        if (window.isEmpty())
-            QTest::qWait(50);
-    }
+    const QString window = e2e::waitForWindow(kTitle);
     QVERIFY2(!window.isEmpty(), "the window did not appear");
 
     // Outer size and place: the client area plus the frame the window manager
@@ -103,7 +93,7 @@ void WindowDisplayTest::windowOnTheDisplay()
     QCOMPARE(outer.top(), (field(root, "Height") - 253) / 2);
 
     // The picture, once the canvas has been painted.
-    const QString shotPath = QDir::temp().filePath(QStringLiteral("songguo-mic-root-%1.png").arg(program_.processId()));
+    const QString shotPath = QString::fromStdString(home_.path().string()) + QStringLiteral("/root.png");
     QImage shot;
     for (int i = 0; i < 100; ++i) {
         QVERIFY(runTool("import", {"-window", "root", shotPath}));
@@ -139,7 +129,7 @@ void WindowDisplayTest::windowOnTheDisplay()
 
 void WindowDisplayTest::cleanupTestCase()
 {
-    stopProcess(program_);
+    program_.reset(); // SIGTERM by pid, waited for
 }
 
 QTEST_GUILESS_MAIN(WindowDisplayTest)

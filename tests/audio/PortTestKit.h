@@ -61,6 +61,10 @@ private:
 
 enum class BackendKind { simulated, pulse };
 std::string nameOf(BackendKind kind);
+#ifdef SONGGUO_TEST_BACKEND
+// The backend this test binary runs the contract against.
+constexpr BackendKind kBackendUnderTest = BackendKind::SONGGUO_TEST_BACKEND;
+#endif
 bool pulseTestsEnabled(); // SONGGUO_TEST_PULSE is set
 
 // One audio system the contract runs against, and the way to let audio flow.

@@ -8,11 +8,7 @@ namespace sg::audio::test {
 
 PrivatePulseServer::PrivatePulseServer()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sg-audio-pulse.XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return;
-    folder_ = pattern;
-    const std::string socket = (folder_ / "native").string();
+    const std::string socket = folder_.file("native");
     address_ = "unix:" + socket;
     std::filesystem::create_directories(folder_ / "state");
     server_ = ChildProcess::start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
@@ -20,7 +16,7 @@ PrivatePulseServer::PrivatePulseServer()
                                    "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
                                    "module-null-sink sink_name=nullsink rate=44100 channels=2", "-L",
                                    "module-remap-source source_name=mic master=nullsink.monitor"},
-                                  {"PULSE_RUNTIME_PATH=" + folder_.string(),
+                                  {"PULSE_RUNTIME_PATH=" + folder_.path().string(),
                                    "PULSE_STATE_PATH=" + (folder_ / "state").string(), "PULSE_SERVER=" + address_});
     if (!server_)
         return;
@@ -34,18 +30,17 @@ PrivatePulseServer::PrivatePulseServer()
 
 PrivatePulseServer::~PrivatePulseServer()
 {
-    server_.reset(); // SIGTERM by pid, waited for
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    server_.reset(); // SIGTERM by pid, waited for, before the folder goes
 }
 
 int PrivatePulseServer::pactl(const std::vector<std::string>& args, std::string* output) const
 {
     std::vector<std::string> argv = {"pactl", "--server=" + address_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(argv, output);
+    const sg::test::ProcessResult result = sg::test::runProgram(argv);
+    if (output)
+        *output = result.out;
+    return result.exitCode;
 }
 
 std::optional<unsigned> PrivatePulseServer::loadModule(const std::string& name, const std::string& arguments) const

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "TempDir.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace sg::audio::test {
+
+using sg::test::ChildProcess;
 
 // A PulseAudio server of the test's own, in its own folder, with the test
 // setup's layout: null sink "nullsink" (default sink) and remap source "mic"
@@ -30,9 +33,9 @@ public:
     void kill();
 
 private:
-    std::filesystem::path folder_;
+    sg::test::TempDir folder_;
     std::string address_;
-    std::optional<ChildProcess> server_;
+    std::optional<ChildProcess> server_; // after the folder: ends before its folder goes
     bool ready_ = false;
 };
 

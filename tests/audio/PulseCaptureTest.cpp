@@ -2,6 +2,7 @@
 // sink comes back from the default source whole, without gaps, in tune.
 #include "PortTestKit.h"
 #include "PrivatePulseServer.h"
+#include "TempDir.h"
 #include "platform/audio/PulseWaveIn.h"
 
 #include <gtest/gtest.h>
@@ -88,8 +89,8 @@ TEST(PulseCapture, ToneFromTheNullSinkArrivesWholeWithoutGapsAndInTune)
     // A server of this test's own, so no other test's sound mixes in.
     PrivatePulseServer server;
     ASSERT_TRUE(server.running());
-    const auto tone =
-        writeTone(std::filesystem::temp_directory_path() / ("sg-audio-tone-" + std::to_string(::getpid())));
+    const sg::test::TempDir folder;
+    const auto tone = writeTone(folder.path());
 
     PulseWaveIn input(server.address());
     CaptureLog log;
@@ -107,7 +108,8 @@ TEST(PulseCapture, ToneFromTheNullSinkArrivesWholeWithoutGapsAndInTune)
     std::this_thread::sleep_for(300ms);
     // A generous playback buffer: a player starved on a busy machine would
     // put its own gap into the tone.
-    auto player = ChildProcess::start({"pacat", "--server=" + server.address(), "--playback", "--raw", "--format=s16le",
+    auto player =
+        sg::test::ChildProcess::start({"pacat", "--server=" + server.address(), "--playback", "--raw", "--format=s16le",
                                        "--rate=44100", "--channels=2", "--latency-msec=500", tone.string()});
     ASSERT_TRUE(player);
     const auto played = player->waitFor(30s);
@@ -117,7 +119,6 @@ TEST(PulseCapture, ToneFromTheNullSinkArrivesWholeWithoutGapsAndInTune)
     log.requeueInHandler(false);
     ASSERT_EQ(port->reset(), PortError::ok);
     EXPECT_EQ(port->close(), PortError::ok);
-    std::filesystem::remove_all(tone.parent_path());
     ASSERT_EQ(played, 0) << "pacat played the tone";
 
     const std::vector<std::byte> bytes = log.allData();

@@ -1,5 +1,6 @@
 // The wave-in port contract, run against every backend: the simulated input
-// and the real PulseAudio server of the test environment.
+// and the real PulseAudio server of the test environment (one test binary
+// each, chosen by kBackendUnderTest).
 #include "PortTestKit.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,7 @@ const FormatCase kFormats[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, PortContractFormats,
-                         ::testing::Combine(::testing::Values(BackendKind::simulated, BackendKind::pulse),
-                                            ::testing::ValuesIn(kFormats)),
+                         ::testing::Combine(::testing::Values(kBackendUnderTest), ::testing::ValuesIn(kFormats)),
                          [](const auto& info) {
                              return std::string(std::get<1>(info.param).name) + "_" + nameOf(std::get<0>(info.param));
                          });
@@ -209,8 +209,7 @@ TEST_P(PortContractReset, ResetReturnsEveryQueuedBufferInOrderAndCloseIsClean)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PortContractReset,
-                         ::testing::Combine(::testing::Values(BackendKind::simulated, BackendKind::pulse),
-                                            ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(kBackendUnderTest), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<1>(info.param) ? "started_" : "idle_") +
                                     nameOf(std::get<0>(info.param));
@@ -344,8 +343,7 @@ TEST_P(PortContract, HandlerRequeuesFromInsideAndCaptureIsContinuous)
     EXPECT_EQ(port_->close(), PortError::ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, PortContract, ::testing::Values(BackendKind::simulated, BackendKind::pulse),
-                         backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, PortContract, ::testing::Values(kBackendUnderTest), backendName);
 
 } // namespace
 } // namespace sg::audio::test

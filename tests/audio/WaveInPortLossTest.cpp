@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace sg::audio::test {
 namespace {
 
@@ -107,7 +109,17 @@ const LossCase kLosses[] = {
     {"serverKilled_pulse", BackendKind::pulse, Loss::serverKilled, PortError::serverGone},
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, PortLoss, ::testing::ValuesIn(kLosses),
+std::vector<LossCase> lossesUnderTest()
+{
+    std::vector<LossCase> cases;
+    for (const LossCase& c : kLosses) {
+        if (c.backend == kBackendUnderTest)
+            cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PortLoss, ::testing::ValuesIn(lossesUnderTest()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "CliProcess.h"
+#include "CliRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CliProcess.h"
+#include "CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ void writeFile(const std::string& path, const std::string& bytes)
 }
 
 const BadInput kBadInputs[] = {
-    {"Folder", [](const TempDir& dir, std::string& path) { path = dir.path(); }, "not a regular file"},
+    {"Folder", [](const TempDir& dir, std::string& path) { path = dir.path().string(); }, "not a regular file"},
     {"EndlessDevice", [](const TempDir&, std::string& path) { path = "/dev/zero"; }, "not a regular file"},
     {"EmptyDevice", [](const TempDir&, std::string& path) { path = "/dev/null"; }, "not a regular file"},
     {"Fifo",

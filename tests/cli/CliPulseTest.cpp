@@ -1,17 +1,16 @@
 // The terminal commands against the test audio server (scripts/test-servers.sh):
 // null sink "nullsink", remap source "mic" of its monitor as default input.
-#include "CliProcess.h"
+#include "CliRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <optional>
 #include <thread>
-
-extern char** environ;
 
 namespace sg::cli::test {
 namespace {
@@ -22,40 +21,73 @@ bool pulseServerGiven()
     return flag && *flag;
 }
 
-// A 1 kHz tone at -6 dBFS played into the default sink, in its own process
-// group so that the shell and both pipeline members end together. Stereo at
-// the sink's rate, so the server neither remixes nor resamples it.
+// A 1 kHz tone at -6 dBFS played into the default sink. Stereo at the
+// sink's rate, so the server neither remixes nor resamples it.
 class Tone {
 public:
     explicit Tone(int seconds)
     {
-        std::vector<std::string> args{"/bin/sh", "-c",
-                                      "sox -q -n -c 2 -r 44100 -b 16 -t wav - synth " + std::to_string(seconds) +
-                                          " sine 1000 gain -6 | paplay"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        if (posix_spawn(&pid_, "/bin/sh", nullptr, &attributes, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawnattr_destroy(&attributes);
+        const std::string file = folder_.file("tone.wav");
+        const ProcessResult made =
+            sg::test::runProgram({"sox", "-q", "-n", "-c", "2", "-r", "44100", "-b", "16", file, "synth",
+                                  std::to_string(seconds), "sine", "1000", "gain", "-6"});
+        if (made.exitCode == 0)
+            player_ = ChildProcess::start({"paplay", file});
     }
-    ~Tone()
-    {
-        if (pid_ > 0) {
-            kill(-pid_, SIGTERM); // the group this tone started
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    [[nodiscard]] bool started() const { return pid_ > 0; }
+    [[nodiscard]] bool started() const { return player_.has_value(); }
 
 private:
-    pid_t pid_ = -1;
+    TempDir folder_;
+    std::optional<ChildProcess> player_; // after the folder: ends before its file goes
 };
+
+// The loudest sample of a short capture of `mic` by parec; -1 when it heard nothing.
+int parecPeak()
+{
+    auto parec = ChildProcess::start(
+        {"parec", "--raw", "--latency-msec=20", "--device=mic", "--format=s16le", "--channels=1", "--rate=44100"});
+    if (!parec)
+        return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the length of the capture
+    parec->signal(SIGINT);                                       // parec writes out what it holds when interrupted
+    const ProcessResult r = parec->wait(std::chrono::seconds(5));
+    if (r.out.size() < 2)
+        return -1;
+    int peak = 0;
+    for (std::size_t i = 0; i + 1 < r.out.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(r.out[i]) |
+                                                      (static_cast<unsigned char>(r.out[i + 1]) << 8));
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+}
+
+// Captures by parec until one's peak satisfies `heard`; false after ten tries.
+bool parecHearsWithin10Tries(bool (*heard)(int peak))
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (heard(parecPeak()))
+            return true;
+    }
+    return false;
+}
+
+// The number after "name": in a one-line JSON object; NaN when missing.
+double jsonNumber(const std::string& json, const std::string& name)
+{
+    const auto at = json.find("\"" + name + "\":");
+    return at == std::string::npos ? std::nan("") : std::strtod(json.c_str() + at + name.size() + 3, nullptr);
+}
+
+bool isSilence(int peak)
+{
+    return peak >= 0 && peak <= 328; // -40 dBFS
+}
+
+bool isTheTone(int peak)
+{
+    return peak > 8192; // -12 dBFS: the -6 dBFS tone has arrived
+}
 
 TEST(CliPulse, DevicesListTheDefaultInput)
 {
@@ -74,33 +106,18 @@ TEST(CliPulse, CheckHearsAToneOnTheSinkMonitor)
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
     Tone tone(10);
     ASSERT_TRUE(tone.started());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(parecHearsWithin10Tries(isTheTone)) << "the tone never reached the input";
     const ProcessResult r = runCli({"check", "--seconds", "2", "--json", "--device", "mic"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("\"verdict\":\"signal\""), std::string::npos) << r.out;
-    const auto at = r.out.find("\"peak_dbfs\":");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_NEAR(std::strtod(r.out.c_str() + at + 12, nullptr), -6.0, 0.5) << r.out;
-    EXPECT_NE(r.out.find("\"seconds\":2.0"), std::string::npos) << "two seconds of sound heard: " << r.out;
-}
-
-// True when a short capture of `mic` by parec holds no sample above -40 dBFS.
-bool parecHearsSilence()
-{
-    Process parec("/bin/sh",
-                  {"-c", "exec parec --raw --latency-msec=20 --device=mic --format=s16le --channels=1 --rate=44100"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    parec.signal(SIGINT); // parec writes out what it holds when interrupted
-    const ProcessResult r = parec.wait(std::chrono::seconds(5));
-    if (r.out.size() < 2)
-        return false;
-    for (std::size_t i = 0; i + 1 < r.out.size(); i += 2) {
-        const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(r.out[i]) |
-                                                      (static_cast<unsigned char>(r.out[i + 1]) << 8));
-        if (std::abs(sample) > 328)
-            return false;
-    }
-    return true;
+    EXPECT_NEAR(jsonNumber(r.out, "peak_dbfs"), -6.0, 0.5) << r.out;
+    // At least two seconds of sound, counted in frames, not in wall time (a
+    // busy machine delivers the last buffers late and whole).
+    const double frames = jsonNumber(r.out, "frames");
+    const double rate = jsonNumber(r.out, "sample_rate");
+    ASSERT_GT(rate, 0) << r.out;
+    EXPECT_GE(frames, 2 * rate) << "two seconds of sound heard: " << r.out;
+    EXPECT_NEAR(jsonNumber(r.out, "seconds"), frames / rate, 0.001) << r.out;
 }
 
 TEST(CliPulse, CheckWithoutSoundIsSilent)
@@ -111,10 +128,7 @@ TEST(CliPulse, CheckWithoutSoundIsSilent)
     // stopped some milliseconds of that sound (parec gets them too): captures
     // by parec take them until one hears silence, so that check measures the
     // silent input, not what an earlier test played.
-    bool drained = false;
-    for (int attempt = 0; attempt < 10 && !drained; ++attempt)
-        drained = parecHearsSilence();
-    ASSERT_TRUE(drained) << "the input never fell silent";
+    ASSERT_TRUE(parecHearsWithin10Tries(isSilence)) << "the input never fell silent";
     const ProcessResult r = runCli({"check", "--seconds", "1"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("verdict: silent"), std::string::npos) << r.out;

@@ -1,7 +1,6 @@
 // The terminal recorder writes FILE while it records: what a kill, a full
 // disk or a closed terminal leaves behind.
-#include "CliProcess.h"
-#include "ScopedEnvironment.h"
+#include "CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +19,10 @@ namespace {
 // Frames of `path` as Python's wave module reads them; -1 when it refuses.
 long pythonWaveFrames(const std::string& path)
 {
-    const std::string command =
-        "python3 -c \"import wave,sys; print(wave.open(sys.argv[1]).getnframes())\" '" + path + "' 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::array<char, 64> text{};
-    const bool got = std::fgets(text.data(), text.size(), pipe) != nullptr;
-    const int status = ::pclose(pipe);
-    return got && status == 0 ? std::atol(text.data()) : -1;
+    const ProcessResult r =
+        sg::test::runProgram({"python3", "-c", "import wave,sys; print(wave.open(sys.argv[1]).getnframes())", path});
+    return r.exitCode == 0 ? std::atol(r.out.c_str()) : -1;
 }
-
-using ScopedEnv = sg::test::ScopedEnvironment;
 
 std::uint64_t fileFrames(const std::string& path, unsigned frameBytes)
 {
@@ -44,13 +35,15 @@ TEST(CliRecordSpool, KillNineLeavesAWavHoldingAllButTheLastSecond)
 {
     TempDir dir;
     const std::string path = dir.file("take.wav");
-    Process process(SONGGUO_CLI, {"record", path, "--input", "sine:440"});
-    ASSERT_TRUE(process.waitForErr("Recording"));
+    const TestHome home;
+    auto process = startCli({"record", path, "--input", "sine:440"}, home);
+    ASSERT_TRUE(process);
+    ASSERT_TRUE(process->waitForErr("Recording"));
     const auto started = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    process.signal(SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the length of the take
+    process->signal(SIGKILL);
     const double captured = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    (void)process.wait();
+    (void)process->wait();
     const long frames = pythonWaveFrames(path);
     ASSERT_GT(frames, 0) << "Python's wave reads the file after kill -9";
     EXPECT_GE(static_cast<double>(frames) / 44100, captured - 1.0 - 0.2) << "all but the last second";
@@ -92,7 +85,7 @@ TEST(CliRecordSpool, BadOutputsAreRefusedBeforeRecording)
         {"an empty name", "", false, 64},
         {"a device even with --force", "/dev/full", true, 73},
         {"a device", "/dev/null", false, 73},
-        {"a folder with --force", dir.path(), true, 73},
+        {"a folder with --force", dir.path().string(), true, 73},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,20 +114,17 @@ void writeCutSpool(const std::filesystem::path& path)
 
 TEST(CliRecordSpool, StartRecoversSpoolsLeftByDeadRecordingsAndSaysSo)
 {
-    TempDir state;
-    ScopedEnv env("XDG_STATE_HOME", state.path());
-    TempDir home; // the window's take becomes a numbered recording on this desktop
-    ScopedEnv homeEnv("HOME", home.path());
-    ScopedEnv configEnv("XDG_CONFIG_HOME", home.file("config"));
-    const std::filesystem::path spoolFolder = std::filesystem::path(state.path()) / "songguo-mic" / "spool";
+    const TestHome home;
+    const std::filesystem::path state = home / ".local/state";
+    const std::filesystem::path spoolFolder = state / "songguo-mic" / "spool";
     std::filesystem::create_directories(spoolFolder);
     writeCutSpool(spoolFolder / "take-1-0.spool");
     TempDir dir;
     writeCutSpool(dir.file(".t.wav.999999.spool")); // a `record t.wav --force` killed before its first sync
 
-    const ProcessResult r = runCli({"record", dir.file("t.wav"), "--seconds", "0.1", "--input", "sine:440"});
+    const ProcessResult r = runCli({"record", dir.file("t.wav"), "--seconds", "0.1", "--input", "sine:440"}, home);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    const auto recovered = std::filesystem::path(home.path()) / "Desktop" / "Record" / "1.wav";
+    const auto recovered = home / "Desktop" / "Record" / "1.wav";
     EXPECT_NE(r.err.find(recovered.string()), std::string::npos) << r.err;
     EXPECT_EQ(pythonWaveFrames(recovered.string()), 1000);
     EXPECT_TRUE(std::filesystem::is_empty(spoolFolder));
@@ -150,15 +140,14 @@ TEST(CliRecordSpool, DiskFullDuringATakeKeepsTheWholeTakeAndSaysWhere)
     TempDir mountPoint;
     if (::mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=300k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
-    TempDir home;
-    ScopedEnv env("HOME", home.path());
+    const TestHome home;
     const std::string path = mountPoint.file("take.wav");
-    const ProcessResult r = runCli({"record", path, "--seconds", "3", "--input", "sine:440"});
+    const ProcessResult r = runCli({"record", path, "--seconds", "3", "--input", "sine:440"}, home);
     ::umount(mountPoint.path().c_str());
     EXPECT_EQ(r.exitCode, 73) << r.err;
     EXPECT_NE(r.err.find("recording goes on in memory"), std::string::npos) << r.err;
     std::string fallback; // the one WAV file in the fallback folder (the state folder lives there too)
-    for (const auto& entry : std::filesystem::directory_iterator(home.path())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
         if (entry.is_regular_file() && entry.path().extension() == ".wav")
             fallback = entry.path().string();
     }

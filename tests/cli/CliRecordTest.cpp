@@ -1,4 +1,4 @@
-#include "CliProcess.h"
+#include "CliRun.h"
 #include "WavHeader.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 
 namespace sg::cli::test {
 namespace {
+
+using sg::test::readWavHeader;
 
 std::string contents(const std::string& path)
 {
@@ -30,11 +32,13 @@ TEST_P(CliRecordStop, SignalAfterOneSecondSavesAboutOneSecond)
 {
     TempDir dir;
     const std::string path = dir.file("take.wav");
-    Process process(SONGGUO_CLI, {"record", path, "--input", "sine:440"});
-    ASSERT_TRUE(process.waitForErr("Recording")) << "the recording never started";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    process.signal(GetParam());
-    const ProcessResult r = process.wait();
+    const TestHome home;
+    auto process = startCli({"record", path, "--input", "sine:440"}, home);
+    ASSERT_TRUE(process);
+    ASSERT_TRUE(process->waitForErr("Recording")) << "the recording never started";
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the length of the take
+    process->signal(GetParam());
+    const ProcessResult r = process->wait();
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     std::string error;
     const auto wav = readWavHeader(path, error);
@@ -89,7 +93,7 @@ TEST(CliRecord, UncreatablePathsFailBeforeRecording)
 {
     TempDir dir;
     writeFile(dir.file("plain"), "");
-    for (const std::string& path : {dir.file("missing/take.wav"), dir.file("plain/take.wav"), dir.path()}) {
+    for (const std::string& path : {dir.file("missing/take.wav"), dir.file("plain/take.wav"), dir.path().string()}) {
         const ProcessResult r = runCli({"record", path, "--seconds", "5", "--input", "sine:440"});
         EXPECT_EQ(r.exitCode, 73) << path << ": " << r.err;
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;

@@ -1,6 +1,8 @@
 // The monitor on the real PulseAudio input: a tone played into the test
 // server's null sink comes back through its remap source "mic".
+#include "ChildProcess.h"
 #include "MonitorTestSupport.h"
+#include "TempDir.h"
 #include "monitor/WaveInForm.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +22,6 @@
 #include <fstream>
 #include <numbers>
 #include <vector>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace sg::monitor {
 namespace {
@@ -65,31 +60,6 @@ void writeTone(const std::filesystem::path& path, double seconds)
         putLe(out, sample, 2);
     }
 }
-
-// Plays a WAV file into the default sink with paplay; stops it by pid.
-class TonePlayer {
-public:
-    explicit TonePlayer(const std::filesystem::path& file)
-    {
-        const std::string path = file.string();
-        char* argv[] = {const_cast<char*>("paplay"), const_cast<char*>(path.c_str()), nullptr};
-        if (posix_spawnp(&pid_, "paplay", nullptr, nullptr, argv, environ) != 0)
-            pid_ = -1;
-    }
-    ~TonePlayer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    TonePlayer(const TonePlayer&) = delete;
-    TonePlayer& operator=(const TonePlayer&) = delete;
-    [[nodiscard]] bool running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 int peakOf(const std::vector<std::int16_t>& samples, std::size_t first, std::size_t count)
 {
@@ -131,8 +101,7 @@ TEST(WaveInFormPulse, ToneInTheSinkShowsUpInTheStore)
 #ifndef SONGGUO_HAVE_PULSE_WAVE_IN
     GTEST_SKIP() << "built without the PulseAudio input";
 #else
-    const auto dir = std::filesystem::temp_directory_path() / ("songguo-monitor-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const sg::test::TempDir dir;
     writeTone(dir / "tone.wav", 10.0);
 
     audio::PulseWaveIn pulse;
@@ -140,8 +109,8 @@ TEST(WaveInFormPulse, ToneInTheSinkShowsUpInTheStore)
     ASSERT_TRUE(form.Start());
     std::vector<std::int16_t> block;
     {
-        TonePlayer player(dir / "tone.wav");
-        ASSERT_TRUE(player.running());
+        auto player = sg::test::ChildProcess::start({"paplay", (dir / "tone.wav").string()});
+        ASSERT_TRUE(player);
         // Wait for a block that the tone fills from end to end and that the
         // capture thread is not rewriting (two passes agree). PipeWire's remap
         // source may open the stream with a few milliseconds of what an earlier
@@ -159,7 +128,6 @@ TEST(WaveInFormPulse, ToneInTheSinkShowsUpInTheStore)
             std::chrono::milliseconds(8000));
         ASSERT_TRUE(found) << "no tone in the store; peak " << peakOf(block, 0, block.size());
     }
-    std::filesystem::remove_all(dir);
 
     const int peak = peakOf(block, 0, block.size());
     const double frequency = frequencyOf(block, WaveInForm::kSampleRate);

@@ -1,6 +1,6 @@
 // The desktop and recordings folders by the XDG user-dirs rules, without Qt.
 #include "platform/paths/DesktopFolder.h"
-#include "ScopedEnvironment.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using ScopedEnv = test::ScopedEnvironment;
+using test::ScopedEnv;
 
 struct Case {
     const char* name;

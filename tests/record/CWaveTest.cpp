@@ -1,5 +1,6 @@
 #include "record/CWave.h"
 
+#include "ChildProcess.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -138,18 +139,17 @@ TEST(WaveHeaderSize, StaysCanonicalUpToTheLimitThenBecomesRf64)
 // layout is the same at any length).
 TEST(WaveHeaderSize, Rf64IsUnderstoodBySoxi)
 {
-    if (std::system("command -v soxi >/dev/null 2>&1") != 0)
+    if (sg::test::runProgram({"sh", "-c", "command -v soxi"}).exitCode != 0)
         GTEST_SKIP() << "soxi not installed";
-    TempFolder folder;
+    TempDir folder;
     const CWave wave = makeWave(2, 44100, 16, 1234);
     auto file = BuildWaveHeader(wave.GetFormat(), wave.DataBytes(), wave.GetCount(), WaveLayout::rf64);
     file.insert(file.end(), wave.GetData(), wave.GetData() + wave.DataBytes());
     const auto path = folder / "long.wav";
     writeAll(path, file);
-    const std::string command = "soxi -s '" + path.string() + "' > '" + (folder / "out").string() + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const auto out = readAll(folder / "out");
-    EXPECT_EQ(std::stoull(std::string(reinterpret_cast<const char*>(out.data()), out.size())), 1234u);
+    const sg::test::ProcessResult soxi = sg::test::runProgram({"soxi", "-s", path.string()});
+    ASSERT_EQ(soxi.exitCode, 0) << soxi.err;
+    EXPECT_EQ(std::stoull(soxi.out), 1234u);
 
     // and our own reader takes it back
     MemoryInput in(file);
@@ -181,7 +181,7 @@ TEST(WaveReadWrite, RoundTripsEveryFormat)
 
 TEST(WaveReadWrite, SaveThenReadFromDisk)
 {
-    TempFolder folder;
+    TempDir folder;
     const CWave original = makeWave(2, 44100, 16, 4410);
     original.Save(folder / "take.wav");
     FileInput in(folder / "take.wav");
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WaveRead, ::testing::ValuesIn(readCases()),
 
 TEST(WaveSave, ReplacesAnExistingFile)
 {
-    TempFolder folder;
+    TempDir folder;
     writeAll(folder / "take.wav", pattern(100));
     const CWave wave = makeWave(1, 8000, 8, 10);
     wave.Save(folder / "take.wav");
@@ -342,7 +342,7 @@ TEST(WaveSave, ReplacesAnExistingFile)
 
 TEST(WaveSave, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
-    TempFolder folder;
+    TempDir folder;
     const auto target = folder / "take.wav";
     const auto old = pattern(64);
     writeAll(target, old);
@@ -373,7 +373,7 @@ TEST(WaveSave, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 
 TEST(WaveSave, ErrorsCarryTheCauseAndThePath)
 {
-    TempFolder folder;
+    TempDir folder;
     std::filesystem::create_directory(folder / "adir");
     const struct {
         const char* name;

@@ -48,7 +48,7 @@ protected:
 
     audio::SimulatedWaveIn system;
     WaveRecord record{system};
-    TempFolder folder;
+    TempDir folder;
     std::uint64_t next_ = 0;
 };
 

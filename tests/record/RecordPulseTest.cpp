@@ -2,7 +2,9 @@
 // port and checks the file with Python's wave module.
 #include "record/WaveRecord.h"
 
+#include "ChildProcess.h"
 #include "TestFiles.h"
+#include "ToneCapture.h"
 #include "platform/audio/PulseWaveIn.h"
 
 #include <gtest/gtest.h>
@@ -14,41 +16,10 @@
 #include <sstream>
 #include <thread>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 using namespace sg::record;
 using namespace sg::record::test;
 
 namespace {
-
-// A child process ended by its pid when the test is done.
-class Child {
-public:
-    explicit Child(std::vector<std::string> argv)
-    {
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        if (::posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0)
-            pid_ = -1;
-    }
-    ~Child()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    [[nodiscard]] bool running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 const char* const kCheckScript = R"(import wave, sys, array, math
 w = wave.open(sys.argv[1])
@@ -68,15 +39,21 @@ TEST(RecordPulse, RecordsThreeSecondsOfAToneFromTheDefaultInput)
 {
     if (!std::getenv("SONGGUO_TEST_PULSE"))
         GTEST_SKIP() << "needs the test PulseAudio server (SONGGUO_TEST_PULSE)";
-    TempFolder folder;
+    TempDir folder;
     const auto tone = folder / "tone.wav";
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 '" + tone.string() + "' synth 10 sine 1000 gain -6").c_str()), 0);
+    ASSERT_EQ(sg::test::runProgram(
+                  {"sox", "-n", "-r", "44100", "-c", "2", tone.string(), "synth", "10", "sine", "1000", "gain", "-6"})
+                  .exitCode,
+              0);
 
     sg::audio::PulseWaveIn system;
     ASSERT_GT(system.deviceCount(), 0u);
-    Child player({"paplay", tone.string()});
-    ASSERT_TRUE(player.running());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sg::test::ToneCapture input("mic");
+    ASSERT_TRUE(input.ok()) << input.error();
+    auto player = sg::test::ChildProcess::start({"paplay", tone.string()});
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(input.waitForTone(1000, std::chrono::seconds(10))) << "the tone never reached the input";
+    input.stop();
 
     WaveRecord record(system);
     ASSERT_TRUE(record.SetRecordFormat(2, 44100, 16));
@@ -87,23 +64,16 @@ TEST(RecordPulse, RecordsThreeSecondsOfAToneFromTheDefaultInput)
     while (record.TakeFrames() == 0 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GT(record.TakeFrames(), 0u) << "no data from the default input";
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::seconds(3)); // the length of the take
     EXPECT_TRUE(record.IsRecording());
     ASSERT_TRUE(record.StopRecording()) << record.LastError();
     const auto take = folder / "take.wav";
     ASSERT_TRUE(record.SaveRecording(take, false));
     EXPECT_EQ(record.DroppedFrames(), 0u);
 
-    {
-        std::ofstream script(folder / "check.py");
-        script << kCheckScript;
-    }
-    const auto out = folder / "out.txt";
-    ASSERT_EQ(std::system(
-                  ("python3 '" + (folder / "check.py").string() + "' '" + take.string() + "' > '" + out.string() + "'")
-                      .c_str()),
-              0);
-    std::ifstream result(out);
+    const sg::test::ProcessResult checked = sg::test::runProgram({"python3", "-c", kCheckScript, take.string()});
+    ASSERT_EQ(checked.exitCode, 0) << checked.err;
+    std::istringstream result(checked.out);
     int channels = 0, rate = 0, width = 0, frequency = 0, rms = 0;
     long frames = 0;
     result >> channels >> rate >> width >> frames >> frequency >> rms;

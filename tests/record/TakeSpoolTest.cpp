@@ -60,7 +60,7 @@ ino_t inodeOf(const std::filesystem::path& path)
 
 TEST(TakeSpool, FinishedSpoolIsTheCanonicalFileOfItsFrames)
 {
-    TempFolder folder;
+    TempDir folder;
     const auto frames = countingFrames(10000);
     TakeSpool spool(folder / "a.spool", formatOf(2, 44100, 16));
     pushInBuffers(spool, frames);
@@ -77,14 +77,21 @@ TEST(TakeSpool, FinishedSpoolIsTheCanonicalFileOfItsFrames)
 
 TEST(TakeSpool, FramesBecomeDurableWithinASecondAndTheHeaderCoversThem)
 {
-    TempFolder folder;
+    TempDir folder;
     TakeSpool spool(folder / "a.spool", formatOf(2, 44100, 16));
     pushInBuffers(spool, countingFrames(5000));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (spool.DurableFrames() < 5000 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(spool.DurableFrames(), 5000u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the header follows the sync
+    // The header follows the sync.
+    const auto headerDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto headerDataBytes = [&] {
+        const auto bytes = readAll(folder / "a.spool");
+        return bytes.size() >= 44 ? le32(bytes, 40) : 0u;
+    };
+    while (headerDataBytes() < 20000u && std::chrono::steady_clock::now() < headerDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto file = readAll(folder / "a.spool");
     ASSERT_EQ(file.size(), 44u + 20000u);
     EXPECT_EQ(le32(file, 40), 20000u);
@@ -93,7 +100,7 @@ TEST(TakeSpool, FramesBecomeDurableWithinASecondAndTheHeaderCoversThem)
 
 TEST(TakeSpool, FrameLimitKeepsExactlyThatManyFrames)
 {
-    TempFolder folder;
+    TempDir folder;
     TakeSpool spool(folder / "a.spool", formatOf(2, 44100, 16), 1234);
     pushInBuffers(spool, countingFrames(5000));
     ASSERT_TRUE(spool.Finish());
@@ -103,7 +110,7 @@ TEST(TakeSpool, FrameLimitKeepsExactlyThatManyFrames)
 
 TEST(TakeSpool, ALiveSpoolIsNeverRecovered)
 {
-    TempFolder folder;
+    TempDir folder;
     TakeSpool spool(folder / "a.spool", formatOf(2, 44100, 16));
     pushInBuffers(spool, countingFrames(100));
     EXPECT_EQ(RecoverSpool(folder / "a.spool").outcome, Recovery::live);
@@ -112,7 +119,7 @@ TEST(TakeSpool, ALiveSpoolIsNeverRecovered)
 // A spool cut at any byte (a power loss) recovers its whole frames only.
 TEST(TakeSpool, TruncatedSpoolsRecoverTheirWholeFrames)
 {
-    TempFolder folder;
+    TempDir folder;
     const auto frames = countingFrames(3000);
     {
         TakeSpool spool(folder / "whole.spool", formatOf(2, 44100, 16));
@@ -149,7 +156,7 @@ TEST(TakeSpool, TruncatedSpoolsRecoverTheirWholeFrames)
 
 TEST(TakeSpool, GarbageIsLeftAloneWithoutACrash)
 {
-    TempFolder folder;
+    TempDir folder;
     writeAll(folder / "junk.spool", std::vector<std::byte>(100, std::byte{0x5A}));
     EXPECT_EQ(RecoverSpool(folder / "junk.spool").outcome, Recovery::failed);
     EXPECT_EQ(RecoverSpool(folder / "missing.spool").outcome, Recovery::failed);
@@ -157,8 +164,8 @@ TEST(TakeSpool, GarbageIsLeftAloneWithoutACrash)
 
 TEST(TakeSpool, FolderRecoveryPlacesDeadSpoolsRemovesEmptyOnesAndSkipsLiveOnes)
 {
-    TempFolder folder;
-    TempFolder destination;
+    TempDir folder;
+    TempDir destination;
     {
         TakeSpool dead(folder / "dead.spool", formatOf(2, 44100, 16));
         pushInBuffers(dead, countingFrames(500));
@@ -183,7 +190,7 @@ TEST(TakeSpool, FolderRecoveryPlacesDeadSpoolsRemovesEmptyOnesAndSkipsLiveOnes)
 
 TEST(TakeSpool, ClaimNameNeverReplacesAFile)
 {
-    TempFolder folder;
+    TempDir folder;
     writeAll(folder / "a", fromHex("01"));
     writeAll(folder / "b", fromHex("02"));
     bool taken = false;
@@ -200,7 +207,7 @@ TEST(TakeSpool, ClaimNameNeverReplacesAFile)
 // the write error is told, nothing captured is lost, the whole take is saved.
 TEST(TakeSpool, WriteErrorKeepsTheRestInMemoryAndSavesTheWholeTake)
 {
-    TempFolder folder;
+    TempDir folder;
     const auto frames = countingFrames(60000); // 240000 bytes
     struct rlimit before {};
     ::getrlimit(RLIMIT_FSIZE, &before);

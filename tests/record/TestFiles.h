@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TempDir.h"
 #include "WavBytes.h"
 
 #include <cstddef>
@@ -11,31 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 namespace sg::record::test {
-
-// A folder of its own under the temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        static int serial = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("songguo-record-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline std::vector<std::byte> readAll(const std::filesystem::path& path)
 {
@@ -62,5 +39,6 @@ inline std::vector<std::byte> fromHex(std::string_view hex)
 }
 
 using sg::test::Bytes;
+using sg::test::TempDir;
 
 } // namespace sg::record::test

@@ -1,41 +1,23 @@
 #pragma once
 
-// Small fixtures for the shell tests: a temporary folder and environment
-// variables set for the life of an object.
+// Small fixtures for the shell tests: environment variables set for the life
+// of an object, whole-file reads and writes, and tone files.
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "TestWav.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <optional>
+#include <gtest/gtest.h>
 
 namespace sg::shell::test {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name)) {
-            old_ = qgetenv(name);
-        }
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (old_) {
-            qputenv(name_, *old_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
+// Environment variables set for the life of an object.
+using sg::test::ScopedEnv;
 
 inline QByteArray readAll(const QString& path)
 {
@@ -49,6 +31,21 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);
     }
+}
+
+// A 2-channel 44100 Hz 16-bit WAV file of a 1 kHz tone.
+inline void writeToneWav(const QString& path, double seconds)
+{
+    sg::test::writeToneWav(path.toStdString(), seconds);
+}
+
+// Writes a short 1 kHz tone with sox, in the format the name's extension says.
+inline void writeToneWithSox(const QString& path, const char* seconds)
+{
+    ASSERT_EQ(sg::test::runProgram({"sox", "-n", "-r", "44100", "-c", "2", path.toStdString(), "synth", seconds, "sine",
+                                    "1000", "gain", "-6"})
+                  .exitCode,
+              0);
 }
 
 } // namespace sg::shell::test

@@ -20,10 +20,10 @@ class Folders : public ::testing::Test {
 protected:
     QTemporaryDir root_;
     QString home_ = root_.filePath("home");
-    ScopedEnv home{"HOME", home_.toUtf8()};
-    ScopedEnv config{"XDG_CONFIG_HOME", root_.filePath("config").toUtf8()};
-    ScopedEnv data{"XDG_DATA_HOME", root_.filePath("data").toUtf8()};
-    ScopedEnv tmp{"TMPDIR", root_.filePath("tmp").toUtf8()};
+    ScopedEnv home{"HOME", home_.toStdString()};
+    ScopedEnv config{"XDG_CONFIG_HOME", root_.filePath("config").toStdString()};
+    ScopedEnv data{"XDG_DATA_HOME", root_.filePath("data").toStdString()};
+    ScopedEnv tmp{"TMPDIR", root_.filePath("tmp").toStdString()};
 };
 
 TEST_F(Folders, DesktopFromTheUserDirectories)
@@ -56,7 +56,7 @@ TEST_F(Folders, UserTempFolderWithoutTmpdirIsAPrivateCacheFolder)
 {
     ScopedEnv noTmpdir("TMPDIR", "");
     for (const bool xdgCache : {true, false}) {
-        ScopedEnv cache("XDG_CACHE_HOME", xdgCache ? root_.filePath("cache").toUtf8() : QByteArray());
+        ScopedEnv cache("XDG_CACHE_HOME", xdgCache ? root_.filePath("cache").toStdString() : std::string());
         const QString expected = (xdgCache ? root_.filePath("cache") : home_ + "/.cache") + "/songguo-mic/";
         EXPECT_EQ(userTempFolder(), expected);
         const QFileInfo folder(expected);

@@ -1,46 +1,17 @@
-// The media player component: what Open accepts, and with the test server
-// that a wav and an ogg file reach the output.
+// The media player component: what Open accepts (what reaches the output is
+// in media_play_output_test.cpp).
 
 #include "ShellTestEnv.h"
-#include "TestWav.h"
-#include "ToneCapture.h"
 #include "platform/shell/MediaPlay.h"
-
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace sg::shell {
 namespace {
 
-using sg::test::ToneCapture;
 using test::writeAll;
-
-const audio::PcmFormat kStereoCd{2, 44100, 16};
-
-void writeToneWav(const QString& path, double seconds)
-{
-    sg::test::writeBytes(path.toStdString(),
-                         sg::test::wavFile(kStereoCd, sg::test::sineFrames(kStereoCd, 1000, seconds)));
-}
-
-// Runs the event loop for `ms` milliseconds.
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Writes a short 1 kHz tone with sox, in the format the name's extension says.
-void writeToneWithSox(const QString& path, const char* seconds)
-{
-    ASSERT_EQ(QProcess::execute("sox",
-                                {"-n", "-r", "44100", "-c", "2", path, "synth", seconds, "sine", "1000", "gain", "-6"}),
-              0);
-}
+using test::writeToneWav;
+using test::writeToneWithSox;
 
 TEST(MediaPlay, OpenTable)
 {
@@ -100,50 +71,6 @@ TEST(MediaPlay, PlayWithoutAudioOutputIsFalse)
     ASSERT_TRUE(player.Open(dir.filePath("tone.wav")));
     EXPECT_FALSE(player.Play());
     EXPECT_FALSE(player.IsPlaying());
-}
-
-class MediaPlayOutput : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("SONGGUO_TEST_PULSE")) {
-            GTEST_SKIP() << "needs the test PulseAudio server (SONGGUO_TEST_PULSE)";
-        }
-    }
-
-    // Plays `file` and reports how many 100 ms blocks of the 1 kHz tone reached
-    // the sink; waits until the tone has played (the limit only guards a hang).
-    static int toneBlocksPlayed(const QString& file)
-    {
-        ToneCapture capture;
-        EXPECT_TRUE(capture.ok()) << capture.error();
-        EXPECT_TRUE(capture.waitUntilSteady(std::chrono::seconds(5)));
-        MediaPlay player;
-        EXPECT_TRUE(MediaPlay::hasAudioOutput());
-        EXPECT_TRUE(player.Open(file));
-        EXPECT_TRUE(player.Play());
-        for (int i = 0; i < 100 && player.IsPlaying(); ++i) {
-            spin(50);
-        }
-        spin(300); // the sink's last pieces
-        capture.stop();
-        return ToneCapture::toneBlocks(capture.samples(), 1000);
-    }
-
-    QTemporaryDir dir_;
-};
-
-TEST_F(MediaPlayOutput, PlaysAWavFile)
-{
-    writeToneWav(dir_.filePath("tone.wav"), 1.0);
-    EXPECT_GE(toneBlocksPlayed(dir_.filePath("tone.wav")), 5);
-}
-
-TEST_F(MediaPlayOutput, PlaysAnOggFile)
-{
-    const QString ogg = dir_.filePath("tone.ogg");
-    writeToneWithSox(ogg, "1");
-    EXPECT_GE(toneBlocksPlayed(ogg), 5);
 }
 
 } // namespace

@@ -88,4 +88,10 @@ void writeBytes(const std::filesystem::path& file, const Bytes& bytes)
     }
 }
 
+void writeToneWav(const std::filesystem::path& file, double seconds)
+{
+    const audio::PcmFormat format{2, 44100, 16};
+    writeBytes(file, wavFile(format, sineFrames(format, 1000, seconds)));
+}
+
 } // namespace sg::test

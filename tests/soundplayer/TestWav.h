@@ -29,5 +29,7 @@ Bytes riffWave(const std::vector<Bytes>& chunks);
 Bytes wavFile(const audio::PcmFormat& format, const Bytes& frames);
 
 void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
+// A 2-channel 44100 Hz 16-bit WAV file of a 1 kHz tone at half of full scale.
+void writeToneWav(const std::filesystem::path& file, double seconds);
 
 } // namespace sg::test

@@ -1,9 +1,5 @@
 #include "ToneCapture.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,35 +36,14 @@ double shareAt(const std::int16_t* x, std::size_t n, double frequency)
 
 ToneCapture::ToneCapture(const std::string& source)
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        error_ = "no pipe";
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    const std::string device = "--device=" + source;
-    std::vector<std::string> args = {"parec",        "--raw", "--latency-msec=10", "--format=s16le", "--rate=44100",
-                                     "--channels=2", device};
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "parec", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
+    parec_ = ChildProcess::startPiped({"parec", "--raw", "--latency-msec=10", "--format=s16le", "--rate=44100",
+                                       "--channels=2", "--device=" + source});
+    if (!parec_) {
         error_ = "parec could not be started";
         return;
     }
-    pid_ = pid;
-    pipe_ = fds[0];
     ok_ = true;
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this, pipe = parec_->outputPipe()] { run(pipe); });
 }
 
 ToneCapture::~ToneCapture()
@@ -78,27 +53,21 @@ ToneCapture::~ToneCapture()
 
 void ToneCapture::stop()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    if (parec_)
+        parec_->end();
     if (thread_.joinable()) {
         thread_.join(); // parec is gone: its pipe ends
     }
-    if (pipe_ >= 0) {
-        close(pipe_);
-        pipe_ = -1;
-    }
+    parec_.reset();
 }
 
-void ToneCapture::run()
+void ToneCapture::run(int pipe)
 {
     constexpr std::size_t kPieceBytes = kRate / 100 * 4; // 10 ms of 2 channels, 16 bit
     std::vector<char> bytes;
     std::vector<char> buffer(kPieceBytes);
     for (;;) {
-        const ssize_t got = read(pipe_, buffer.data(), buffer.size());
+        const ssize_t got = read(pipe, buffer.data(), buffer.size());
         if (got <= 0) {
             if (got < 0 && errno == EINTR) {
                 continue;

@@ -7,9 +7,12 @@
 // libpulse connections in one process share free lists that the thread
 // sanitizer cannot see through).
 
+#include "ChildProcess.h"
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +54,7 @@ public:
     [[nodiscard]] bool waitForTone(double frequency, std::chrono::milliseconds limit) const;
 
 private:
-    void run();
+    void run(int pipe); // reads parec's output until it ends
 
     struct Piece {
         Clock::time_point arrived;
@@ -60,9 +63,8 @@ private:
 
     bool ok_ = false;
     std::string error_;
-    int pid_ = -1;             // the parec child
-    int pipe_ = -1;            // its standard output, read by the capture thread only
-    mutable std::mutex mutex_; // guards pieces_
+    std::optional<ChildProcess> parec_; // its output pipe is read by the capture thread only
+    mutable std::mutex mutex_;          // guards pieces_
     std::vector<Piece> pieces_;
     std::thread thread_;
 };

@@ -24,6 +24,7 @@ using test::Bytes;
 using test::chunk;
 using test::formatBody;
 using test::riffWave;
+using test::ScopedEnv;
 using test::sineFrames;
 using test::TempDir;
 using test::ToneCapture;
@@ -37,32 +38,6 @@ Bytes bytesOf(std::size_t count, int value = 0x11)
 {
     return Bytes(count, static_cast<std::byte>(value));
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // ------------------------------------------------------------ WAV reading
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
-namespace sg::cli::test {
+namespace sg::test {
 
 // The canonical 44-byte header of a file the recorder wrote, read back and
 // checked against the file's size.
@@ -20,7 +22,9 @@ struct WavHeader {
     }
 };
 
-// nullopt with `error` set when the file is not a consistent PCM WAV file.
+// nullopt with `error` set when the bytes are not a consistent PCM WAV file.
+std::optional<WavHeader> parseWavHeader(std::span<const std::byte> file, std::string& error);
+// The same for a file on disk.
 std::optional<WavHeader> readWavHeader(const std::string& path, std::string& error);
 
-} // namespace sg::cli::test
+} // namespace sg::test
