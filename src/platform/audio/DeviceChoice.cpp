@@ -28,9 +28,7 @@ std::optional<unsigned> number(const std::string& text)
 
 std::vector<InputDevice> numberedDevices(WaveInSystem& system)
 {
-    std::vector<InputDevice> listed = system.devices();
-    std::stable_partition(listed.begin(), listed.end(), [](const InputDevice& d) { return d.isDefault; });
-    return listed;
+    return numberedDevices(system.devices());
 }
 
 std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& choice, std::string& error)
@@ -64,8 +62,8 @@ std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& c
     return found;
 }
 
-ChosenDeviceWaveIn::ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice)
-    : inner_(std::move(inner)), choice_(std::move(choice))
+ChosenDeviceWaveIn::ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice, WhenChoiceAbsent absent)
+    : inner_(std::move(inner)), choice_(std::move(choice)), absent_(absent)
 {
 }
 
@@ -74,7 +72,16 @@ std::optional<unsigned> ChosenDeviceWaveIn::map(unsigned device)
     if (device != 0)
         return device;
     std::string ignored;
-    return resolveDevice(*inner_, choice_, ignored);
+    const std::optional<unsigned> chosen = resolveDevice(*inner_, choice_, ignored);
+    if (!chosen && absent_ == WhenChoiceAbsent::defaultDevice)
+        return 0u;
+    return chosen;
+}
+
+std::string ChosenDeviceWaveIn::deviceId(unsigned device)
+{
+    const auto mapped = map(device);
+    return mapped ? inner_->deviceId(*mapped) : std::string{};
 }
 
 unsigned ChosenDeviceWaveIn::deviceCount()

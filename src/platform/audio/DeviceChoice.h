@@ -19,24 +19,34 @@ namespace sg::audio {
 [[nodiscard]] std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& choice,
                                                     std::string& error);
 
+// What device 0 stands for while the chosen input is absent.
+enum class WhenChoiceAbsent {
+    noDevice,      // nothing: opening device 0 answers noDevice
+    defaultDevice, // the default input, until the chosen one is back
+};
+
 // A system whose device 0 is the chosen input; every other number passes
 // through. The choice is resolved at each query and open, so an input named
 // by NAME is found again after it was unplugged and plugged back.
 class ChosenDeviceWaveIn final : public WaveInSystem {
 public:
-    ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice);
+    ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice,
+                       WhenChoiceAbsent absent = WhenChoiceAbsent::noDevice);
 
     unsigned deviceCount() override;
     std::vector<InputDevice> devices() override;
     PortError queryFormat(unsigned device, const PcmFormat& format) override;
     PortError open(unsigned device, const PcmFormat& format, PortHandler handler,
                    std::unique_ptr<WaveInPort>& port) override;
+    std::string deviceId(unsigned device) override;
+    DeviceEvents* deviceEvents() override { return inner_->deviceEvents(); }
 
 private:
     std::optional<unsigned> map(unsigned device);
 
     std::unique_ptr<WaveInSystem> inner_;
     const std::string choice_;
+    const WhenChoiceAbsent absent_;
 };
 
 } // namespace sg::audio

@@ -149,7 +149,9 @@ std::unique_ptr<WaveInSystem> makeInputSystem(const InputOptions& options, std::
         system = std::make_unique<PulseWaveIn>();
     }
     if (options.device)
-        system = std::make_unique<ChosenDeviceWaveIn>(std::move(system), *options.device);
+        system = std::make_unique<ChosenDeviceWaveIn>(std::move(system), *options.device,
+                                                      options.defaultWhileChoiceAbsent ? WhenChoiceAbsent::defaultDevice
+                                                                                       : WhenChoiceAbsent::noDevice);
     return system;
 }
 

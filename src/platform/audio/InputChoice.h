@@ -14,6 +14,9 @@ namespace sg::audio {
 struct InputOptions {
     std::optional<std::string> input;  // --input sine:FREQ|square:FREQ|silence|FILE.wav: simulated input
     std::optional<std::string> device; // --device N|NAME: the input that device 0 stands for
+    // While the --device input is absent, device 0 is the default input (the
+    // window) rather than none (the terminal commands).
+    bool defaultWhileChoiceAbsent = false;
 };
 
 // A parsed --input: the signal and, for tests, when the device vanishes.
