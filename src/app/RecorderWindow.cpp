@@ -15,6 +15,7 @@ RecorderWindow::RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& s
     installRecording(*this);
     installPlayback(*this);
     installPanel(*this);
+    inputEvents_ = std::make_unique<InputEvents>(*this);
 }
 
 RecorderWindow::~RecorderWindow() = default;

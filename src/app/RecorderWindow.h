@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/InputEvents.h"
 #include "app/WindowState.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/InertComponents.h"
@@ -37,6 +38,7 @@ public:
     [[nodiscard]] audio::SoundPlayer& sounds() { return sounds_; }
     [[nodiscard]] audio::WaveInSystem& input() { return input_; }
     [[nodiscard]] WindowState& state() { return state_; }
+    [[nodiscard]] InputEvents& inputEvents() { return *inputEvents_; }
 
 private:
     audio::WaveInSystem& input_;
@@ -54,6 +56,7 @@ private:
     record::WaveRecord recorder_;      // 录音1
     shell::AudioConvert converter2_;   // 音频转换2
     WindowState state_;
+    std::unique_ptr<InputEvents> inputEvents_; // last: stops following the server first
 };
 
 } // namespace sg::app

@@ -48,6 +48,8 @@ int run(int argc, char* argv[])
     }
 
     std::string error;
+    // The window follows the default input while the --device one is absent.
+    inputOptions.defaultWhileChoiceAbsent = true;
     const std::unique_ptr<sg::audio::WaveInSystem> input = sg::audio::makeInputSystem(inputOptions, error);
     if (!input) {
         std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
