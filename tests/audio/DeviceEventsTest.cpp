@@ -1,0 +1,162 @@
+// The audio server's input events seen through PulseWaveIn (the test
+// servers, "pulse"), and the chosen input's fallback to the default (engine).
+#include "platform/audio/DeviceEvents.h"
+#include "ServerControl.h"
+#include "platform/audio/DeviceChoice.h"
+#include "platform/audio/PulseWaveIn.h"
+#include "platform/audio/ServerWait.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace sg::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SpareInput;
+
+bool listed(const std::optional<std::vector<InputDevice>>& inputs, const std::string& id)
+{
+    return inputs && std::ranges::any_of(*inputs, [&](const InputDevice& d) { return d.id == id; });
+}
+
+std::string firstOf(const std::optional<std::vector<InputDevice>>& inputs)
+{
+    return inputs && !inputs->empty() ? inputs->front().id : std::string{};
+}
+
+class PulseDeviceEvents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::testServerRunning())
+            GTEST_SKIP() << "needs the test servers (scripts/test-servers.sh)";
+        events_ = system_.deviceEvents();
+        ASSERT_NE(events_, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return events_->snapshot().has_value(); }, 2s));
+    }
+
+    PulseWaveIn system_;
+    DeviceEvents* events_ = nullptr;
+};
+
+// Each change shows in the snapshot, with a new generation and a call of the
+// listener, well within a second.
+TEST_F(PulseDeviceEvents, PlugUnplugAndDefaultChangeShowInTheSnapshot)
+{
+    std::atomic<int> calls{0};
+    events_->setListener([&] { ++calls; });
+    SpareInput spare("sg_events_mic");
+    ASSERT_TRUE(spare.plugged());
+    EXPECT_TRUE(test::waitUntil([&] { return listed(events_->snapshot(), "sg_events_mic"); }, 1s));
+
+    std::uint64_t before = events_->generation();
+    int callsBefore = calls;
+    ASSERT_TRUE(spare.unplug());
+    EXPECT_TRUE(test::waitUntil([&] { return !listed(events_->snapshot(), "sg_events_mic"); }, 1s));
+    EXPECT_GT(events_->generation(), before);
+    EXPECT_GT(calls.load(), callsBefore);
+    EXPECT_FALSE(listed(numberedDevices(system_.devices()), "sg_events_mic")) << "devices() answers from the events";
+
+    ASSERT_TRUE(spare.plug());
+    ASSERT_TRUE(test::waitUntil([&] { return listed(events_->snapshot(), "sg_events_mic"); }, 1s));
+    before = events_->generation();
+    ASSERT_TRUE(test::pactl({"set-default-source", "sg_events_mic"}));
+    EXPECT_TRUE(test::waitUntil([&] { return firstOf(events_->snapshot()) == "sg_events_mic"; }, 1s));
+    EXPECT_GT(events_->generation(), before);
+    EXPECT_EQ(system_.deviceId(0), "sg_events_mic");
+    events_->setListener(nullptr);
+}
+
+// A source's own changes (here: a stream starting on it) are no news.
+TEST_F(PulseDeviceEvents, AStreamOnASourceIsNoChange)
+{
+    const std::uint64_t before = events_->generation();
+    std::unique_ptr<WaveInPort> port;
+    ASSERT_EQ(system_.open(
+                  0, {1, 8000, 8}, [](auto&, auto, auto*) {}, port),
+              PortError::ok);
+    ASSERT_EQ(port->start(), PortError::ok);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(events_->generation(), before);
+}
+
+// With the server frozen the device list answers at once from what was
+// heard, and an open ends within its bounded wait, waiting through the
+// thread's own waiter.
+TEST_F(PulseDeviceEvents, FrozenServerNeverHoldsTheCaller)
+{
+    std::atomic<int> waits{0};
+    setServerWaiter(std::this_thread::get_id(), [&](const std::function<bool()>& finished, auto timeout) {
+        ++waits;
+        return test::waitUntil(finished, timeout);
+    });
+    test::FrozenServer frozen;
+    ASSERT_TRUE(frozen.frozen()) << "the test server's pid was not found";
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(system_.devices().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+
+    start = std::chrono::steady_clock::now();
+    std::unique_ptr<WaveInPort> port;
+    EXPECT_NE(system_.open(
+                  0, {1, 8000, 8}, [](auto&, auto, auto*) {}, port),
+              PortError::ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_GE(waits.load(), 1);
+    setServerWaiter(std::this_thread::get_id(), nullptr);
+}
+
+// A small input system with a fixed list, for the choice's fallback.
+class ListedInputs final : public WaveInSystem {
+public:
+    std::vector<InputDevice> inputs;
+    unsigned deviceCount() override { return static_cast<unsigned>(inputs.size()); }
+    std::vector<InputDevice> devices() override { return inputs; }
+    PortError queryFormat(unsigned device, const PcmFormat&) override
+    {
+        return device < inputs.size() ? PortError::ok : PortError::noDevice;
+    }
+    PortError open(unsigned, const PcmFormat&, PortHandler, std::unique_ptr<WaveInPort>&) override
+    {
+        return PortError::openRefused;
+    }
+};
+
+struct AbsentCase {
+    const char* name;
+    WhenChoiceAbsent absent;
+    bool chosenPlugged;
+    const char* deviceZero;
+};
+
+class ChosenInput : public ::testing::TestWithParam<AbsentCase> {};
+
+TEST_P(ChosenInput, DeviceZeroWhileTheChoiceIsAbsent)
+{
+    const AbsentCase& c = GetParam();
+    auto inner = std::make_unique<ListedInputs>();
+    inner->inputs = {{"usb", "USB headset", false}, {"builtin", "Built-in", true}};
+    if (!c.chosenPlugged)
+        inner->inputs.erase(inner->inputs.begin());
+    ChosenDeviceWaveIn chosen(std::move(inner), "usb", c.absent);
+    EXPECT_EQ(chosen.deviceId(0), c.deviceZero);
+    EXPECT_EQ(chosen.queryFormat(0, {1, 8000, 8}), *c.deviceZero ? PortError::ok : PortError::noDevice);
+}
+
+const AbsentCase kAbsentCases[] = {
+    {"PluggedIsChosen", WhenChoiceAbsent::noDevice, true, "usb"},
+    {"PluggedIsChosenWithFallback", WhenChoiceAbsent::defaultDevice, true, "usb"},
+    {"AbsentIsNone", WhenChoiceAbsent::noDevice, false, ""},
+    {"AbsentFallsBackToTheDefault", WhenChoiceAbsent::defaultDevice, false, "builtin"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ChosenInput, ::testing::ValuesIn(kAbsentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sg::audio
