@@ -108,8 +108,11 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
+// A sink name that does not contain the source's: a device chosen by a part
+// of its name must find the source alone.
 SpareInput::SpareInput(std::string name)
-    : name_(std::move(name)), sinkName_(name_ + "_sink"), previousDefault_(defaultSource())
+    : name_(std::move(name)), sinkName_("spare_sink_" + std::to_string(getpid()) + "_" + std::to_string(std::rand())),
+      previousDefault_(defaultSource())
 {
     if (auto index = pactl({"load-module", "module-null-sink", "sink_name=" + sinkName_}))
         sinkModule_ = trimmed(*index);
