@@ -9,6 +9,7 @@
 #include "platform/ui/EventLoop.h"
 
 #include <thread>
+#include <utility>
 
 namespace sg::app {
 
@@ -42,7 +43,6 @@ void InputEvents::monitoringStarting()
     // From what the events last told: no wait on the server.
     monitoredId_ = window_.input().deviceId(0);
     restartRequested_ = false;
-    lossHandled_ = false;
     if (!timer_.isActive()) // from the first monitoring start on
         timer_.start(kCheckPeriodMs);
 }
@@ -55,22 +55,25 @@ void InputEvents::check()
         return;
     const bool lost = window_.recorder().Health() != audio::PortError::ok;
     const bool lostNow = lost && !lossHandled_;
-    if (lost)
-        lossHandled_ = true;
+    lossHandled_ = lost; // a new capture (monitoring or a take) is watched afresh
     const std::uint64_t generation = events_ ? events_->generation() : seenGeneration_;
     const bool changed = generation != seenGeneration_;
     seenGeneration_ = generation;
 
     if (state.takeInProgress()) {
-        if (lostNow)
+        if (lostNow) {
+            takeLost_ = true;
             reportLostTake(); // the take itself is saved at the stop click, as always
-        else if (changed && lost)
-            (void)window_.levelMonitor().Start(); // the server is back: the display moves again
+        } else if (changed && lost) {
+            (void)window_.levelMonitor().Start(); // the server is back: the level monitor runs again
+        }
         return;
     }
+    // A take that lost its input does not leave the display stopped.
+    const bool afterLostTake = std::exchange(takeLost_, false);
     const bool moved = changed && window_.input().deviceId(0) != monitoredId_;
     const bool retry = changed && state.monitoringUnavailable();
-    if (restartRequested_ || lostNow || moved || retry)
+    if (restartRequested_ || afterLostTake || lostNow || moved || retry)
         restartMonitoring(window_);
 }
 

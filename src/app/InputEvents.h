@@ -46,7 +46,8 @@ private:
     std::uint64_t seenGeneration_ = 0;
     std::string monitoredId_;       // the input monitoring last started on
     bool restartRequested_ = false; // by a failed start
-    bool lossHandled_ = false;      // the current capture's loss was acted on
+    bool lossHandled_ = false;      // the capture's loss was seen by the last check
+    bool takeLost_ = false;         // a take lost its input: monitoring restarts once it ended
 };
 
 } // namespace sg::app
