@@ -1,6 +1,7 @@
 // The audio server's input events seen through PulseWaveIn (the test
 // servers, "pulse"), and the chosen input's fallback to the default (engine).
 #include "platform/audio/DeviceEvents.h"
+#include "PrivatePulseServer.h"
 #include "ServerControl.h"
 #include "platform/audio/DeviceChoice.h"
 #include "platform/audio/PulseWaveIn.h"
@@ -16,7 +17,8 @@ namespace sg::audio {
 namespace {
 
 using namespace std::chrono_literals;
-using test::SpareInput;
+namespace control = sg::test;
+using control::SpareInput;
 
 bool listed(const std::optional<std::vector<InputDevice>>& inputs, const std::string& id)
 {
@@ -32,11 +34,11 @@ class PulseDeviceEvents : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!test::testServerRunning())
+        if (!control::testServerRunning())
             GTEST_SKIP() << "needs the test servers (scripts/test-servers.sh)";
         events_ = system_.deviceEvents();
         ASSERT_NE(events_, nullptr);
-        ASSERT_TRUE(test::waitUntil([&] { return events_->snapshot().has_value(); }, 2s));
+        ASSERT_TRUE(control::waitUntil([&] { return events_->snapshot().has_value(); }, 2s));
     }
 
     PulseWaveIn system_;
@@ -51,21 +53,21 @@ TEST_F(PulseDeviceEvents, PlugUnplugAndDefaultChangeShowInTheSnapshot)
     events_->setListener([&] { ++calls; });
     SpareInput spare("sg_events_mic");
     ASSERT_TRUE(spare.plugged());
-    EXPECT_TRUE(test::waitUntil([&] { return listed(events_->snapshot(), "sg_events_mic"); }, 1s));
+    EXPECT_TRUE(control::waitUntil([&] { return listed(events_->snapshot(), "sg_events_mic"); }, 1s));
 
     std::uint64_t before = events_->generation();
     int callsBefore = calls;
     ASSERT_TRUE(spare.unplug());
-    EXPECT_TRUE(test::waitUntil([&] { return !listed(events_->snapshot(), "sg_events_mic"); }, 1s));
+    EXPECT_TRUE(control::waitUntil([&] { return !listed(events_->snapshot(), "sg_events_mic"); }, 1s));
     EXPECT_GT(events_->generation(), before);
     EXPECT_GT(calls.load(), callsBefore);
     EXPECT_FALSE(listed(numberedDevices(system_.devices()), "sg_events_mic")) << "devices() answers from the events";
 
     ASSERT_TRUE(spare.plug());
-    ASSERT_TRUE(test::waitUntil([&] { return listed(events_->snapshot(), "sg_events_mic"); }, 1s));
+    ASSERT_TRUE(control::waitUntil([&] { return listed(events_->snapshot(), "sg_events_mic"); }, 1s));
     before = events_->generation();
-    ASSERT_TRUE(test::pactl({"set-default-source", "sg_events_mic"}));
-    EXPECT_TRUE(test::waitUntil([&] { return firstOf(events_->snapshot()) == "sg_events_mic"; }, 1s));
+    ASSERT_TRUE(control::pactl({"set-default-source", "sg_events_mic"}));
+    EXPECT_TRUE(control::waitUntil([&] { return firstOf(events_->snapshot()) == "sg_events_mic"; }, 1s));
     EXPECT_GT(events_->generation(), before);
     EXPECT_EQ(system_.deviceId(0), "sg_events_mic");
     events_->setListener(nullptr);
@@ -92,9 +94,9 @@ TEST_F(PulseDeviceEvents, FrozenServerNeverHoldsTheCaller)
     std::atomic<int> waits{0};
     setServerWaiter(std::this_thread::get_id(), [&](const std::function<bool()>& finished, auto timeout) {
         ++waits;
-        return test::waitUntil(finished, timeout);
+        return control::waitUntil(finished, timeout);
     });
-    test::FrozenServer frozen;
+    control::FrozenServer frozen;
     ASSERT_TRUE(frozen.frozen()) << "the test server's pid was not found";
 
     auto start = std::chrono::steady_clock::now();
@@ -109,6 +111,30 @@ TEST_F(PulseDeviceEvents, FrozenServerNeverHoldsTheCaller)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_GE(waits.load(), 1);
     setServerWaiter(std::this_thread::get_id(), nullptr);
+}
+
+// A server that died: the snapshot empties at once, and the device calls
+// answer "none" without waiting while the watch tries to reconnect.
+TEST_F(PulseDeviceEvents, ServerGoneEmptiesTheSnapshotAndNothingWaits)
+{
+    test::PrivatePulseServer server;
+    if (!server.running())
+        GTEST_SKIP() << "needs a PulseAudio of the test's own";
+    PulseWaveIn system(server.address());
+    DeviceEvents* events = system.deviceEvents();
+    ASSERT_TRUE(control::waitUntil([&] { return listed(events->snapshot(), "mic"); }, 2s));
+    const std::uint64_t before = events->generation();
+    server.kill();
+    EXPECT_TRUE(control::waitUntil([&] { return !events->snapshot().has_value(); }, 1s));
+    EXPECT_GT(events->generation(), before);
+    std::this_thread::sleep_for(500ms); // a few reconnection attempts
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(system.devices().empty());
+    std::unique_ptr<WaveInPort> port;
+    EXPECT_EQ(system.open(
+                  0, {1, 8000, 8}, [](auto&, auto, auto*) {}, port),
+              PortError::serverGone);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
 }
 
 // A small input system with a fixed list, for the choice's fallback.
