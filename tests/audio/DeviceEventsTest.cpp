@@ -101,7 +101,7 @@ TEST_F(PulseDeviceEvents, FrozenServerNeverHoldsTheCaller)
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(system_.devices().empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "a question to the server would time out";
 
     start = std::chrono::steady_clock::now();
     std::unique_ptr<WaveInPort> port;

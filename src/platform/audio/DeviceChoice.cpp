@@ -62,8 +62,9 @@ std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& c
     return found;
 }
 
-ChosenDeviceWaveIn::ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice, WhenChoiceAbsent absent)
-    : inner_(std::move(inner)), choice_(std::move(choice)), absent_(absent)
+ChosenDeviceWaveIn::ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::optional<std::string> choice,
+                                       WhenChoiceAbsent absent)
+    : inner_(std::move(inner)), absent_(absent), choice_(std::move(choice))
 {
 }
 
@@ -71,11 +72,25 @@ std::optional<unsigned> ChosenDeviceWaveIn::map(unsigned device)
 {
     if (device != 0)
         return device;
+    std::optional<std::string> choice;
+    {
+        std::lock_guard lock(choiceMutex_);
+        choice = choice_;
+    }
+    if (!choice)
+        return 0u;
     std::string ignored;
-    const std::optional<unsigned> chosen = resolveDevice(*inner_, choice_, ignored);
+    const std::optional<unsigned> chosen = resolveDevice(*inner_, *choice, ignored);
     if (!chosen && absent_ == WhenChoiceAbsent::defaultDevice)
         return 0u;
     return chosen;
+}
+
+bool ChosenDeviceWaveIn::chooseDevice(std::optional<std::string> choice)
+{
+    std::lock_guard lock(choiceMutex_);
+    choice_ = std::move(choice);
+    return true;
 }
 
 std::string ChosenDeviceWaveIn::deviceId(unsigned device)

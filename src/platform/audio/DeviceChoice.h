@@ -3,6 +3,7 @@
 #include "WaveInPort.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,12 +26,13 @@ enum class WhenChoiceAbsent {
     defaultDevice, // the default input, until the chosen one is back
 };
 
-// A system whose device 0 is the chosen input; every other number passes
-// through. The choice is resolved at each query and open, so an input named
-// by NAME is found again after it was unplugged and plugged back.
+// A system whose device 0 is the chosen input (with no choice: the default
+// input); every other number passes through. The choice is resolved at each
+// query and open, so an input named by NAME is found again after it was
+// unplugged and plugged back. chooseDevice may change it from any thread.
 class ChosenDeviceWaveIn final : public WaveInSystem {
 public:
-    ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::string choice,
+    ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::optional<std::string> choice,
                        WhenChoiceAbsent absent = WhenChoiceAbsent::noDevice);
 
     unsigned deviceCount() override;
@@ -40,13 +42,15 @@ public:
                    std::unique_ptr<WaveInPort>& port) override;
     std::string deviceId(unsigned device) override;
     DeviceEvents* deviceEvents() override { return inner_->deviceEvents(); }
+    bool chooseDevice(std::optional<std::string> choice) override;
 
 private:
     std::optional<unsigned> map(unsigned device);
 
     std::unique_ptr<WaveInSystem> inner_;
-    const std::string choice_;
     const WhenChoiceAbsent absent_;
+    std::mutex choiceMutex_; // guards choice_
+    std::optional<std::string> choice_;
 };
 
 } // namespace sg::audio

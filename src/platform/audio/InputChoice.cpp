@@ -148,8 +148,8 @@ std::unique_ptr<WaveInSystem> makeInputSystem(const InputOptions& options, std::
     } else {
         system = std::make_unique<PulseWaveIn>();
     }
-    if (options.device)
-        system = std::make_unique<ChosenDeviceWaveIn>(std::move(system), *options.device,
+    if (options.device || options.defaultWhileChoiceAbsent)
+        system = std::make_unique<ChosenDeviceWaveIn>(std::move(system), options.device,
                                                       options.defaultWhileChoiceAbsent ? WhenChoiceAbsent::defaultDevice
                                                                                        : WhenChoiceAbsent::noDevice);
     return system;
