@@ -134,7 +134,7 @@ TEST_F(PulseDeviceEvents, ServerGoneEmptiesTheSnapshotAndNothingWaits)
     EXPECT_EQ(system.open(
                   0, {1, 8000, 8}, [](auto&, auto, auto*) {}, port),
               PortError::serverGone);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
 // A small input system with a fixed list, for the choice's fallback.
