@@ -116,10 +116,8 @@ int main(int argc, char* argv[])
     }
     auto spare = std::make_unique<test::SpareInput>("sg_bench_mic");
     const std::string fallback = test::defaultSource();
-    audio::InputOptions options{std::nullopt, spare->name()};
-    options.defaultWhileChoiceAbsent = true;
     std::string error;
-    auto input = audio::makeInputSystem(options, error);
+    auto input = audio::makeInputSystem({}, error);
     audio::RecordingSoundPlayer sounds;
     QStringList messages;
     Clock::time_point messageAt;
@@ -127,8 +125,10 @@ int main(int argc, char* argv[])
         messages << r.text;
         messageAt = Clock::now();
     });
-    auto window = std::make_unique<app::RecorderWindow>(*input, sounds);
+    auto window = std::make_unique<app::RecorderWindow>(*input, sounds, std::nullopt);
     window->show();
+    window->tester().selected.selectId(spare->name()); // as the input menu picks it
+    window->inputEvents().requestMonitoringRestart();
     whileDispatching([&] { test::waitUntil([&] { return monitoringOn(spare->name()); }, 5s); });
 
     StallProbe probe;

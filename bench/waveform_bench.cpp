@@ -1,19 +1,24 @@
 // One waveform refresh of the window (490 columns, every one a full-height
 // bar: the heaviest picture) against the 100 ms period it runs at. Beside
-// it, the same with the repaint of the visible canvas that follows, and as a
-// reference the least a refresh can do: clear a 490 x 152 image and copy it.
+// it, the same with the repaint of the visible canvas that follows, the
+// level readout that each tick also updates (alone and with the refresh),
+// and as a reference the least a refresh can do: clear a 490 x 152 image and
+// copy it.
 // Counters: wall and CPU time (this thread) per run as a share of 100 ms.
 #include "RecordingSoundPlayer.h"
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "monitor/WaveInForm.h"
 #include "platform/audio/SimulatedWaveIn.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Form.h"
 #include "record/WaveRecord.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QThread>
@@ -129,6 +134,54 @@ void BM_WaveformRefreshAndRepaint(benchmark::State& state)
     share.report(state);
 }
 BENCHMARK(BM_WaveformRefreshAndRepaint)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The level readout's share of a display tick, in its dearest case: a new
+// block every tick (read, measured, the last second summed) and the tooltip
+// up, so its text is built and shown anew.
+void showReadoutTooltip(sg::app::RecorderWindow& window)
+{
+    sg::ui::Canvas* canvas = window.form().canvas(QStringLiteral("画板1"));
+    const QPoint inside(30, 30);
+    QHelpEvent hover(QEvent::ToolTip, inside, canvas->mapToGlobal(inside));
+    QApplication::sendEvent(canvas, &hover);
+}
+
+void BM_LevelReadoutUpdate(benchmark::State& state)
+{
+    FullScaleWindow fixture;
+    if (!fixture.ready()) {
+        state.SkipWithError("the level monitor did not take the block");
+        return;
+    }
+    showReadoutTooltip(fixture.window());
+    const PeriodShare share;
+    for (auto _ : state) {
+        fixture.window().tester().blocksSeen = 0; // as if a new block had come in
+        sg::app::updateLevelReadout(fixture.window());
+    }
+    share.report(state);
+    state.counters["tooltip_shown"] = fixture.window().form().canvas(QStringLiteral("画板1"))->toolTipShown();
+}
+BENCHMARK(BM_LevelReadoutUpdate)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The whole display tick with the readout: the waveform and then the readout.
+void BM_DisplayTickWithReadout(benchmark::State& state)
+{
+    FullScaleWindow fixture;
+    if (!fixture.ready()) {
+        state.SkipWithError("the level monitor did not take the block");
+        return;
+    }
+    showReadoutTooltip(fixture.window());
+    const PeriodShare share;
+    for (auto _ : state) {
+        fixture.window().tester().blocksSeen = 0;
+        sg::app::refreshWaveform(fixture.window());
+        sg::app::updateLevelReadout(fixture.window());
+    }
+    share.report(state);
+}
+BENCHMARK(BM_DisplayTickWithReadout)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Reference: clear a canvas-sized image and copy it onto another.
 void BM_ClearAndCopyImageReference(benchmark::State& state)

@@ -1,18 +1,31 @@
 #pragma once
 
+#include <QString>
+
 namespace sg::app {
 
 class RecorderWindow;
 
 // Each routine registers the handlers of one part of the window.
-void installMonitoring(RecorderWindow& window); // created, 时钟1, 时钟4
-void installRecording(RecorderWindow& window);  // 按钮1, 按钮3, 时钟2, 时钟3
-void installPlayback(RecorderWindow& window);   // 按钮4, 按钮5, 按钮6
-void installPanel(RecorderWindow& window);      // the panel in 分组框2
+void installMonitoring(RecorderWindow& window);   // created, 时钟1, 时钟4
+void installRecording(RecorderWindow& window);    // 按钮1, 按钮3, 时钟2, 时钟3
+void installPlayback(RecorderWindow& window);     // 按钮4, 按钮5, 按钮6
+void installPanel(RecorderWindow& window);        // the panel in 分组框2
+void installInputMenu(RecorderWindow& window);    // right click on 画板1
+void installLevelReadout(RecorderWindow& window); // the tooltip of 画板1
 
 // Redraws the input on 画板 and copies it onto 画板1.
 void refreshWaveform(RecorderWindow& window);
 // Restarts the background capture that keeps the display alive.
 void restartMonitoring(RecorderWindow& window);
+// Reopens the monitoring streams on the input selected now. A running take
+// keeps its stream (the next take opens the new input); the level monitor
+// moves at once.
+void moveMonitoringInput(RecorderWindow& window);
+// Feeds the tooltip's level figures from the level monitor's latest block
+// and shows them anew while the tooltip is up; on every display tick.
+void updateLevelReadout(RecorderWindow& window);
+// The tooltip of 画板1 as it reads now.
+QString levelReadoutText(RecorderWindow& window);
 
 } // namespace sg::app

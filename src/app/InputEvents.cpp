@@ -47,16 +47,6 @@ void InputEvents::monitoringStarting()
         timer_.start(kCheckPeriodMs);
 }
 
-bool InputEvents::chooseInput(std::optional<std::string> choice)
-{
-    if (!window_.input().chooseDevice(std::move(choice)))
-        return false;
-    // From what the events last told: no wait on the server.
-    if (window_.input().deviceId(0) != monitoredId_)
-        restartRequested_ = true;
-    return true;
-}
-
 void InputEvents::check()
 {
     // Not inside a handler that waits on the server, nor inside a restart.

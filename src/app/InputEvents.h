@@ -32,11 +32,6 @@ public:
 
     // Monitoring is about to (re)start: remember what it runs on.
     void monitoringStarting();
-    // Makes the window listen to the input `choice` names (as --device takes
-    // it; nullopt: the default input): monitoring moves to it at the next
-    // check, within 100 ms, unless a take runs; the next takes record from
-    // it. False when the window's input system has no choice to make.
-    bool chooseInput(std::optional<std::string> choice);
     // Restart monitoring at the next check (a 按钮1 start that failed).
     void requestMonitoringRestart() { restartRequested_ = true; }
 

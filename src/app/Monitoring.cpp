@@ -49,6 +49,7 @@ void onWindowCreated(RecorderWindow& window)
 void onDisplayTimerTick(RecorderWindow& window)
 {
     refreshWaveform(window);
+    updateLevelReadout(window);
 }
 
 // 时钟4 tick
@@ -115,6 +116,16 @@ void restartMonitoring(RecorderWindow& window)
     ui::waitDispatching(kRestartSettleMs);
     form.setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
     window.state().restartCounter = 1;
+}
+
+void moveMonitoringInput(RecorderWindow& window)
+{
+    if (window.state().takeInProgress()) {
+        (void)window.levelMonitor().Start();
+        return;
+    }
+    (void)window.recorder().StopRecording();
+    startCapture(window);
 }
 
 } // namespace sg::app

@@ -5,13 +5,17 @@
 
 namespace sg::app {
 
-RecorderWindow::RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& sounds)
-    : input_(input), sounds_(sounds), form_(createMainForm()), recorder2_(input),
-      converter1_(QStringLiteral("音频转换1")), volume_(QStringLiteral("系统音量1")),
-      mediaPlayer_(QStringLiteral("媒体播放1")), levelMonitor_(input), recorder_(input),
+RecorderWindow::RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& sounds,
+                               std::optional<std::string> deviceOverride)
+    : sounds_(sounds), tester_(std::make_unique<InputTester>(input)), form_(createMainForm()),
+      recorder2_(tester_->selected), converter1_(QStringLiteral("音频转换1")), volume_(QStringLiteral("系统音量1")),
+      mediaPlayer_(QStringLiteral("媒体播放1")), levelMonitor_(tester_->selected), recorder_(tester_->selected),
       converter2_(QStringLiteral("音频转换2")), state_(recorder_)
 {
+    selectStartInput(*tester_, deviceOverride);
     installMonitoring(*this);
+    installInputMenu(*this);
+    installLevelReadout(*this);
     installRecording(*this);
     installPlayback(*this);
     installPanel(*this);

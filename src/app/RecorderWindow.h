@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/InputEvents.h"
+#include "app/InputTester.h"
 #include "app/WindowState.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/InertComponents.h"
@@ -9,6 +10,8 @@
 #include "record/WaveRecord.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace sg::audio {
 class SoundPlayer;
@@ -22,8 +25,11 @@ namespace sg::app {
 // on the UI thread.
 class RecorderWindow {
 public:
-    // `input` and `sounds` must outlive the window.
-    RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& sounds);
+    // `input` and `sounds` must outlive the window. `deviceOverride` (the
+    // --device option) names the input for this run instead of the one the
+    // user picked last.
+    RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& sounds,
+                   std::optional<std::string> deviceOverride = std::nullopt);
     ~RecorderWindow();
     RecorderWindow(const RecorderWindow&) = delete;
     RecorderWindow& operator=(const RecorderWindow&) = delete;
@@ -36,13 +42,16 @@ public:
     [[nodiscard]] monitor::WaveInForm& levelMonitor() { return levelMonitor_; } // 录音音波1
     [[nodiscard]] shell::MediaPlay& mediaPlayer() { return mediaPlayer_; }      // 媒体播放1
     [[nodiscard]] audio::SoundPlayer& sounds() { return sounds_; }
-    [[nodiscard]] audio::WaveInSystem& input() { return input_; }
+    // The input the components open: the one picked in the menu on 画板1.
+    [[nodiscard]] audio::WaveInSystem& input() { return tester_->selected; }
+    [[nodiscard]] InputTester& tester() { return *tester_; }
     [[nodiscard]] WindowState& state() { return state_; }
     [[nodiscard]] InputEvents& inputEvents() { return *inputEvents_; }
 
 private:
-    audio::WaveInSystem& input_;
     audio::SoundPlayer& sounds_;
+    // Before the components, which open its input, and gone after them.
+    std::unique_ptr<InputTester> tester_;
     // The form is declared first so that it goes last: the components below
     // stop their capture threads before the widgets and timers go.
     std::unique_ptr<ui::Form> form_;

@@ -22,13 +22,17 @@ const QString kShown = QStringLiteral("画板1");  // the canvas across the wind
 void refreshWaveform(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    form.clearCanvas(kDrawing);
-    const int centre = waveformCentreRow(form.height(kDrawing));
-    form.drawLine(kDrawing, 0, centre, form.width(kDrawing), centre);
+    // Looked up once, not once per column: this runs ten times a second.
+    ui::Canvas* const drawing = form.canvas(kDrawing);
+    if (!drawing)
+        return;
+    const int width = form.width(kDrawing);
+    const int height = form.height(kDrawing);
+    drawing->clear();
+    const int centre = waveformCentreRow(height);
+    drawing->drawLine(0, centre, width, centre);
 
     if (window.recorder().IsRecording()) {
-        const int width = form.width(kDrawing);
-        const int height = form.height(kDrawing);
         monitor::WaveInForm& monitor = window.levelMonitor();
         // Column i shows sample i; columns past the monitor's block have no
         // sample and stay empty, and column 0 never gets one.
@@ -37,11 +41,13 @@ void refreshWaveform(RecorderWindow& window)
         for (int column = 1; column <= lastColumn; ++column) {
             (void)monitor.GetSample(sample, column); // a refused read keeps the previous sample
             if (const auto bar = waveformBar(sample, height))
-                form.drawRectangle(kDrawing, column, bar->bottom, column + 1, bar->top);
+                drawing->drawRectangle(column, bar->bottom, column + 1, bar->top);
         }
     }
 
-    form.copyCanvas(kDrawing, kShown);
+    // Repaints only the rows that changed, nothing when the picture is the same.
+    if (ui::Canvas* const shown = form.canvas(kShown))
+        drawing->copyTo(*shown);
 }
 
 } // namespace sg::app

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -47,9 +48,9 @@ int run(int argc, char* argv[])
         return 2;
     }
 
+    // --device goes to the window, which lets the user pick another input.
+    const std::optional<std::string> deviceOverride = std::exchange(inputOptions.device, std::nullopt);
     std::string error;
-    // The window follows the default input while the --device one is absent.
-    inputOptions.defaultWhileChoiceAbsent = true;
     const std::unique_ptr<sg::audio::WaveInSystem> input = sg::audio::makeInputSystem(inputOptions, error);
     if (!input) {
         std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
@@ -58,7 +59,7 @@ int run(int argc, char* argv[])
     sg::audio::PulseSoundPlayer sounds;
     // The window with all its controls, components and handlers; show()
     // fires the created event, which starts monitoring.
-    sg::app::RecorderWindow window(*input, sounds);
+    sg::app::RecorderWindow window(*input, sounds, deviceOverride);
     window.show();
     return app.exec();
 }

@@ -72,26 +72,40 @@ void LevelMeter::add(std::span<const std::int16_t> interleaved)
     }
 }
 
-LevelFigures LevelMeter::figures(const Sums& sums) const
+void LevelSums::merge(const LevelSums& other)
+{
+    peak = std::max(peak, other.peak);
+    squares += other.squares;
+    samples += other.samples;
+    clipRuns += other.clipRuns;
+}
+
+LevelFigures figuresOf(const LevelSums& sums, int channels)
 {
     LevelFigures f;
     f.peakDbfs = dbfs(sums.peak);
-    f.rmsDbfs = sums.samples ? dbfs(std::sqrt(sums.squares / static_cast<double>(sums.samples))) : kFloorDbfs;
+    f.rmsDbfs =
+        sums.samples ? dbfs(std::sqrt(sums.squares / static_cast<double>(sums.samples))) : LevelMeter::kFloorDbfs;
     f.clipRuns = sums.clipRuns;
-    f.frames = sums.samples / static_cast<std::uint64_t>(channels_);
+    f.frames = sums.samples / static_cast<std::uint64_t>(std::max(1, channels));
     return f;
 }
 
 LevelFigures LevelMeter::total() const
 {
-    return figures(total_);
+    return figuresOf(total_, channels_);
 }
 
 LevelFigures LevelMeter::takeRecent()
 {
-    const LevelFigures f = figures(recent_);
+    return figuresOf(takeRecentSums(), channels_);
+}
+
+LevelSums LevelMeter::takeRecentSums()
+{
+    const LevelSums sums = recent_;
     recent_ = Sums{};
-    return f;
+    return sums;
 }
 
 } // namespace sg::monitor

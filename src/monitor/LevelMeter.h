@@ -15,6 +15,19 @@ struct LevelFigures {
     std::uint64_t frames = 0;
 };
 
+// What the figures are made of, for adding up stretches of sound.
+struct LevelSums {
+    int peak = 0; // largest magnitude, 0..32768
+    double squares = 0.0;
+    std::uint64_t samples = 0;
+    std::uint64_t clipRuns = 0;
+
+    void merge(const LevelSums& other);
+};
+
+// The figures of `sums` over `channels` interleaved channels.
+[[nodiscard]] LevelFigures figuresOf(const LevelSums& sums, int channels);
+
 enum class Verdict { signal, silent, clipping, noDevice };
 
 // Clipping wins over level; "silent" is an RMS below kSilentDbfs.
@@ -39,15 +52,11 @@ public:
     [[nodiscard]] LevelFigures total() const;
     [[nodiscard]] std::uint64_t frames() const { return total_.samples / static_cast<std::uint64_t>(channels_); }
     [[nodiscard]] LevelFigures takeRecent();
+    // The sums since the last take, which start again.
+    [[nodiscard]] LevelSums takeRecentSums();
 
 private:
-    struct Sums {
-        int peak = 0; // largest magnitude, 0..32768
-        double squares = 0.0;
-        std::uint64_t samples = 0;
-        std::uint64_t clipRuns = 0;
-    };
-    [[nodiscard]] LevelFigures figures(const Sums& sums) const;
+    using Sums = LevelSums;
 
     int channels_;
     std::vector<int> runs_; // per channel: current full-scale run, negative at the bottom

@@ -125,6 +125,7 @@ void WaveInForm::storeBlock()
         const auto sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
         store_[i].store(sample, std::memory_order_relaxed);
     }
+    blocksStored_.fetch_add(1, std::memory_order_release);
 }
 
 } // namespace sg::monitor

@@ -40,6 +40,10 @@ public:
     // one pass may see two successive blocks side by side.
     bool GetSample(std::int16_t& value, int index) const;
 
+    // How many blocks the capture threads have stored since construction: a
+    // reader that saw this number change knows a new block is in.
+    [[nodiscard]] std::uint64_t BlocksStored() const { return blocksStored_.load(std::memory_order_acquire); }
+
 private:
     static constexpr std::uint32_t kBlockBytes = kSampleCount * kBitsPerSample / 8;
 
@@ -53,6 +57,7 @@ private:
     // The latest block, read by the window's thread while the capture
     // thread writes it; zeros until the first block arrives.
     std::array<std::atomic<std::int16_t>, kSampleCount> store_{};
+    std::atomic<std::uint64_t> blocksStored_{0}; // counted by the capture thread after each store
 
     // What the device fills; the capture thread copies it into `store_`.
     // The port owns `block_` between queue and completion, the capture thread

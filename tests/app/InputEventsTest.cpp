@@ -26,7 +26,8 @@ namespace {
 constexpr int kFollowMs = 1500;
 
 // The window on the sound server, with --device when `device` is set, as the
-// program starts it; message boxes are collected, not shown.
+// program starts it; message boxes are collected, not shown. (HOME is a
+// folder of its own, so no remembered input applies.)
 struct ServerWindow {
     QTemporaryDir home;
     QByteArray savedHome = qgetenv("HOME");
@@ -39,12 +40,10 @@ struct ServerWindow {
     explicit ServerWindow(std::optional<std::string> device = std::nullopt)
     {
         qputenv("HOME", home.path().toUtf8());
-        audio::InputOptions options{std::nullopt, std::move(device)};
-        options.defaultWhileChoiceAbsent = true;
         std::string error;
-        input = audio::makeInputSystem(options, error);
+        input = audio::makeInputSystem({}, error);
         previousHook = shell::setMessageBoxHook([this](const shell::MessageBoxRequest& r) { messages << r.text; });
-        window = std::make_unique<app::RecorderWindow>(*input, sounds);
+        window = std::make_unique<app::RecorderWindow>(*input, sounds, device);
         window->show();
     }
     ~ServerWindow()
@@ -104,7 +103,10 @@ private slots:
         test::SpareInput spare("sg_window_mic");
         QVERIFY(spare.plugged());
         const std::string fallback = test::defaultSource();
-        ServerWindow w(spare.name());
+        ServerWindow w;
+        // As the input menu picks it.
+        w.window->tester().selected.selectId(spare.name());
+        w.window->inputEvents().requestMonitoringRestart();
         QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(spare.name()), 3000);
 
         QVERIFY(spare.unplug());
@@ -122,20 +124,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(test::defaultSource()), 3000);
         QVERIFY(test::pactl({"set-default-source", spare.name()}));
         QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(spare.name()), kFollowMs);
-    }
-
-    // The window's own choice of input (the input menu's way), and back to
-    // the default.
-    void chosenInputTakesOverMonitoring()
-    {
-        test::SpareInput spare("sg_window_choice");
-        const std::string fallback = test::defaultSource();
-        ServerWindow w;
-        QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(fallback), 3000);
-        QVERIFY(w.window->inputEvents().chooseInput(spare.name()));
-        QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(spare.name()), kFollowMs);
-        QVERIFY(w.window->inputEvents().chooseInput(std::nullopt));
-        QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(fallback), kFollowMs);
     }
 
     // The take keeps what it has, and the user hears of the loss at once,

@@ -1,10 +1,11 @@
 // The audio server's input events seen through PulseWaveIn (the test
-// servers, "pulse"), and the chosen input's fallback to the default (engine).
+// servers, "pulse"), and the id the selected input stands for (engine).
 #include "platform/audio/DeviceEvents.h"
 #include "PrivatePulseServer.h"
 #include "ServerControl.h"
 #include "platform/audio/DeviceChoice.h"
 #include "platform/audio/PulseWaveIn.h"
+#include "platform/audio/SelectableInput.h"
 #include "platform/audio/ServerWait.h"
 
 #include <gtest/gtest.h>
@@ -153,35 +154,43 @@ public:
     }
 };
 
-struct AbsentCase {
+// The id device 0 stands for, which the window compares with the input its
+// monitoring runs on.
+struct SelectionCase {
     const char* name;
-    WhenChoiceAbsent absent;
+    std::optional<std::string> id;    // selectId
+    std::optional<std::string> named; // selectNamed
     bool chosenPlugged;
     const char* deviceZero;
 };
 
-class ChosenInput : public ::testing::TestWithParam<AbsentCase> {};
+class SelectedInputId : public ::testing::TestWithParam<SelectionCase> {};
 
-TEST_P(ChosenInput, DeviceZeroWhileTheChoiceIsAbsent)
+TEST_P(SelectedInputId, DeviceZeroIsWhatTheSelectionStandsFor)
 {
-    const AbsentCase& c = GetParam();
-    auto inner = std::make_unique<ListedInputs>();
-    inner->inputs = {{"usb", "USB headset", false}, {"builtin", "Built-in", true}};
+    const SelectionCase& c = GetParam();
+    ListedInputs inner;
+    inner.inputs = {{"usb", "USB headset", false}, {"builtin", "Built-in", true}};
     if (!c.chosenPlugged)
-        inner->inputs.erase(inner->inputs.begin());
-    ChosenDeviceWaveIn chosen(std::move(inner), "usb", c.absent);
-    EXPECT_EQ(chosen.deviceId(0), c.deviceZero);
-    EXPECT_EQ(chosen.queryFormat(0, {1, 8000, 8}), *c.deviceZero ? PortError::ok : PortError::noDevice);
+        inner.inputs.erase(inner.inputs.begin());
+    SelectableInput selectable(inner);
+    if (c.id)
+        selectable.selectId(*c.id);
+    if (c.named)
+        selectable.selectNamed(*c.named);
+    EXPECT_EQ(selectable.deviceId(0), c.deviceZero);
+    EXPECT_EQ(selectable.deviceId(1), c.chosenPlugged ? "usb" : "");
 }
 
-const AbsentCase kAbsentCases[] = {
-    {"PluggedIsChosen", WhenChoiceAbsent::noDevice, true, "usb"},
-    {"PluggedIsChosenWithFallback", WhenChoiceAbsent::defaultDevice, true, "usb"},
-    {"AbsentIsNone", WhenChoiceAbsent::noDevice, false, ""},
-    {"AbsentFallsBackToTheDefault", WhenChoiceAbsent::defaultDevice, false, "builtin"},
+const SelectionCase kSelectionCases[] = {
+    {"NoChoiceIsTheDefault", std::nullopt, std::nullopt, true, "builtin"},
+    {"PickedAndPlugged", "usb", std::nullopt, true, "usb"},
+    {"PickedAndAbsentIsTheDefault", "usb", std::nullopt, false, "builtin"},
+    {"NamedAndPlugged", std::nullopt, "USB", true, "usb"},
+    {"NamedAndAbsentIsNone", std::nullopt, "USB", false, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ChosenInput, ::testing::ValuesIn(kAbsentCases),
+INSTANTIATE_TEST_SUITE_P(Table, SelectedInputId, ::testing::ValuesIn(kSelectionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 // server, what reaches the output.
 
 #include "RecordingSoundPlayer.h"
+#include "TempDir.h"
 #include "TestWav.h"
 #include "ToneCapture.h"
 #include "platform/audio/PulseSoundPlayer.h"
@@ -24,6 +25,7 @@ using test::chunk;
 using test::formatBody;
 using test::riffWave;
 using test::sineFrames;
+using test::TempDir;
 using test::ToneCapture;
 using test::wavFile;
 using namespace std::chrono_literals;
@@ -35,22 +37,6 @@ Bytes bytesOf(std::size_t count, int value = 0x11)
 {
     return Bytes(count, static_cast<std::byte>(value));
 }
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sg-sound-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -309,14 +295,18 @@ TEST_F(PulseSoundPlayerOutput, SeveralSoundsPlayAtOnce)
 
 TEST_F(PulseSoundPlayerOutput, StopAllSilencesAtOnce)
 {
+    // Two different tones: two copies of one tone started a fraction of a
+    // period apart could cancel each other in the mix.
     test::writeBytes(dir_ / "long.wav", wavFile(kStereoCd, sineFrames(kStereoCd, 1000, 8.0)));
+    test::writeBytes(dir_ / "long-high.wav", wavFile(kStereoCd, sineFrames(kStereoCd, 2500, 8.0)));
     ToneCapture capture;
     ASSERT_TRUE(capture.ok()) << capture.error();
     ASSERT_TRUE(capture.waitUntilSteady(5s));
     PulseSoundPlayer player;
     ASSERT_TRUE(player.play(dir_ / "long.wav"));
-    ASSERT_TRUE(player.play(dir_ / "long.wav"));
     ASSERT_TRUE(capture.waitForTone(1000, 5s));
+    ASSERT_TRUE(player.play(dir_ / "long-high.wav"));
+    EXPECT_EQ(player.playingCount(), 2);
     player.stopAll();
     EXPECT_EQ(player.playingCount(), 0);
     std::this_thread::sleep_for(1500ms);

@@ -15,7 +15,7 @@ class RecordingSoundPlayer : public SoundPlayer {
 public:
     bool play(const std::filesystem::path& file) override
     {
-        const bool accepted = readWavSound(file).has_value();
+        const bool accepted = WavFrameReader::open(file).has_value();
         std::lock_guard lock(mutex_);
         played_.push_back(file);
         if (accepted) {

@@ -28,12 +28,19 @@ std::optional<unsigned> number(const std::string& text)
 
 std::vector<InputDevice> numberedDevices(WaveInSystem& system)
 {
-    return numberedDevices(system.devices());
+    std::vector<InputDevice> listed = system.devices();
+    std::stable_partition(listed.begin(), listed.end(), [](const InputDevice& d) { return d.isDefault; });
+    return listed;
 }
 
 std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& choice, std::string& error)
 {
-    const std::vector<InputDevice> devices = numberedDevices(system);
+    return resolveDevice(numberedDevices(system), choice, error);
+}
+
+std::optional<unsigned> resolveDevice(const std::vector<InputDevice>& devices, const std::string& choice,
+                                      std::string& error)
+{
     if (const auto index = number(choice)) {
         if (*index < devices.size())
             return *index;
@@ -60,66 +67,6 @@ std::optional<unsigned> resolveDevice(WaveInSystem& system, const std::string& c
     if (!found)
         error = "no input device named '" + choice + "' (see 'songguo-mic devices')";
     return found;
-}
-
-ChosenDeviceWaveIn::ChosenDeviceWaveIn(std::unique_ptr<WaveInSystem> inner, std::optional<std::string> choice,
-                                       WhenChoiceAbsent absent)
-    : inner_(std::move(inner)), absent_(absent), choice_(std::move(choice))
-{
-}
-
-std::optional<unsigned> ChosenDeviceWaveIn::map(unsigned device)
-{
-    if (device != 0)
-        return device;
-    std::optional<std::string> choice;
-    {
-        std::lock_guard lock(choiceMutex_);
-        choice = choice_;
-    }
-    if (!choice)
-        return 0u;
-    std::string ignored;
-    const std::optional<unsigned> chosen = resolveDevice(*inner_, *choice, ignored);
-    if (!chosen && absent_ == WhenChoiceAbsent::defaultDevice)
-        return 0u;
-    return chosen;
-}
-
-bool ChosenDeviceWaveIn::chooseDevice(std::optional<std::string> choice)
-{
-    std::lock_guard lock(choiceMutex_);
-    choice_ = std::move(choice);
-    return true;
-}
-
-std::string ChosenDeviceWaveIn::deviceId(unsigned device)
-{
-    const auto mapped = map(device);
-    return mapped ? inner_->deviceId(*mapped) : std::string{};
-}
-
-unsigned ChosenDeviceWaveIn::deviceCount()
-{
-    return inner_->deviceCount();
-}
-
-std::vector<InputDevice> ChosenDeviceWaveIn::devices()
-{
-    return inner_->devices();
-}
-
-PortError ChosenDeviceWaveIn::queryFormat(unsigned device, const PcmFormat& format)
-{
-    const auto mapped = map(device);
-    return mapped ? inner_->queryFormat(*mapped, format) : PortError::noDevice;
-}
-
-PortError ChosenDeviceWaveIn::open(unsigned device, const PcmFormat& format, PortHandler handler,
-                                   std::unique_ptr<WaveInPort>& port)
-{
-    const auto mapped = map(device);
-    return mapped ? inner_->open(*mapped, format, std::move(handler), port) : PortError::noDevice;
 }
 
 } // namespace sg::audio

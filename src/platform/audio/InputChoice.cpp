@@ -2,6 +2,7 @@
 
 #include "DeviceChoice.h"
 #include "PulseWaveIn.h"
+#include "SelectableInput.h"
 #include "SimulatedWaveIn.h"
 
 #include <cerrno>
@@ -148,10 +149,11 @@ std::unique_ptr<WaveInSystem> makeInputSystem(const InputOptions& options, std::
     } else {
         system = std::make_unique<PulseWaveIn>();
     }
-    if (options.device || options.defaultWhileChoiceAbsent)
-        system = std::make_unique<ChosenDeviceWaveIn>(std::move(system), options.device,
-                                                      options.defaultWhileChoiceAbsent ? WhenChoiceAbsent::defaultDevice
-                                                                                       : WhenChoiceAbsent::noDevice);
+    if (options.device) {
+        auto chosen = std::make_unique<SelectableInput>(std::move(system));
+        chosen->selectNamed(*options.device);
+        system = std::move(chosen);
+    }
     return system;
 }
 

@@ -14,10 +14,6 @@ namespace sg::audio {
 struct InputOptions {
     std::optional<std::string> input;  // --input sine:FREQ|square:FREQ|silence|FILE.wav: simulated input
     std::optional<std::string> device; // --device N|NAME: the input that device 0 stands for
-    // The window: device 0 can be chosen again while the program runs
-    // (WaveInSystem::chooseDevice), and while the chosen input is absent it
-    // is the default input rather than none (the terminal commands).
-    bool defaultWhileChoiceAbsent = false;
 };
 
 // A parsed --input: the signal and, for tests, when the device vanishes.

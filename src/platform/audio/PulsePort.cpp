@@ -11,10 +11,13 @@ namespace sg::audio {
 namespace {
 
 constexpr std::chrono::milliseconds kOpenTimeout{2000};
-// Upper bound of one fragment: small enough that a stop returns nearly all
-// that was captured, large enough not to wake the loop too often. A null
-// sink's monitor otherwise delivers in 2 s blocks.
-constexpr pa_usec_t kMaxFragmentUsec = 20000;
+// Upper bound of one fragment, in bytes: 20 ms of the take format, so that a
+// stop of a take returns nearly all that was captured. Streams of lower byte
+// rates (the monitoring formats) get longer fragments, up to their buffer,
+// and wake the loop far less often. A whole number of frames of every port
+// format. A null sink's monitor otherwise delivers in 2 s blocks.
+constexpr std::uint32_t kMaxFragmentBytes =
+    kTakeFormat.channels * kTakeFormat.bitsPerSample / 8 * kTakeFormat.sampleRate / 50;
 
 pa_sample_spec sampleSpecOf(const PcmFormat& format)
 {
@@ -90,8 +93,7 @@ PortError PulsePort::connect(const std::string& source)
         pa_stream_set_state_callback(stream_.get(), &PulsePort::onStreamState, this);
         pa_stream_set_read_callback(stream_.get(), &PulsePort::onRead, this);
         pa_stream_set_moved_callback(stream_.get(), &PulsePort::onMoved, this);
-        const pa_buffer_attr attr =
-            bufferAttrWithFragment(static_cast<std::uint32_t>(pa_usec_to_bytes(kMaxFragmentUsec, &spec)));
+        const pa_buffer_attr attr = bufferAttrWithFragment(kMaxFragmentBytes);
         // DONT_MOVE: when the source goes away the server kills the stream
         // rather than silently carrying on with another source.
         const auto flags =
@@ -308,10 +310,8 @@ void PulsePort::chooseFragment(const WaveBuffer& first)
     if (fragmentChosen_ || !stream_ || lost_ != PortError::ok)
         return;
     fragmentChosen_ = true;
-    const pa_sample_spec spec = sampleSpecOf(format_);
-    const auto maxFragment = static_cast<std::uint32_t>(pa_usec_to_bytes(kMaxFragmentUsec, &spec));
-    const std::uint32_t wanted = std::min(bufferCapacity(first, static_cast<int>(align_)), maxFragment);
-    if (wanted == maxFragment)
+    const std::uint32_t wanted = std::min(bufferCapacity(first, static_cast<int>(align_)), kMaxFragmentBytes);
+    if (wanted == kMaxFragmentBytes)
         return; // what the stream was opened with
     const pa_buffer_attr attr = bufferAttrWithFragment(wanted);
     pulse::OperationHandle(pa_stream_set_buffer_attr(stream_.get(), &attr, nullptr, nullptr));

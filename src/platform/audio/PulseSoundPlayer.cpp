@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <list>
-#include <span>
 #include <system_error>
 
 namespace sg::audio {
@@ -24,10 +22,14 @@ constexpr pa_usec_t kTargetLatency = 100 * PA_USEC_PER_MSEC;
 using pulse::LoopLock;
 using pulse::StreamHandle;
 
+// Largest piece read from the file at once; the server asks for about half
+// its 100 ms target at a time, so this bound is rarely reached.
+constexpr std::size_t kMaxPieceBytes = 64 * 1024;
+
 struct Playback {
-    WavSound sound;
-    std::size_t written = 0;
-    StreamHandle stream; // disconnecting takes the sound off the output at once
+    explicit Playback(WavFrameReader source) : reader(std::move(source)) {}
+    WavFrameReader reader; // read on the main loop's thread only
+    StreamHandle stream;   // disconnecting takes the sound off the output at once
 };
 
 } // namespace
@@ -59,13 +61,13 @@ struct PulseSoundPlayer::Impl {
         return core.contextReady();
     }
 
-    bool startLocked(WavSound sound)
+    bool startLocked(WavFrameReader reader)
     {
-        const pa_sample_spec spec{sound.format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE,
-                                  static_cast<std::uint32_t>(sound.format.sampleRate),
-                                  static_cast<std::uint8_t>(sound.format.channels)};
-        auto playback = std::make_unique<Playback>();
-        playback->sound = std::move(sound);
+        const PcmFormat format = reader.format();
+        const pa_sample_spec spec{format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE,
+                                  static_cast<std::uint32_t>(format.sampleRate),
+                                  static_cast<std::uint8_t>(format.channels)};
+        auto playback = std::make_unique<Playback>(std::move(reader));
         playback->stream.reset(pa_stream_new(core.context(), "sound", &spec, nullptr));
         if (!playback->stream) {
             return false;
@@ -83,18 +85,28 @@ struct PulseSoundPlayer::Impl {
         return true;
     }
 
-    // Feeds the server what it asks for; after the last byte, lets the
-    // stream play out and then disconnects it.
+    // Reads what the server asks for from the file straight into the
+    // server's buffers; after the last byte, lets the stream play out and
+    // then disconnects it. Reading on the loop's thread delays only this
+    // player's own loop.
     static void onWritable(pa_stream* stream, std::size_t requested, void* user)
     {
         auto* playback = static_cast<Playback*>(user);
-        const auto& frames = playback->sound.frames;
-        const std::size_t chunk = std::min(requested, frames.size() - playback->written);
-        if (chunk > 0) {
-            pa_stream_write(stream, frames.data() + playback->written, chunk, nullptr, 0, PA_SEEK_RELATIVE);
-            playback->written += chunk;
+        while (requested > 0 && playback->reader.remaining() > 0) {
+            void* buffer = nullptr;
+            std::size_t size = std::min(requested, kMaxPieceBytes);
+            if (pa_stream_begin_write(stream, &buffer, &size) < 0 || size == 0) {
+                return; // asked again when the server wants more
+            }
+            const std::size_t got = playback->reader.read({static_cast<std::byte*>(buffer), size});
+            if (got == 0) {
+                pa_stream_cancel_write(stream);
+                break;
+            }
+            pa_stream_write(stream, buffer, got, nullptr, 0, PA_SEEK_RELATIVE);
+            requested -= std::min(requested, got);
         }
-        if (playback->written == frames.size()) {
+        if (playback->reader.remaining() == 0) {
             pa_stream_set_write_callback(stream, nullptr, nullptr);
             if (pa_operation* drain = pa_stream_drain(stream, &Impl::onDrained, nullptr)) {
                 pa_operation_unref(drain);
@@ -139,18 +151,18 @@ PulseSoundPlayer::~PulseSoundPlayer() = default;
 
 bool PulseSoundPlayer::play(const std::filesystem::path& file)
 {
-    auto sound = readWavSound(file);
-    if (!sound || !impl_->core.connect()) {
+    auto reader = WavFrameReader::open(file);
+    if (!reader || !impl_->core.connect()) {
         return false;
     }
     LoopLock lock(impl_->core.loop());
     if (!impl_->readyLocked()) {
         return false;
     }
-    if (sound->frames.empty()) {
+    if (reader->remaining() == 0) {
         return true; // a valid file with nothing to play
     }
-    return impl_->startLocked(std::move(*sound));
+    return impl_->startLocked(std::move(*reader));
 }
 
 void PulseSoundPlayer::stopAll()

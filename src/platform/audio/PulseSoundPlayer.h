@@ -9,8 +9,9 @@ namespace sg::audio {
 
 // The sound player on PulseAudio: one threaded main loop and one server
 // connection per player (a PulseCore, as the input has), made on the first
-// play; one playback stream per sound, which frees itself once the server
-// has played it out.
+// play; one playback stream per sound, read from its file in small pieces as
+// the server asks (memory stays flat for a take of any length), which frees
+// itself once the server has played it out.
 //
 // Without a reachable server, play() returns false: at once when nothing
 // listens on the server's socket, after at most about 1.5 s

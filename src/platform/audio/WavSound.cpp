@@ -1,8 +1,8 @@
-// Reading a PCM WAV file whole for the sound players (SoundPlayer.h).
+// Reading the frames of a PCM WAV file for the sound players (SoundPlayer.h).
 #include "SoundPlayer.h"
 #include "WavChunks.h"
 
-#include <fstream>
+#include <algorithm>
 #include <system_error>
 
 namespace sg::audio {
@@ -21,15 +21,20 @@ std::optional<PcmFormat> playableFormat(const WavChunks& chunks)
     return PcmFormat{chunks.channels, static_cast<int>(chunks.sampleRate), chunks.bitsPerSample};
 }
 
-std::size_t wholeFrameBytes(const WavChunks& chunks, const PcmFormat& format)
+std::uint64_t wholeFrameBytes(const WavChunks& chunks, const PcmFormat& format)
 {
     const auto frame = static_cast<std::uint64_t>(format.blockAlign());
-    return static_cast<std::size_t>(chunks.dataLength - chunks.dataLength % frame);
+    return chunks.dataLength - chunks.dataLength % frame;
 }
 
 } // namespace
 
-std::optional<WavSound> readWavSound(const std::filesystem::path& file)
+WavFrameReader::WavFrameReader(std::ifstream in, const PcmFormat& format, std::uint64_t frameBytes)
+    : in_(std::move(in)), format_(format), remaining_(frameBytes)
+{
+}
+
+std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& file)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
@@ -45,14 +50,43 @@ std::optional<WavSound> readWavSound(const std::filesystem::path& file)
     if (!format) {
         return std::nullopt;
     }
-    std::vector<std::byte> frames(wholeFrameBytes(*chunks, *format));
     in.clear();
     in.seekg(static_cast<std::streamoff>(chunks->dataOffset));
-    in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size()));
-    if (in.gcount() != static_cast<std::streamsize>(frames.size())) {
+    if (!in) {
         return std::nullopt;
     }
-    return WavSound{*format, std::move(frames)};
+    return WavFrameReader(std::move(in), *format, wholeFrameBytes(*chunks, *format));
+}
+
+std::size_t WavFrameReader::read(std::span<std::byte> out)
+{
+    const auto frame = static_cast<std::size_t>(format_.blockAlign());
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), remaining_));
+    wanted -= wanted % frame;
+    if (wanted == 0) {
+        return 0;
+    }
+    in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(wanted));
+    const auto got = static_cast<std::size_t>(in_.gcount());
+    if (got < wanted) {
+        remaining_ = 0; // the file shrank or failed: end here
+        return got - got % frame;
+    }
+    remaining_ -= got;
+    return got;
+}
+
+std::optional<WavSound> readWavSound(const std::filesystem::path& file)
+{
+    auto reader = WavFrameReader::open(file);
+    if (!reader) {
+        return std::nullopt;
+    }
+    std::vector<std::byte> frames(static_cast<std::size_t>(reader->remaining()));
+    if (reader->read(frames) != frames.size()) {
+        return std::nullopt;
+    }
+    return WavSound{reader->format(), std::move(frames)};
 }
 
 std::optional<WavSound> parseWavSound(std::span<const std::byte> bytes)
@@ -62,7 +96,8 @@ std::optional<WavSound> parseWavSound(std::span<const std::byte> bytes)
     if (!format) {
         return std::nullopt;
     }
-    const auto data = bytes.subspan(static_cast<std::size_t>(chunks->dataOffset), wholeFrameBytes(*chunks, *format));
+    const auto data = bytes.subspan(static_cast<std::size_t>(chunks->dataOffset),
+                                    static_cast<std::size_t>(wholeFrameBytes(*chunks, *format)));
     return WavSound{*format, {data.begin(), data.end()}};
 }
 

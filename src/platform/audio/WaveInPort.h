@@ -124,10 +124,6 @@ public:
     // audio server); null for one whose inputs are fixed. The first call
     // starts following the events; the object lives as long as the system.
     [[nodiscard]] virtual DeviceEvents* deviceEvents() { return nullptr; }
-    // Makes device 0 stand for the input `choice` names (a number or a name,
-    // as --device takes it; nullopt: the default input) from the next query
-    // and open on. False when this system has no choice to make.
-    virtual bool chooseDevice(std::optional<std::string> /*choice*/) { return false; }
 };
 
 } // namespace sg::audio

@@ -1,10 +1,14 @@
 #include "platform/ui/Canvas.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace sg::ui {
@@ -35,7 +39,7 @@ Canvas::Canvas(const CanvasStyle& style, QSize size, QWidget* parent)
 void Canvas::clear()
 {
     buffer_.fill(rgbValue(style_.background));
-    update();
+    requestRepaint();
 }
 
 void Canvas::drawLine(int x1, int y1, int x2, int y2)
@@ -65,7 +69,7 @@ void Canvas::drawLine(int x1, int y1, int x2, int y2)
             y += stepY;
         }
     }
-    update();
+    requestRepaint();
 }
 
 void Canvas::drawRectangle(int x1, int y1, int x2, int y2)
@@ -82,22 +86,46 @@ void Canvas::drawRectangle(int x1, int y1, int x2, int y2)
     const int bottom = y2 - 1;
     if (right < x1 || bottom < y1)
         return;
+    // Each pixel written once: the outline's rows and columns, then the
+    // inside (none in a rectangle one or two pixels across, as a bar is).
     const QRgb pen = rgbValue(style_.pen);
-    fillSpan(x1, y1, right, bottom, rgbValue(style_.brush));
     fillSpan(x1, y1, right, y1, pen);
-    fillSpan(x1, bottom, right, bottom, pen);
-    fillSpan(x1, y1, x1, bottom, pen);
-    fillSpan(right, y1, right, bottom, pen);
-    update();
+    if (bottom > y1)
+        fillSpan(x1, bottom, right, bottom, pen);
+    fillSpan(x1, y1 + 1, x1, bottom - 1, pen);
+    if (right > x1)
+        fillSpan(right, y1 + 1, right, bottom - 1, pen);
+    fillSpan(x1 + 1, y1 + 1, right - 1, bottom - 1, rgbValue(style_.brush));
+    requestRepaint();
 }
 
 void Canvas::copyTo(Canvas& target) const
 {
-    QPainter painter(&target.buffer_);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), buffer_);
-    painter.end();
-    target.update();
+    if (target.buffer_.size() != buffer_.size()) {
+        QPainter painter(&target.buffer_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), buffer_);
+        painter.end();
+        target.update();
+        return;
+    }
+    // Same size: only the rows that differ are copied and shown again, and a
+    // picture that did not change costs no repaint at all.
+    const auto rowBytes = static_cast<std::size_t>(buffer_.width()) * sizeof(QRgb);
+    const auto rowDiffers = [&](int y) {
+        return std::memcmp(buffer_.constScanLine(y), target.buffer_.constScanLine(y), rowBytes) != 0;
+    };
+    int top = 0;
+    while (top < buffer_.height() && !rowDiffers(top))
+        ++top;
+    if (top == buffer_.height())
+        return;
+    int bottom = buffer_.height() - 1;
+    while (!rowDiffers(bottom))
+        --bottom;
+    for (int y = top; y <= bottom; ++y)
+        std::memcpy(target.buffer_.scanLine(y), buffer_.constScanLine(y), rowBytes);
+    target.update(0, top, buffer_.width(), bottom - top + 1);
 }
 
 Colour Canvas::pixel(int x, int y) const
@@ -107,8 +135,68 @@ Colour Canvas::pixel(int x, int y) const
     return fromQColor(QColor(buffer_.pixel(x, y)));
 }
 
+void Canvas::requestRepaint()
+{
+    // One request covers every change until the next paint: a canvas drawn
+    // column by column asks the toolkit once, not once per column.
+    if (repaintRequested_)
+        return;
+    repaintRequested_ = true;
+    update();
+}
+
+void Canvas::setToolTipSource(std::function<QString()> source)
+{
+    toolTipSource_ = std::move(source);
+}
+
+bool Canvas::toolTipShown() const
+{
+    return toolTipAsked_ && QToolTip::isVisible();
+}
+
+void Canvas::refreshToolTip()
+{
+    if (toolTipSource_ && toolTipShown())
+        QToolTip::showText(toolTipPlace_, toolTipSource_(), this);
+}
+
+void Canvas::setContextMenuHandler(std::function<void(QPoint)> handler)
+{
+    contextMenuHandler_ = std::move(handler);
+}
+
+bool Canvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTipSource_) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipSource_();
+        toolTipPlace_ = help->globalPos();
+        toolTipAsked_ = !text.isEmpty();
+        if (toolTipAsked_)
+            QToolTip::showText(toolTipPlace_, text, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (event->type() == QEvent::Leave)
+        toolTipAsked_ = false;
+    return QWidget::event(event);
+}
+
+void Canvas::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!contextMenuHandler_) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    contextMenuHandler_(event->globalPos());
+    event->accept();
+}
+
 void Canvas::paintEvent(QPaintEvent* event)
 {
+    repaintRequested_ = false;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(event->rect(), buffer_, event->rect());

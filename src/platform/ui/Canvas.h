@@ -3,13 +3,18 @@
 #include "platform/ui/LayoutData.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 namespace sg::ui {
 
 // A drawing surface with a persistent back buffer of its client size. Every
-// operation draws into the buffer and schedules a repaint; painting only
-// shows the buffer, so the picture survives being covered and uncovered.
+// operation draws into the buffer and schedules a repaint (one per paint,
+// however many operations); painting only shows the buffer, so the picture
+// survives being covered and uncovered.
 // Pixels are written directly (no antialiasing, no blending): the pen and
 // the brush replace what they cover.
 class Canvas : public QWidget {
@@ -25,23 +30,45 @@ public:
     // Corners are put in order first; the outline (pen) and the fill (brush)
     // cover columns x1 .. x2 - 1 and rows y1 .. y2 - 1.
     void drawRectangle(int x1, int y1, int x2, int y2);
-    // Copies this canvas's whole back buffer to `target` at (0, 0).
+    // Copies this canvas's whole back buffer to `target` at (0, 0); only the
+    // rows that changed are repainted, none when the picture is the same.
     void copyTo(Canvas& target) const;
 
     // The back buffer's pixel; kBlack outside the buffer.
     Colour pixel(int x, int y) const;
     const QImage& backBuffer() const { return buffer_; }
 
+    // The tooltip shown while the pointer rests on the canvas, asked for when
+    // it shows; none while unset or empty.
+    void setToolTipSource(std::function<QString()> source);
+    // While this canvas's tooltip is up, asks the source again and shows the
+    // new text in place.
+    void refreshToolTip();
+    [[nodiscard]] bool toolTipShown() const;
+    // Called with the pointer's global place when a context menu is asked
+    // for (right click, menu key).
+    void setContextMenuHandler(std::function<void(QPoint)> handler);
+
 protected:
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void requestRepaint();
     void plot(int x, int y, QRgb value);
     void fillSpan(int left, int top, int right, int bottom, QRgb value); // inclusive, clipped
 
     CanvasStyle style_;
     QImage buffer_;
+    // Set by the first change after a paint, cleared by the paint. A canvas
+    // that cannot be seen gets its paint once it is shown or uncovered.
+    bool repaintRequested_ = false;
+    std::function<QString()> toolTipSource_;
+    std::function<void(QPoint)> contextMenuHandler_;
+    QPoint toolTipPlace_;       // global; where the tooltip was asked for
+    bool toolTipAsked_ = false; // since the pointer last came in
 };
 
 } // namespace sg::ui

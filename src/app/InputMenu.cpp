@@ -1,0 +1,85 @@
+// The input menu: a right click on 画板1 lists the inputs in the order the
+// `devices` command prints them, the one in use checked and the server's
+// default marked; picking one moves monitoring to it and remembers it.
+#include "app/Handlers.h"
+#include "app/InputSettings.h"
+#include "app/InputTester.h"
+#include "app/RecorderWindow.h"
+#include "platform/ui/ChoiceMenu.h"
+
+#include <QMenu>
+
+#include <chrono>
+#include <vector>
+
+namespace sg::app {
+
+namespace {
+
+const QString kShown = QStringLiteral("画板1");
+const QString kMenuTitle = QStringLiteral("输入设备");
+const QString kDefaultMark = QStringLiteral("（默认）");
+const QString kAbsentMark = QStringLiteral("（未连接）");
+
+// The longest the UI thread waits for a fresh list before it shows the last one.
+constexpr std::chrono::milliseconds kListWait{100};
+
+void pickInput(RecorderWindow& window, const audio::InputDevice& device)
+{
+    InputTester& tester = window.tester();
+    const RememberedInput picked{device.id, device.description};
+    tester.selected.selectId(device.id);
+    tester.picked = picked;
+    rememberInput(picked);
+    tester.level.clear();
+    moveMonitoringInput(window);
+    tester.devices.refresh();
+}
+
+void showInputMenu(RecorderWindow& window, QPoint place)
+{
+    InputTester& tester = window.tester();
+    tester.devices.refresh();
+    const std::vector<audio::InputDevice> devices = tester.devices.latest(kListWait);
+    const auto inUse = tester.selected.inUse(devices);
+    const auto selectedId = tester.selected.selectedId();
+
+    std::vector<ui::MenuEntry> entries;
+    bool selectedListed = false;
+    for (unsigned i = 0; i < devices.size(); ++i) {
+        const audio::InputDevice& device = devices[i];
+        QString text = QString::fromStdString(device.description);
+        if (device.isDefault)
+            text += kDefaultMark;
+        entries.push_back({text, inUse == i, true});
+        selectedListed = selectedListed || (selectedId && device.id == *selectedId);
+    }
+    if (selectedId && !selectedListed) {
+        const std::string& name = tester.picked ? tester.picked->description : *selectedId;
+        entries.push_back({QString::fromStdString(name) + kAbsentMark, false, false});
+    }
+    ui::popUpChoiceMenu(window.form().widget(kShown), place, kMenuTitle, entries, [&window, devices](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < devices.size())
+            pickInput(window, devices[static_cast<std::size_t>(index)]);
+    });
+}
+
+} // namespace
+
+void selectStartInput(InputTester& tester, const std::optional<std::string>& deviceOverride)
+{
+    if (deviceOverride) {
+        tester.selected.selectNamed(*deviceOverride);
+    } else if ((tester.picked = loadRememberedInput())) {
+        tester.selected.selectId(tester.picked->id);
+    }
+    tester.devices.refresh();
+}
+
+void installInputMenu(RecorderWindow& window)
+{
+    if (ui::Canvas* canvas = window.form().canvas(kShown))
+        canvas->setContextMenuHandler([&window](QPoint place) { showInputMenu(window, place); });
+}
+
+} // namespace sg::app

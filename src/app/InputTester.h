@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/InputSettings.h"
+#include "monitor/RecentLevel.h"
+#include "monitor/WaveInForm.h"
+#include "platform/audio/InputDeviceList.h"
+#include "platform/audio/SelectableInput.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sg::app {
+
+// What the window needs to act as a microphone tester: the input the user
+// picked, the inputs listed off the UI thread for the menu on 画板1, and the
+// level of the last second for its tooltip. UI thread, except the list's own
+// thread inside InputDeviceList.
+struct InputTester {
+    // `system` is the server's input side, which must outlive the tester.
+    explicit InputTester(audio::WaveInSystem& system) : selected(system), devices(system) {}
+
+    audio::SelectableInput selected; // what the window's components open
+    audio::InputDeviceList devices;
+    std::optional<RememberedInput> picked; // the input picked in the menu or remembered, for its description
+    monitor::RecentLevel level{monitor::WaveInForm::kSampleRate};
+    std::uint64_t blocksSeen = 0; // the level monitor's block count last fed to `level`
+    int ticksShown = 0;           // display ticks with the tooltip up, for renewing the list
+};
+
+// Chooses the input the window starts on: `deviceOverride` (--device) for
+// this run, else the one remembered, else the default input.
+void selectStartInput(InputTester& tester, const std::optional<std::string>& deviceOverride);
+
+} // namespace sg::app

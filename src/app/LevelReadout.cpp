@@ -1,0 +1,90 @@
+// The level readout: hovering 画板1 shows the input in use, its format, the
+// peak and RMS of the last second, the clipped runs and the verdict of the
+// `check` command, renewed on every display tick while it is shown.
+#include "app/Handlers.h"
+#include "app/InputTester.h"
+#include "app/RecorderWindow.h"
+#include "monitor/LevelMeter.h"
+#include "monitor/WaveInForm.h"
+#include "platform/ui/Canvas.h"
+
+#include <array>
+#include <cstdint>
+
+namespace sg::app {
+
+namespace {
+
+const QString kShown = QStringLiteral("画板1");
+// While the tooltip is up the input list is renewed every second (10 ticks),
+// off the UI thread, so a description follows a plugged or renamed input.
+constexpr int kTicksPerListing = 10;
+
+QString verdictText(monitor::Verdict verdict)
+{
+    switch (verdict) {
+    case monitor::Verdict::signal: return QStringLiteral("有信号");
+    case monitor::Verdict::silent: return QStringLiteral("无声音");
+    case monitor::Verdict::clipping: return QStringLiteral("削波");
+    case monitor::Verdict::noDevice: return QStringLiteral("无输入");
+    }
+    return {};
+}
+
+QString inputDescription(InputTester& tester)
+{
+    const std::vector<audio::InputDevice> devices = tester.devices.latest();
+    if (const auto inUse = tester.selected.inUse(devices))
+        return QString::fromStdString(devices[*inUse].description);
+    return QStringLiteral("（无）");
+}
+
+} // namespace
+
+QString levelReadoutText(RecorderWindow& window)
+{
+    InputTester& tester = window.tester();
+    const monitor::LevelFigures figures = tester.level.figures(monitor::RecentLevel::Clock::now());
+    // No sound in the last second is what `check` calls "no device".
+    const monitor::Verdict verdict = figures.frames == 0 ? monitor::Verdict::noDevice : monitor::judge(figures);
+    return QStringLiteral("输入：%1\n格式：%2 声道，%3 Hz，%4 位\n峰值：%5 dBFS\n有效值：%6 dBFS（最近 1 秒）\n"
+                          "削波：%7 段\n判断：%8")
+        .arg(inputDescription(tester))
+        .arg(1)
+        .arg(monitor::WaveInForm::kSampleRate)
+        .arg(monitor::WaveInForm::kBitsPerSample)
+        .arg(figures.peakDbfs, 0, 'f', 1)
+        .arg(figures.rmsDbfs, 0, 'f', 1)
+        .arg(figures.clipRuns)
+        .arg(verdictText(verdict));
+}
+
+void updateLevelReadout(RecorderWindow& window)
+{
+    InputTester& tester = window.tester();
+    monitor::WaveInForm& monitor = window.levelMonitor();
+    const std::uint64_t stored = monitor.BlocksStored();
+    if (stored != tester.blocksSeen) {
+        tester.blocksSeen = stored;
+        std::array<std::int16_t, monitor::WaveInForm::kSampleCount> block{};
+        for (int i = 0; i < monitor::WaveInForm::kSampleCount; ++i)
+            (void)monitor.GetSample(block[static_cast<std::size_t>(i)], i + 1);
+        tester.level.add(monitor::RecentLevel::Clock::now(), block);
+    }
+    ui::Canvas* canvas = window.form().canvas(kShown);
+    if (!canvas || !canvas->toolTipShown()) {
+        tester.ticksShown = 0;
+        return;
+    }
+    if (tester.ticksShown++ % kTicksPerListing == 0)
+        tester.devices.refresh();
+    canvas->refreshToolTip();
+}
+
+void installLevelReadout(RecorderWindow& window)
+{
+    if (ui::Canvas* canvas = window.form().canvas(kShown))
+        canvas->setToolTipSource([&window] { return levelReadoutText(window); });
+}
+
+} // namespace sg::app

@@ -1,0 +1,145 @@
+// The input menu against the test sound server, on the test display: a right
+// click on 画板1 lists the inputs as `songguo-mic devices` prints them, and a
+// pick moves both monitoring streams of this process to the picked source
+// within a second, as the server's source outputs show.
+#include "InputTestKit.h"
+#include "platform/audio/PulseWaveIn.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace sg;
+
+namespace {
+
+QString runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return QStringLiteral("<failed>");
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The descriptions and names `songguo-mic devices` prints, in its order.
+QList<QPair<QString, QString>> printedDevices()
+{
+    QList<QPair<QString, QString>> devices;
+    const QRegularExpression heading(QStringLiteral("^\\d+( \\(default\\))? (.*)$"));
+    for (const QString& line : runTool(QStringLiteral(SONGGUO_MIC_PATH), {"devices"}).split('\n')) {
+        if (const auto match = heading.match(line); match.hasMatch())
+            devices.append({match.captured(2), {}});
+        else if (line.trimmed().startsWith(QStringLiteral("name: ")) && !devices.isEmpty())
+            devices.last().second = line.trimmed().mid(6);
+    }
+    return devices;
+}
+
+// The sources that this process's capture streams read, by source name.
+QStringList sourcesOfThisProcess()
+{
+    QHash<QString, QString> names; // index -> name
+    for (const QString& line : runTool(QStringLiteral("pactl"), {"list", "short", "sources"}).split('\n')) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() > 1)
+            names.insert(fields[0], fields[1]);
+    }
+    QStringList sources;
+    QString source;
+    const QString ours = QStringLiteral("application.process.id = \"%1\"").arg(getpid());
+    for (const QString& raw : runTool(QStringLiteral("pactl"), {"list", "source-outputs"}).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QStringLiteral("Source Output #")))
+            source.clear();
+        else if (line.startsWith(QStringLiteral("Source: ")))
+            source = names.value(line.mid(8), line.mid(8));
+        else if (line == ours)
+            sources.append(source);
+    }
+    sources.sort();
+    return sources;
+}
+
+class InputMenuPulseTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("SONGGUO_TEST_PULSE") || qEnvironmentVariableIsEmpty("SONGGUO_TEST_DISPLAY"))
+            QSKIP("needs the test sound server and display (run through scripts/test-servers.sh)");
+        // A second output whose monitor, and a microphone made from it, are more inputs.
+        for (const QStringList& module :
+             {QStringList{"module-null-sink", "sink_name=other"},
+              QStringList{"module-remap-source", "source_name=othermic", "master=other.monitor"}}) {
+            const QString index = runTool(QStringLiteral("pactl"), QStringList{"load-module"} + module).trimmed();
+            QVERIFY2(index.toInt() > 0 || index == "0", qPrintable(index));
+            modules_.prepend(index);
+        }
+    }
+
+    void menuListsDevicesInOrderAndPickMovesBothStreams()
+    {
+        const auto printed = printedDevices();
+        QVERIFY2(printed.size() >= 4, "devices printed fewer inputs than the test server has");
+
+        audio::PulseWaveIn pulse;
+        test::RecorderFixture fixture(&pulse);
+        QTRY_COMPARE_WITH_TIMEOUT(sourcesOfThisProcess().size(), 2, 5000);
+        const QString defaultName = printed.first().second;
+        QCOMPARE(sourcesOfThisProcess(), QStringList({defaultName, defaultName}));
+
+        // A real right click on the canvas, through the display.
+        ui::Canvas* canvas = fixture.form().canvas(QStringLiteral("画板1"));
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->isVisible(), 5000);
+        const QPoint click = canvas->mapToGlobal(canvas->rect().center());
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {"mousemove", "--sync", QString::number(click.x()), QString::number(click.y()), "click", "3"});
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 5000);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = canvas->findChild<QMenu*>(QStringLiteral("choiceMenu"))) && menu->isVisible(),
+                                 5000);
+
+        QStringList expected;
+        for (int i = 0; i < printed.size(); ++i)
+            expected.append(printed[i].first + (i == 0 ? QStringLiteral("（默认） [x]") : QString()));
+        QCOMPARE(test::menuEntries(*menu), expected);
+
+        // Remapped sources may share a description: picked by place.
+        int picked = -1;
+        for (int i = 0; i < printed.size(); ++i)
+            if (printed[i].second == QStringLiteral("othermic"))
+                picked = i;
+        QVERIFY(picked > 0);
+        QElapsedTimer sincePick;
+        sincePick.start();
+        QVERIFY(test::pickEntry(*menu, {}, picked));
+        const QStringList moved{QStringLiteral("othermic"), QStringLiteral("othermic")};
+        while (sourcesOfThisProcess() != moved && sincePick.elapsed() < 3000)
+            QTest::qWait(20);
+        const qint64 movedAfter = sincePick.elapsed();
+        QCOMPARE(sourcesOfThisProcess().join(","), moved.join(","));
+        qInfo("both monitoring streams on the picked source %lld ms after the pick",
+              static_cast<long long>(movedAfter));
+        QVERIFY(movedAfter <= 1000);
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString& module : modules_)
+            runTool(QStringLiteral("pactl"), {"unload-module", module});
+    }
+
+private:
+    QStringList modules_;
+};
+
+} // namespace
+
+QTEST_MAIN(InputMenuPulseTest)
+#include "InputMenuPulseTest.moc"

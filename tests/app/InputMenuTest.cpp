@@ -1,0 +1,144 @@
+// The input menu on 画板1, offscreen over a listed simulated input: the
+// entries in device-number order, the pick moving both monitoring streams and
+// the next take, the pick remembered across a restart, a remembered input
+// that is gone, and --device over the remembered pick.
+#include "InputTestKit.h"
+#include "app/Handlers.h"
+#include "app/InputSettings.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+using namespace sg;
+using test::ListedInput;
+
+namespace {
+
+const QString kStartButton = QStringLiteral("按钮1");
+
+class InputMenuTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entriesFollowDeviceNumbers()
+    {
+        ListedInput input(test::threeInputs());
+        test::RecorderFixture fixture(&input);
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("输入设备"));
+        // The default first, then the others as the server lists them.
+        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认） [x]", "Mic A", "Monitor of Out"}));
+    }
+
+    void pickMovesBothStreamsAndTheNextTake()
+    {
+        ListedInput input(test::threeInputs());
+        test::RecorderFixture fixture(&input);
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-b"));
+        QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-b"));
+
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QVERIFY(test::pickEntry(*menu, QStringLiteral("Monitor of Out")));
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("out.monitor"));
+        QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("out.monitor"));
+
+        menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认）", "Mic A", "Monitor of Out [x]"}));
+        menu->close();
+
+        fixture.click(kStartButton);
+        QCOMPARE(input.lastOpenAt(audio::kTakeFormat.sampleRate), std::string("out.monitor"));
+        fixture.click(kStartButton);
+    }
+
+    void pickDuringTakeKeepsTheTakesInput()
+    {
+        ListedInput input(test::threeInputs());
+        test::RecorderFixture fixture(&input);
+        fixture.click(kStartButton);
+        QVERIFY(fixture.window->state().takeInProgress());
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QVERIFY(test::pickEntry(*menu, QStringLiteral("Mic A")));
+        QVERIFY(fixture.window->state().takeInProgress());
+        QCOMPARE(input.lastOpenAt(audio::kTakeFormat.sampleRate), std::string("mic-b"));
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
+        fixture.click(kStartButton);
+        QVERIFY(!fixture.window->state().takeInProgress());
+    }
+
+    void pickSurvivesRestart()
+    {
+        ListedInput input(test::threeInputs());
+        test::RecorderFixture fixture(&input);
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QVERIFY(test::pickEntry(*menu, QStringLiteral("Mic A")));
+        QVERIFY(QFile::exists(fixture.home.path() + QStringLiteral("/config/songguo-mic/input.ini")));
+
+        restart(fixture, input);
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
+        QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-a"));
+        menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认）", "Mic A [x]", "Monitor of Out"}));
+    }
+
+    void absentRememberedInputFallsBackToDefault()
+    {
+        ListedInput input(test::threeInputs());
+        test::RecorderFixture fixture(&input);
+        app::rememberInput({"usb-mic", "USB Mic"});
+        restart(fixture, input);
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-b"));
+        QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-b"));
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QCOMPARE(test::menuEntries(*menu),
+                 QStringList({"Mic B（默认） [x]", "Mic A", "Monitor of Out", "USB Mic（未连接） (off)"}));
+        menu->close();
+
+        // Plugged in again: the next monitoring start finds it.
+        auto listing = test::threeInputs();
+        listing.push_back({"usb-mic", "USB Mic", false});
+        input.setListing(listing);
+        app::moveMonitoringInput(*fixture.window);
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("usb-mic"));
+    }
+
+    void deviceOptionOverridesTheRememberedPickForOneRun()
+    {
+        ListedInput input(test::threeInputs());
+        test::RecorderFixture fixture(&input);
+        app::rememberInput({"mic-a", "Mic A"});
+        restart(fixture, input, std::string("monitor"));
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("out.monitor"));
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认）", "Mic A", "Monitor of Out [x]"}));
+        menu->close();
+        QCOMPARE(app::loadRememberedInput()->id, std::string("mic-a"));
+
+        restart(fixture, input);
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
+    }
+
+private:
+    static void restart(test::RecorderFixture& fixture, ListedInput& input,
+                        std::optional<std::string> deviceOverride = std::nullopt)
+    {
+        fixture.window.reset();
+        fixture.window = std::make_unique<app::RecorderWindow>(input, fixture.sounds, deviceOverride);
+        fixture.window->show();
+        fixture.form().setPeriod(QStringLiteral("时钟4"), 0);
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(InputMenuTest)
+#include "InputMenuTest.moc"

@@ -1,0 +1,145 @@
+// Shared by the input menu and level readout tests: a listing of inputs in a
+// chosen order over the simulated input, which logs what each open asked for,
+// and the helpers that open and read the menu on 画板1.
+#pragma once
+
+#include "RecorderFixture.h"
+#include "platform/audio/DeviceChoice.h"
+#include "platform/audio/PcmFormat.h"
+#include "platform/ui/Canvas.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sg::test {
+
+// One open: the id of the input it reached and its sample rate.
+struct OpenRecord {
+    std::string id;
+    int sampleRate = 0;
+    bool operator==(const OpenRecord&) const = default;
+};
+
+// The simulated input under another list of inputs; every open of number N
+// records the id of the Nth input in device-number order.
+class ListedInput final : public audio::WaveInSystem {
+public:
+    explicit ListedInput(std::vector<audio::InputDevice> listing) : listing_(std::move(listing))
+    {
+        simulated.setDeviceCount(static_cast<unsigned>(listing_.size()));
+    }
+
+    void setListing(std::vector<audio::InputDevice> listing)
+    {
+        std::lock_guard lock(mutex_);
+        listing_ = std::move(listing);
+    }
+    std::vector<OpenRecord> opens()
+    {
+        std::lock_guard lock(mutex_);
+        return opens_;
+    }
+    // The last open at `sampleRate`: which input the stream of that format reached.
+    std::string lastOpenAt(int sampleRate)
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = opens_.rbegin(); it != opens_.rend(); ++it)
+            if (it->sampleRate == sampleRate)
+                return it->id;
+        return {};
+    }
+
+    unsigned deviceCount() override { return static_cast<unsigned>(devices().size()); }
+    std::vector<audio::InputDevice> devices() override
+    {
+        std::lock_guard lock(mutex_);
+        return listing_;
+    }
+    audio::PortError queryFormat(unsigned device, const audio::PcmFormat& format) override
+    {
+        return device < deviceCount() ? simulated.queryFormat(0, format) : audio::PortError::noDevice;
+    }
+    audio::PortError open(unsigned device, const audio::PcmFormat& format, audio::PortHandler handler,
+                          std::unique_ptr<audio::WaveInPort>& port) override
+    {
+        const std::vector<audio::InputDevice> numbered = audio::numberedDevices(*this);
+        if (device >= numbered.size())
+            return audio::PortError::noDevice;
+        {
+            std::lock_guard lock(mutex_);
+            opens_.push_back({numbered[device].id, format.sampleRate});
+        }
+        return simulated.open(0, format, std::move(handler), port);
+    }
+
+    audio::SimulatedWaveIn simulated;
+
+private:
+    std::mutex mutex_; // guards the two fields below
+    std::vector<audio::InputDevice> listing_;
+    std::vector<OpenRecord> opens_;
+};
+
+// The inputs as a server lists them: a capture source, the default one, and
+// the monitor of an output.
+inline std::vector<audio::InputDevice> threeInputs()
+{
+    return {{"mic-a", "Mic A", false}, {"mic-b", "Mic B", true}, {"out.monitor", "Monitor of Out", false}};
+}
+
+constexpr int kLevelMonitorRate = 11025;
+constexpr int kRecorderMonitorRate = 8000;
+
+// Right-clicks 画板1 and returns the menu that is open (null when none).
+inline QMenu* openInputMenu(app::RecorderWindow& window)
+{
+    ui::Canvas* canvas = window.form().canvas(QStringLiteral("画板1"));
+    const QPoint inside(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, canvas->mapToGlobal(inside));
+    QApplication::sendEvent(canvas, &event);
+    for (QMenu* menu : canvas->findChildren<QMenu*>(QStringLiteral("choiceMenu")))
+        if (menu->isVisible())
+            return menu;
+    return nullptr;
+}
+
+// The menu's entries after its heading, as "text", with "[x]" when checked
+// and "(off)" when disabled.
+inline QStringList menuEntries(QMenu& menu)
+{
+    QStringList entries;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        entries.append(action->text() + (action->isChecked() ? QStringLiteral(" [x]") : QString()) +
+                       (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+    }
+    return entries;
+}
+
+// Picks the entry at `index` (after the heading), or the first whose text
+// starts with `text`, and lets the menu close.
+inline bool pickEntry(QMenu& menu, const QString& text, int index = -1)
+{
+    int at = 0;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        if (at++ == index || (index < 0 && action->text().startsWith(text))) {
+            action->trigger();
+            menu.close();
+            QApplication::processEvents();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace sg::test

@@ -1,0 +1,130 @@
+// The tooltip of 画板1, offscreen on the simulated input: its figures for a
+// tone at -6 dBFS, silence and a clipped square; the text shown on hovering
+// and renewed on the display tick while it is up; and no input at all.
+#include "InputTestKit.h"
+#include "app/Handlers.h"
+
+#include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <QToolTip>
+
+using namespace sg;
+
+Q_DECLARE_METATYPE(sg::audio::SignalSource)
+
+namespace {
+
+const QString kDisplayTimer = QStringLiteral("时钟1");
+
+// Two seconds of the signal, with a display tick after each new block the
+// level monitor stored: more than the readout's second, so what came before
+// has gone out of it.
+void feedAndTick(test::RecorderFixture& fixture)
+{
+    for (int i = 0; i < 10; ++i) {
+        const std::uint64_t before = fixture.window->levelMonitor().BlocksStored();
+        fixture.feed(std::chrono::milliseconds(200));
+        QElapsedTimer waited;
+        waited.start();
+        while (fixture.window->levelMonitor().BlocksStored() == before && waited.elapsed() < 1000)
+            QThread::msleep(1);
+        fixture.form().fireTick(kDisplayTimer);
+    }
+}
+
+double figure(const QString& text, const QString& label)
+{
+    const QRegularExpression pattern(label + QStringLiteral("：(-?[0-9.]+)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() : 999.0;
+}
+
+QString line(const QString& text, const QString& label)
+{
+    for (const QString& each : text.split(QLatin1Char('\n')))
+        if (each.startsWith(label))
+            return each;
+    return {};
+}
+
+class LevelReadoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void figuresOfTheLastSecond_data()
+    {
+        QTest::addColumn<audio::SignalSource>("signal");
+        QTest::addColumn<double>("peak");
+        QTest::addColumn<double>("rms");
+        QTest::addColumn<bool>("clipped");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("tone at -6 dBFS") << audio::SignalSource::sine(1000.0, 0.5) << -6.0 << -9.0 << false
+                                         << QStringLiteral("有信号");
+        QTest::newRow("silence") << audio::SignalSource::silence() << -120.0 << -120.0 << false
+                                 << QStringLiteral("无声音");
+        QTest::newRow("clipped square") << audio::SignalSource::square(100.0, 1.0) << 0.0 << 0.0 << true
+                                        << QStringLiteral("削波");
+    }
+
+    void figuresOfTheLastSecond()
+    {
+        QFETCH(audio::SignalSource, signal);
+        QFETCH(double, peak);
+        QFETCH(double, rms);
+        QFETCH(bool, clipped);
+        QFETCH(QString, verdict);
+        test::RecorderFixture fixture;
+        // What was heard before goes out of the readout within its second.
+        fixture.input.setSignal(audio::SignalSource::square(50.0, 1.0));
+        feedAndTick(fixture);
+        fixture.input.setSignal(signal);
+        feedAndTick(fixture);
+
+        const QString text = app::levelReadoutText(*fixture.window);
+        QCOMPARE(line(text, QStringLiteral("输入：")), QStringLiteral("输入：Simulated input 0"));
+        QCOMPARE(line(text, QStringLiteral("格式：")), QStringLiteral("格式：1 声道，11025 Hz，16 位"));
+        QVERIFY2(std::abs(figure(text, QStringLiteral("峰值")) - peak) <= 0.15, qPrintable(text));
+        QVERIFY2(std::abs(figure(text, QStringLiteral("有效值")) - rms) <= 0.15, qPrintable(text));
+        QCOMPARE(figure(text, QStringLiteral("削波")) > 0, clipped);
+        QCOMPARE(line(text, QStringLiteral("判断：")), QStringLiteral("判断：") + verdict);
+    }
+
+    void hoverShowsTheReadoutAndTicksRenewIt()
+    {
+        test::RecorderFixture fixture;
+        fixture.input.setSignal(audio::SignalSource::sine(1000.0, 0.5));
+        feedAndTick(fixture);
+        ui::Canvas* canvas = fixture.form().canvas(QStringLiteral("画板1"));
+        const QPoint inside(30, 30);
+        QHelpEvent hover(QEvent::ToolTip, inside, canvas->mapToGlobal(inside));
+        QApplication::sendEvent(canvas, &hover);
+        QVERIFY(canvas->toolTipShown());
+        QCOMPARE(QToolTip::text(), app::levelReadoutText(*fixture.window));
+        QVERIFY(QToolTip::text().contains(QStringLiteral("有信号")));
+
+        fixture.input.setSignal(audio::SignalSource::silence());
+        feedAndTick(fixture);
+        QVERIFY2(QToolTip::text().contains(QStringLiteral("判断：无声音")), qPrintable(QToolTip::text()));
+        QToolTip::hideText();
+    }
+
+    void noInputSaysSo()
+    {
+        audio::SimulatedWaveIn none;
+        none.setDeviceCount(0);
+        test::RecorderFixture fixture(&none);
+        for (int i = 0; i < 3; ++i)
+            fixture.form().fireTick(kDisplayTimer);
+        const QString text = app::levelReadoutText(*fixture.window);
+        QCOMPARE(line(text, QStringLiteral("输入：")), QStringLiteral("输入：（无）"));
+        QCOMPARE(line(text, QStringLiteral("判断：")), QStringLiteral("判断：无输入"));
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(LevelReadoutTest)
+#include "LevelReadoutTest.moc"

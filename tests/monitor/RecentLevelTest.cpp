@@ -1,0 +1,83 @@
+// The live readout's level over the last second: counted in sound and in wall
+// time, clip runs across blocks, and forgetting.
+#include "monitor/RecentLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using sg::monitor::LevelMeter;
+using sg::monitor::RecentLevel;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRate = 1000; // a second is 1000 samples
+
+std::vector<std::int16_t> block(std::size_t samples, std::int16_t value)
+{
+    return std::vector<std::int16_t>(samples, value);
+}
+
+TEST(RecentLevel, KeepsTheNewestSecondOfSound)
+{
+    RecentLevel level(kRate);
+    const auto now = RecentLevel::Clock::now();
+    level.add(now, block(400, 32767)); // loud, then pushed out by a second of quieter sound
+    level.add(now, block(500, 16384));
+    level.add(now, block(500, 16384));
+    const auto figures = level.figures(now);
+    EXPECT_NEAR(figures.peakDbfs, -6.02, 0.01);
+    EXPECT_NEAR(figures.rmsDbfs, -6.02, 0.01);
+    EXPECT_EQ(figures.frames, 1000u);
+    EXPECT_EQ(figures.clipRuns, 0u);
+}
+
+TEST(RecentLevel, KeepsABlockThatTheSecondStillNeeds)
+{
+    RecentLevel level(kRate);
+    const auto now = RecentLevel::Clock::now();
+    level.add(now, block(600, 32767));
+    level.add(now, block(600, 0));
+    // 600 quiet samples make up less than a second: the loud block stays.
+    EXPECT_EQ(level.figures(now).frames, 1200u);
+    EXPECT_EQ(level.figures(now).clipRuns, 1u);
+}
+
+TEST(RecentLevel, ForgetsBlocksOlderThanASecondOfWallTime)
+{
+    RecentLevel level(kRate);
+    const auto start = RecentLevel::Clock::now();
+    level.add(start, block(100, 32767));
+    level.add(start + 600ms, block(100, 100));
+    EXPECT_EQ(level.figures(start + 900ms).frames, 200u);
+    const auto later = level.figures(start + 1200ms);
+    EXPECT_EQ(later.frames, 100u);
+    EXPECT_EQ(later.clipRuns, 0u);
+    EXPECT_EQ(level.figures(start + 2s).frames, 0u);
+    EXPECT_EQ(level.figures(start + 2s).peakDbfs, LevelMeter::kFloorDbfs);
+}
+
+TEST(RecentLevel, CountsARunAcrossTwoBlocksOnce)
+{
+    RecentLevel level(kRate);
+    const auto now = RecentLevel::Clock::now();
+    level.add(now, block(2, 32767));
+    level.add(now, block(2, 32767));
+    EXPECT_EQ(level.figures(now).clipRuns, 1u);
+}
+
+TEST(RecentLevel, ClearForgetsSoundAndRuns)
+{
+    RecentLevel level(kRate);
+    const auto now = RecentLevel::Clock::now();
+    level.add(now, block(2, 32767));
+    level.clear();
+    level.add(now, block(2, 32767));
+    const auto figures = level.figures(now);
+    EXPECT_EQ(figures.frames, 2u);
+    EXPECT_EQ(figures.clipRuns, 0u); // the run before clear does not carry over
+}
+
+} // namespace
