@@ -28,6 +28,7 @@ constexpr int kRestartSettleMs = 300;
 
 void startCapture(RecorderWindow& window)
 {
+    window.inputEvents().monitoringStarting();
     (void)window.recorder().SetRecordFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
     window.state().monitoringStarted(window.recorder().StartRecording());
     (void)window.levelMonitor().Start();
@@ -57,13 +58,8 @@ void onRestartTimerTick(RecorderWindow& window)
     WindowState& state = window.state();
     if (state.restartCounter < std::numeric_limits<int>::max())
         ++state.restartCounter;
-    // An input that went away under the monitoring capture (unplugged, the
-    // audio server restarted), or that was missing when monitoring started,
-    // is looked for again on every tick instead of at the next periodic
-    // restart, so the display follows the default input as soon as one is
-    // there.
-    const bool inputMissing = state.monitoringUnavailable() || window.recorder().Health() != audio::PortError::ok;
-    if (state.restartCounter <= kTicksBetweenRestarts && !inputMissing)
+    // An input that comes or goes is followed by InputEvents, not here.
+    if (state.restartCounter <= kTicksBetweenRestarts)
         return;
     // A tick dispatched while the restart waits must not start another
     // restart inside it; and restarting would drop the take of a running or

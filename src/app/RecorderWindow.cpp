@@ -21,6 +21,7 @@ RecorderWindow::RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& s
     installPlayback(*this);
     installPanel(*this);
     installClosing(*this);
+    inputEvents_ = std::make_unique<InputEvents>(*this);
 }
 
 RecorderWindow::~RecorderWindow() = default;

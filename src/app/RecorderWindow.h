@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/InputEvents.h"
 #include "app/InputTester.h"
 #include "app/WindowState.h"
 #include "monitor/WaveInForm.h"
@@ -52,6 +53,7 @@ public:
     [[nodiscard]] WindowState& state() { return state_; }
     // Owned here so that it goes first; installClosing creates it.
     void setStopSignals(std::unique_ptr<ui::StopSignalNotifier> notifier);
+    [[nodiscard]] InputEvents& inputEvents() { return *inputEvents_; }
 
 private:
     audio::SoundPlayer& sounds_;
@@ -70,7 +72,10 @@ private:
     record::WaveRecord recorder_;      // 录音1
     shell::AudioConvert converter2_;   // 音频转换2
     WindowState state_;
-    std::unique_ptr<ui::StopSignalNotifier> stopSignals_; // last: goes first
+    // Destroyed in the reverse order: the window stops taking stop signals,
+    // then stops following the server, before its components go.
+    std::unique_ptr<InputEvents> inputEvents_;
+    std::unique_ptr<ui::StopSignalNotifier> stopSignals_;
 };
 
 } // namespace sg::app

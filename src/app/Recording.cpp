@@ -231,6 +231,7 @@ void abandonStart(RecorderWindow& window, const QString& cause)
     enableAfterStop(form);
     form.setCaption(control::kStatusLabel, kStartFailedStatus);
     window.state().buttonTakeEnds();
+    window.inputEvents().requestMonitoringRestart(); // the display must not stay flat
     showProblem(QStringLiteral("无法开始录音。\n原因：%1").arg(cause));
 }
 

@@ -167,8 +167,6 @@ private slots:
     void restartWaitsForRecording_data();
     void restartWaitsForRecording();
     void tickDuringTheWaitStartsNoSecondRestart();
-    void lostInputIsReplacedOnTheNextTick();
-    void missingInputIsLookedForOnEveryTick();
 
 private:
     std::optional<test::ScopedTestHome> home_;
@@ -530,46 +528,6 @@ void MonitoringTest::tickDuringTheWaitStartsNoSecondRestart()
     QCOMPARE(f.window->state().restartCounter, 1);
     QCOMPARE(form.period(kDisplayTimer), 100);
     QVERIFY(!f.window->state().restartRunning());
-}
-
-// An input lost while monitoring is opened again on the next 时钟4 tick, not
-// 60 ticks later; while a recording runs, the recording's own handling wins.
-void MonitoringTest::lostInputIsReplacedOnTheNextTick()
-{
-    Fixture f;
-    QVERIFY(f.recorder().IsRecording());
-    f.input.loseDevice();
-    QVERIFY(!f.recorder().IsRecording());
-    QVERIFY(f.recorder().Health() != audio::PortError::ok);
-
-    f.window->state().buttonTakeBegins();
-    f.form().fireTick(kRestartTimer);
-    QVERIFY(!f.recorder().IsRecording());
-
-    f.window->state().buttonTakeEnds();
-    f.form().fireTick(kRestartTimer);
-    QVERIFY(f.recorder().IsRecording());
-    QCOMPARE(f.recorder().Health(), audio::PortError::ok);
-    QCOMPARE(f.window->state().restartCounter, 1);
-    QCOMPARE(f.input.openPortCount(), 2u);
-}
-
-// Without any input at start, every 时钟4 tick looks again, and monitoring
-// begins on the first tick after an input appeared.
-void MonitoringTest::missingInputIsLookedForOnEveryTick()
-{
-    Fixture f(0);
-    QVERIFY(!f.recorder().IsRecording());
-    QVERIFY(f.window->state().monitoringUnavailable());
-
-    f.form().fireTick(kRestartTimer);
-    QVERIFY(!f.recorder().IsRecording());
-
-    f.input.setDeviceCount(1);
-    f.form().fireTick(kRestartTimer);
-    QVERIFY(f.recorder().IsRecording());
-    QVERIFY(!f.window->state().monitoringUnavailable());
-    QCOMPARE(f.input.openPortCount(), 2u);
 }
 
 QTEST_MAIN(MonitoringTest)

@@ -1,76 +1,12 @@
 #include "PulseCore.h"
 
+#include "PulseInputWatch.h"
 #include "PulsePort.h"
+#include "PulseSources.h"
 
 #include <algorithm>
 
 namespace sg::audio {
-
-namespace {
-
-struct SourceEntry {
-    std::string name;
-    std::string description;
-    bool monitor = false;
-};
-
-// Filled by the introspection callbacks on the loop thread; read by the
-// asking thread after it took the mainloop lock again.
-struct SourceQuery {
-    std::string defaultName;
-    std::vector<SourceEntry> sources;
-    std::atomic<bool> serverDone{false};
-    std::atomic<bool> listDone{false};
-    PulseCore* core = nullptr;
-};
-
-void onServerInfo(pa_context*, const pa_server_info* info, void* userdata)
-{
-    auto* query = static_cast<SourceQuery*>(userdata);
-    if (info && info->default_source_name)
-        query->defaultName = info->default_source_name;
-    query->serverDone = true;
-    query->core->notifyWaiters();
-}
-
-void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata)
-{
-    auto* query = static_cast<SourceQuery*>(userdata);
-    if (eol != 0 || !info) {
-        query->listDone = true;
-        query->core->notifyWaiters();
-        return;
-    }
-    query->sources.push_back({info->name ? info->name : "", info->description ? info->description : "",
-                              info->monitor_of_sink != PA_INVALID_INDEX});
-}
-
-// Default first, then the capture sources, then the monitors, each group in
-// the server's order.
-std::vector<InputDevice> orderInputs(const SourceQuery& query)
-{
-    std::vector<SourceEntry> ordered;
-    auto isDefault = [&](const SourceEntry& s) { return s.name == query.defaultName; };
-    for (const SourceEntry& s : query.sources)
-        if (isDefault(s))
-            ordered.push_back(s);
-    for (const bool monitors : {false, true})
-        for (const SourceEntry& s : query.sources)
-            if (s.monitor == monitors && !isDefault(s))
-                ordered.push_back(s);
-    // No default named (or it vanished): the first capture source stands in.
-    if (!ordered.empty() && !isDefault(ordered.front())) {
-        auto firstCapture = std::find_if(ordered.begin(), ordered.end(), [](auto& s) { return !s.monitor; });
-        if (firstCapture != ordered.end())
-            std::rotate(ordered.begin(), firstCapture, firstCapture + 1);
-    }
-    std::vector<InputDevice> inputs;
-    for (std::size_t i = 0; i < ordered.size(); ++i)
-        inputs.push_back({ordered[i].name, ordered[i].description, i == 0});
-    return inputs;
-}
-
-} // namespace
 
 PulseCore::PulseCore(std::string server, std::string applicationName)
     : server_(std::move(server)), applicationName_(std::move(applicationName)), loop_(pa_threaded_mainloop_new())
@@ -87,10 +23,11 @@ PulseCore::~PulseCore()
     if (!loop_)
         return;
     // Let scheduled drains finish before the loop stops (they use `this`).
-    waitFor([this] { return unlockedCallbacks_ == 0; }, std::chrono::seconds(5));
+    sleepFor([this] { return unlockedCallbacks_ == 0; }, std::chrono::seconds(5));
     {
         pulse::LoopLock lock(loop());
         retired_.clear();
+        watch_.reset();
         context_.reset(); // ports are gone by now: the system outlives the ports it opened
     }
     loop_.reset();
@@ -120,6 +57,30 @@ void PulseCore::onContextState(pa_context* context, void* self)
         core->deliverPending();
     }
     core->notifyWaiters();
+    if (core->watch_ && state == PA_CONTEXT_READY)
+        core->watch_->contextReady(context);
+    else if (core->watch_ && !PA_CONTEXT_IS_GOOD(state))
+        core->watch_->contextLost();
+}
+
+bool PulseCore::startConnecting()
+{
+    const pa_context_state_t state = contextState_.load();
+    if (context_ && PA_CONTEXT_IS_GOOD(state))
+        return true;
+    // Never connected, or the server went away: start over. Streams of the
+    // old context keep their own reference to it.
+    context_.reset(pa_context_new(pa_threaded_mainloop_get_api(loop()), applicationName_.c_str()));
+    if (!context_)
+        return false;
+    pa_context_set_state_callback(context_.get(), &PulseCore::onContextState, this);
+    const char* server = server_.empty() ? nullptr : server_.c_str();
+    if (pa_context_connect(context_.get(), server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        contextState_ = PA_CONTEXT_FAILED;
+        return false;
+    }
+    contextState_ = pa_context_get_state(context_.get());
+    return true;
 }
 
 bool PulseCore::connect()
@@ -130,23 +91,10 @@ bool PulseCore::connect()
         return contextReady();
     {
         pulse::LoopLock lock(loop());
-        const pa_context_state_t state = contextState_.load();
-        if (state == PA_CONTEXT_READY)
+        if (contextState_.load() == PA_CONTEXT_READY)
             return true;
-        if (!context_ || !PA_CONTEXT_IS_GOOD(state)) {
-            // Never connected, or the server went away: start over. Streams of
-            // the old context keep their own reference to it.
-            context_.reset(pa_context_new(pa_threaded_mainloop_get_api(loop()), applicationName_.c_str()));
-            if (!context_)
-                return false;
-            pa_context_set_state_callback(context_.get(), &PulseCore::onContextState, this);
-            const char* server = server_.empty() ? nullptr : server_.c_str();
-            if (pa_context_connect(context_.get(), server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-                contextState_ = PA_CONTEXT_FAILED;
-                return false;
-            }
-            contextState_ = pa_context_get_state(context_.get());
-        }
+        if (!startConnecting())
+            return false;
     }
     waitFor(
         [this] {
@@ -157,28 +105,48 @@ bool PulseCore::connect()
     return contextReady();
 }
 
+DeviceEvents& PulseCore::watch()
+{
+    pulse::LoopLock lock(loop());
+    if (!watch_) {
+        watch_ = std::make_unique<PulseInputWatch>(*this);
+        watching_ = true;
+        if (contextReady())
+            watch_->contextReady(context());
+        else if (!context_ || !PA_CONTEXT_IS_GOOD(contextState_.load()))
+            (void)startConnecting(); // its failure arms the watch's next try
+    }
+    return *watch_;
+}
+
 std::optional<std::vector<InputDevice>> PulseCore::listInputs()
 {
+    if (watching_) {
+        // What the server's events keep current: no question, no wait.
+        if (auto heard = watch_->snapshot())
+            return heard;
+        if (!PA_CONTEXT_IS_GOOD(contextState_.load()))
+            return std::nullopt; // the watch reconnects in the background
+    }
     if (inLoopThread() || !connect())
         return std::nullopt;
-    SourceQuery query;
-    query.core = this;
+    pulse::SourceQuery query;
+    query.progressed = [this] { notifyWaiters(); };
     pulse::OperationHandle serverInfo;
     pulse::OperationHandle sourceList;
+    bool asked = false;
     {
         pulse::LoopLock lock(loop());
-        serverInfo.reset(pa_context_get_server_info(context(), &onServerInfo, &query));
-        sourceList.reset(pa_context_get_source_info_list(context(), &onSourceInfo, &query));
+        asked = pulse::askSources(context(), query, serverInfo, sourceList);
     }
-    const bool asked = serverInfo && sourceList;
     if (asked)
-        waitFor([&] { return (query.serverDone && query.listDone) || !contextReady(); }, kQueryTimeout);
+        waitFor([&] { return query.complete() || !contextReady(); }, kQueryTimeout);
     pulse::LoopLock lock(loop());
     pulse::cancelAndRelease(serverInfo);
     pulse::cancelAndRelease(sourceList);
-    if (!asked || !query.serverDone || !query.listDone)
+    if (!asked || !query.complete())
         return std::nullopt;
-    return orderInputs(query);
+    return pulse::orderInputs(query);
 }
 
 void PulseCore::attach(PulsePort* port)

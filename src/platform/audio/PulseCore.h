@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PulseHandles.h"
+#include "ServerWait.h"
 #include "WaveInPort.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +18,8 @@
 namespace sg::audio {
 
 class PulsePort;
+class PulseInputWatch;
+class DeviceEvents;
 
 // The connection behind PulseWaveIn: one threaded mainloop and one context,
 // the registry of open ports, and the queue that delivers port messages to
@@ -41,6 +45,14 @@ public:
     // Connects when not connected; false when the server cannot be reached
     // within kConnectTimeout. Call without the mainloop lock.
     bool connect();
+    // Starts connecting afresh when there is no good context; does not wait.
+    // False when the attempt could not even begin. Mainloop lock held.
+    bool startConnecting();
+
+    // From now on follows the server's input events and reconnects by itself
+    // after losing the server; listInputs then answers from what it heard.
+    // Call without the mainloop lock.
+    DeviceEvents& watch();
     // Mainloop lock held. Null before the first connect.
     [[nodiscard]] pa_context* context() const { return context_.get(); }
     [[nodiscard]] bool contextReady() const { return contextState_.load() == PA_CONTEXT_READY; }
@@ -50,12 +62,19 @@ public:
     // cannot be reached. Call without the mainloop lock.
     std::optional<std::vector<InputDevice>> listInputs();
 
-    // Sleeps until `done()` or the timeout; callbacks wake the sleepers with
-    // notifyWaiters(). Call without the mainloop lock.
+    // Waits until `done()` or the timeout; callbacks wake the sleepers with
+    // notifyWaiters(). A thread with a ServerWaiter waits through it, so a
+    // window's thread keeps handling its events. Call without the mainloop lock.
     template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds timeout)
     {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, done);
+        if (const ServerWaiter* waiter = serverWaiterOfThisThread())
+            return (*waiter)(
+                [&] {
+                    std::lock_guard lock(mutex_);
+                    return done();
+                },
+                timeout);
+        return sleepFor(done, timeout);
     }
     void notifyWaiters();
 
@@ -83,6 +102,12 @@ public:
     static constexpr std::chrono::milliseconds kQueryTimeout{1500};
 
 private:
+    template <typename Pred> bool sleepFor(Pred done, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, done);
+    }
+
     struct Delivery {
         std::uint64_t ticket;
         PulsePort* port;
@@ -102,6 +127,8 @@ private:
     std::atomic<pa_context_state_t> contextState_{PA_CONTEXT_UNCONNECTED}; // written on the loop thread
     std::vector<PulsePort*> ports_;                                        // mainloop lock
     std::vector<pulse::StreamHandle> retired_;                             // mainloop lock
+    std::unique_ptr<PulseInputWatch> watch_;                               // mainloop lock; set once
+    std::atomic<bool> watching_{false};                                    // watch_ is set
 
     mutable std::mutex mutex_; // guards the fields below
     std::condition_variable changed_;

@@ -1,5 +1,6 @@
 #include "PulseWaveIn.h"
 
+#include "DeviceEvents.h"
 #include "PulseCore.h"
 #include "PulsePort.h"
 
@@ -10,6 +11,11 @@ PulseWaveIn::PulseWaveIn(std::string server) : core_(std::make_unique<PulseCore>
 }
 
 PulseWaveIn::~PulseWaveIn() = default;
+
+DeviceEvents* PulseWaveIn::deviceEvents()
+{
+    return core_->loop() ? &core_->watch() : nullptr;
+}
 
 unsigned PulseWaveIn::deviceCount()
 {

@@ -40,6 +40,9 @@ public:
     PortError queryFormat(unsigned device, const PcmFormat& format) override;
     PortError open(unsigned device, const PcmFormat& format, PortHandler handler,
                    std::unique_ptr<WaveInPort>& port) override;
+    // From the first call on, the device calls answer from the server's
+    // events and never wait for it; the connection comes back by itself.
+    DeviceEvents* deviceEvents() override;
 
 private:
     std::unique_ptr<PulseCore> core_;

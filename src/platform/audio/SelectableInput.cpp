@@ -93,3 +93,14 @@ PortError SelectableInput::open(unsigned device, const PcmFormat& format, PortHa
 }
 
 } // namespace sg::audio
+
+namespace sg::audio {
+
+std::string SelectableInput::deviceId(unsigned device)
+{
+    const std::vector<InputDevice> numbered = numberedDevices(inner_);
+    const auto mapped = device == 0 ? inUse(numbered) : std::optional(device);
+    return mapped && *mapped < numbered.size() ? numbered[*mapped].id : std::string{};
+}
+
+} // namespace sg::audio

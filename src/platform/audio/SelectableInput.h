@@ -38,6 +38,8 @@ public:
     PortError queryFormat(unsigned device, const PcmFormat& format) override;
     PortError open(unsigned device, const PcmFormat& format, PortHandler handler,
                    std::unique_ptr<WaveInPort>& port) override;
+    std::string deviceId(unsigned device) override;
+    DeviceEvents* deviceEvents() override { return inner_.deviceEvents(); }
 
 private:
     std::optional<unsigned> map(unsigned device);

@@ -12,6 +12,18 @@ bool isPortFormat(const PcmFormat& format)
            std::ranges::find(kPortBits, format.bitsPerSample) != std::end(kPortBits);
 }
 
+std::vector<InputDevice> numberedDevices(std::vector<InputDevice> listed)
+{
+    std::stable_partition(listed.begin(), listed.end(), [](const InputDevice& d) { return d.isDefault; });
+    return listed;
+}
+
+std::string WaveInSystem::deviceId(unsigned device)
+{
+    const std::vector<InputDevice> numbered = numberedDevices(devices());
+    return device < numbered.size() ? numbered[device].id : std::string{};
+}
+
 const char* describe(PortError error)
 {
     switch (error) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,11 +92,17 @@ public:
     [[nodiscard]] virtual PortError health() const = 0;
 };
 
+class DeviceEvents;
+
 struct InputDevice {
     std::string id;          // backend name (e.g. the PulseAudio source name)
     std::string description; // human-readable name
     bool isDefault = false;
 };
+
+// `listed` with the default input moved first, the others in their order:
+// the device numbers of a WaveInSystem.
+[[nodiscard]] std::vector<InputDevice> numberedDevices(std::vector<InputDevice> listed);
 
 // The audio system's input side. Index 0 is always the default input; the
 // indexes 1..n-1 name the other inputs in the order `devices()` lists them.
@@ -110,6 +117,13 @@ public:
     // Opens `device`; `opened` is delivered to the handler once the stream runs.
     [[nodiscard]] virtual PortError open(unsigned device, const PcmFormat& format, PortHandler handler,
                                          std::unique_ptr<WaveInPort>& port) = 0;
+
+    // The id of the input that `device` names now; empty when it names none.
+    [[nodiscard]] virtual std::string deviceId(unsigned device);
+    // The system's input events, for a system whose inputs come and go (the
+    // audio server); null for one whose inputs are fixed. The first call
+    // starts following the events; the object lives as long as the system.
+    [[nodiscard]] virtual DeviceEvents* deviceEvents() { return nullptr; }
 };
 
 } // namespace sg::audio

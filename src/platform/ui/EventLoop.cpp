@@ -30,6 +30,34 @@ void waitDispatching(int milliseconds)
     }
 }
 
+namespace {
+
+int heldDepth = 0; // UI thread only: waitHoldingHandlers calls running
+
+// Slices short enough that a finished wait ends within a frame.
+constexpr int kHoldingSliceMs = 5;
+
+} // namespace
+
+bool waitHoldingHandlers(const std::function<bool()>& finished, int milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    ++heldDepth;
+    bool done = finished();
+    while (!done && Clock::now() < deadline) {
+        waitDispatching(kHoldingSliceMs);
+        done = finished();
+    }
+    --heldDepth;
+    return done;
+}
+
+bool handlersHeld()
+{
+    return heldDepth > 0;
+}
+
 void setThemedDrawing(int scheme)
 {
     // The style the application started with, remembered on first use.

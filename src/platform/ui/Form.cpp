@@ -1,6 +1,7 @@
 #include "platform/ui/Form.h"
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/EventLoop.h"
 #include "platform/ui/FormWindow.h"
 
 #include <QAbstractButton>
@@ -237,6 +238,10 @@ void Form::onMouse(const QString& name, Event event, MouseHandler handler)
 
 void Form::raise(Control& control, Event event, const MouseArgs& args)
 {
+    // A handler that waits on something outside the program must not be
+    // re-entered by another one (see waitHoldingHandlers).
+    if (handlersHeld())
+        return;
     // A copy: the handler may replace itself while it runs.
     const MouseHandler handler = control.handlers[slot(event)];
     if (handler)

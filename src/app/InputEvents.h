@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QTimer>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sg::audio {
+class DeviceEvents;
+}
+
+namespace sg::app {
+
+class RecorderWindow;
+
+// Follows the audio server's input events for the window: when the input in
+// use goes away, when the chosen input comes back, when the default input
+// changes or the server returns, monitoring restarts on the input device 0
+// now stands for; a take whose input is lost is reported at once. While this
+// object lives, the window's thread waits on the sound server through
+// ui::waitHoldingHandlers, so a slow or frozen server never freezes the window.
+//
+// The news arrives on the server's thread as a generation number; a timer on
+// the window's thread compares it with the one last acted on.
+class InputEvents {
+public:
+    explicit InputEvents(RecorderWindow& window);
+    ~InputEvents();
+    InputEvents(const InputEvents&) = delete;
+    InputEvents& operator=(const InputEvents&) = delete;
+
+    // Monitoring is about to (re)start: remember what it runs on.
+    void monitoringStarting();
+    // Restart monitoring at the next check (a 按钮1 start that failed).
+    void requestMonitoringRestart() { restartRequested_ = true; }
+
+    static constexpr int kCheckPeriodMs = 100;
+
+private:
+    void check();
+    void reportLostTake();
+
+    RecorderWindow& window_;
+    audio::DeviceEvents* events_; // null for an input without events
+    QTimer timer_;
+    std::uint64_t seenGeneration_ = 0;
+    std::string monitoredId_;       // the input monitoring last started on
+    bool restartRequested_ = false; // by a failed start
+    bool lossHandled_ = false;      // the capture's loss was seen by the last check
+    bool takeLost_ = false;         // a take lost its input: monitoring restarts once it ended
+};
+
+} // namespace sg::app
