@@ -46,6 +46,9 @@ bool WaveInForm::Start()
         return false;
     }
 
+    // The block is only drawn: the port may gather it in long fragments.
+    port_->setLatency(audio::WaveInPort::Latency::relaxed);
+
     // The block came back done from the last reset; clear that first, or the
     // new thread would take it for a fresh block while it is being queued.
     block_.flags = 0;

@@ -135,12 +135,14 @@ bool CWaveRecorder::BeginCapture(std::uint32_t bufferBytes)
         return false;
     ClearBlocks();
     FreeBuffers();
+    bool spooled = false;
     {
         std::lock_guard lock(takeMutex_);
         const WaveFormatEx f = formatWave_.GetFormat();
         formatWave_.SetFormat(f.nChannels, f.nSamplesPerSec, f.wBitsPerSample);
         currentSlot_ = 1;
         bufferSize_ = bufferBytes;
+        spooled = spool_ != nullptr;
     }
     memoryFault_ = false;
     memoryLostFrames_ = 0;
@@ -149,6 +151,10 @@ bool CWaveRecorder::BeginCapture(std::uint32_t bufferBytes)
     // fails): until then a stray completion cannot requeue into the slot
     // this thread is preparing.
     bool queued = port_ != nullptr;
+    // A spooled take will be saved: its end must not wait in the server's
+    // fragment when it stops. Other captures are only drawn or dropped.
+    if (port_)
+        port_->setLatency(spooled ? WaveInPort::Latency::low : WaveInPort::Latency::relaxed);
     if (!port_)
         (void)Check(PortError::closed, "queue a capture buffer");
     for (int i = 0; queued && i < 2; ++i)

@@ -11,13 +11,20 @@ namespace sg::audio {
 namespace {
 
 constexpr std::chrono::milliseconds kOpenTimeout{2000};
-// Upper bound of one fragment, in bytes: 20 ms of the take format, so that a
-// stop of a take returns nearly all that was captured. Streams of lower byte
-// rates (the monitoring formats) get longer fragments, up to their buffer,
-// and wake the loop far less often. A whole number of frames of every port
-// format. A null sink's monitor otherwise delivers in 2 s blocks.
+// Upper bound of one fragment, in bytes: 20 ms of the take format. A relaxed
+// stream of a lower byte rate (the monitoring formats) gets this, up to its
+// buffer, and wakes the loop far less often. A whole number of frames of every
+// port format. A null sink's monitor otherwise delivers in 2 s blocks.
 constexpr std::uint32_t kMaxFragmentBytes =
     kTakeFormat.channels * kTakeFormat.bitsPerSample / 8 * kTakeFormat.sampleRate / 50;
+
+// 20 ms of `format`, in whole frames: the fragment of a low-latency stream,
+// so that a stop of a take returns nearly all that was captured.
+std::uint32_t lowLatencyFragmentBytes(const PcmFormat& format)
+{
+    const auto frameBytes = static_cast<std::uint32_t>(format.channels * format.bitsPerSample / 8);
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(format.sampleRate) / 50) * frameBytes;
+}
 
 pa_sample_spec sampleSpecOf(const PcmFormat& format)
 {
@@ -310,7 +317,9 @@ void PulsePort::chooseFragment(const WaveBuffer& first)
     if (fragmentChosen_ || !stream_ || lost_ != PortError::ok)
         return;
     fragmentChosen_ = true;
-    const std::uint32_t wanted = std::min(bufferCapacity(first, static_cast<int>(align_)), kMaxFragmentBytes);
+    const std::uint32_t cap =
+        latency_ == Latency::low ? std::min(lowLatencyFragmentBytes(format_), kMaxFragmentBytes) : kMaxFragmentBytes;
+    const std::uint32_t wanted = std::min(bufferCapacity(first, static_cast<int>(align_)), cap);
     if (wanted == kMaxFragmentBytes)
         return; // what the stream was opened with
     const pa_buffer_attr attr = bufferAttrWithFragment(wanted);

@@ -30,6 +30,7 @@ public:
     PortError connect(const std::string& source);
 
     PcmFormat format() const override { return format_; }
+    void setLatency(Latency latency) override { latency_ = latency; }
     PortError prepare(WaveBuffer& buffer) override;
     PortError unprepare(WaveBuffer& buffer) override;
     PortError queue(WaveBuffer& buffer) override;
@@ -59,6 +60,7 @@ private:
     std::uint64_t giveBack(WaveBuffer* buffer);
     void cork(bool paused);
     void chooseFragment(const WaveBuffer& first);
+
     void releaseStream();
 
     PulseCore& core_;
@@ -72,6 +74,7 @@ private:
     bool started_ = false;
     bool closed_ = false;
     bool fragmentChosen_ = false;
+    Latency latency_ = Latency::low; // caller's thread, read when the first buffer is queued
     PortError lost_ = PortError::ok;
 
     std::atomic<pa_stream_state_t> streamState_{PA_STREAM_UNCONNECTED}; // read by a waiting open

@@ -69,6 +69,14 @@ public:
 
     [[nodiscard]] virtual PcmFormat format() const = 0;
 
+    // How long the backend may gather input before it hands it over. `low`
+    // (the default) keeps that to about 20 ms, so a stop loses next to
+    // nothing of a take that will be saved; `relaxed` lets a capture that is
+    // only drawn gather up to a buffer, which wakes the machine far less
+    // often. Takes effect when set before the first buffer is queued.
+    enum class Latency { low, relaxed };
+    virtual void setLatency(Latency /*latency*/) {}
+
     [[nodiscard]] virtual PortError prepare(WaveBuffer& buffer) = 0;
     // Ok also for a buffer that was never prepared; stillQueued while queued.
     [[nodiscard]] virtual PortError unprepare(WaveBuffer& buffer) = 0;
