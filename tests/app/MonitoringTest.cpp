@@ -1,6 +1,7 @@
 // Live monitoring and the waveform picture, offscreen on the simulated input:
 // the bar arithmetic, exact pixels of 画板1 for chosen input blocks, and the
-// start and the 60-tick restart of monitoring.
+// start and the 60-tick restart of monitoring. Over 400 lines: the exact
+// pixel tables and the restart rows share one fixture and its drawing helpers.
 #include "TempDir.h"
 #include "WindowFixture.h"
 #include "app/Handlers.h"

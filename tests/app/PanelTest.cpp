@@ -1,7 +1,8 @@
 // The secondary panel of the recorder window, offscreen, on the simulated
 // input: the record/pause/continue state machine with its titles, stop, the
 // display buttons, the height toggle, the list box with its delete label, and
-// the about box.
+// the about box. One file, over 400 lines: the panel's state machine is one
+// table, and its rows share the fixture and helpers at the top.
 #include "PanelActions.h"
 #include "WindowFixture.h"
 

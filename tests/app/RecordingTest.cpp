@@ -1,6 +1,7 @@
 // Recording with 按钮1 on the simulated input: numbering of the saved takes
 // and Record.ini, saves that fail, starts that fail, the counters, the
-// caption rule and the enabled states.
+// caption rule and the enabled states. One file, over 400 lines, because
+// these are the rows of one fixture whose tables read best side by side.
 #include "WavHeader.h"
 #include "WindowFixture.h"
 #include "app/TakeCounter.h"

@@ -1,3 +1,6 @@
+// The WAV file layer: writing the canonical header and RF64, reading back,
+// and the failures of both. Over 400 lines because the header tables and the
+// fault rows share the fixtures of TestFiles.h and read best as one file.
 #include "record/CWave.h"
 
 #include "ChildProcess.h"

@@ -1,5 +1,6 @@
 // The toolkit layer: a form built from a small layout of its own, driven
-// offscreen.
+// offscreen. Over 400 lines because every property of the toolkit layer is
+// checked against the one small layout at the top of this file.
 #include "platform/ui/Form.h"
 #include "platform/ui/EventLoop.h"
 
