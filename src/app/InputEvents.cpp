@@ -72,7 +72,11 @@ void InputEvents::check()
     // A take that lost its input does not leave the display stopped.
     const bool afterLostTake = std::exchange(takeLost_, false);
     const bool moved = changed && window_.input().deviceId(0) != monitoredId_;
-    const bool retry = changed && state.monitoringUnavailable();
+    if (changed)
+        retriesLeft_ = kRetriesAfterEvent;
+    const bool retry = state.monitoringUnavailable() && retriesLeft_ > 0;
+    if (retry)
+        --retriesLeft_;
     if (restartRequested_ || afterLostTake || lostNow || moved || retry)
         restartMonitoring(window_);
 }

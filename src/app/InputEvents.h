@@ -36,6 +36,11 @@ public:
     void requestMonitoringRestart() { restartRequested_ = true; }
 
     static constexpr int kCheckPeriodMs = 100;
+    // An open right after a source appears can fail while the server is
+    // still setting it up: after an event, a monitoring start that failed is
+    // tried again this many times (each restart waits 300 ms), then left for
+    // the next event. No polling while nothing happens.
+    static constexpr int kRetriesAfterEvent = 5;
 
 private:
     void check();
@@ -47,6 +52,7 @@ private:
     std::uint64_t seenGeneration_ = 0;
     std::string monitoredId_;       // the input monitoring last started on
     bool restartRequested_ = false; // by a failed start
+    int retriesLeft_ = 0;           // of kRetriesAfterEvent, since the last event
     bool lossHandled_ = false;      // the capture's loss was seen by the last check
     bool takeLost_ = false;         // a take lost its input: monitoring restarts once it ended
 };
