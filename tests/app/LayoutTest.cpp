@@ -315,8 +315,13 @@ void LayoutTest::comboBoxKeys()
     // on the X display (app_layout_display_tests) checks this step.
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
-    QTest::qWait(10);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    // The window manager gives the focus back to the window a moment after
+    // the list goes, and a key pressed before that may still go to the list:
+    // the window must close on an Esc once the list has gone.
+    for (int tries = 0; tries < 5 && form_->window()->isVisible(); ++tries) {
+        QTest::qWait(50);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
     QVERIFY(!form_->window()->isVisible());
 }
 

@@ -17,13 +17,17 @@ namespace sg::audio {
 
 namespace {
 
-constexpr pa_usec_t kTargetLatency = 100 * PA_USEC_PER_MSEC;
+// The server's buffer of a playing sound. Playback reads the file on the
+// loop's thread as the server asks; a quarter of a second ahead keeps a busy
+// or slow machine from starving the output, and a stop still silences at
+// once (the stream is disconnected, not drained).
+constexpr pa_usec_t kTargetLatency = 250 * PA_USEC_PER_MSEC;
 
 using pulse::LoopLock;
 using pulse::StreamHandle;
 
 // Largest piece read from the file at once; the server asks for about half
-// its 100 ms target at a time, so this bound is rarely reached.
+// its target at a time, so this bound is rarely reached.
 constexpr std::size_t kMaxPieceBytes = 64 * 1024;
 
 struct Playback {
