@@ -11,10 +11,10 @@ namespace sg::audio {
 namespace {
 
 constexpr std::chrono::milliseconds kOpenTimeout{2000};
-// Upper bound of one fragment, in bytes: 20 ms of the take format. A relaxed
-// stream of a lower byte rate (the monitoring formats) gets this, up to its
-// buffer, and wakes the loop far less often. A whole number of frames of every
-// port format. A null sink's monitor otherwise delivers in 2 s blocks.
+// The fragment a stream is opened with, in bytes: 20 ms of the take format,
+// a whole number of frames of every port format. A null sink's monitor
+// otherwise delivers in 2 s blocks. The first queued buffer then sets the
+// fragment the stream keeps.
 constexpr std::uint32_t kMaxFragmentBytes =
     kTakeFormat.channels * kTakeFormat.bitsPerSample / 8 * kTakeFormat.sampleRate / 50;
 
@@ -317,10 +317,13 @@ void PulsePort::chooseFragment(const WaveBuffer& first)
     if (fragmentChosen_ || !stream_ || lost_ != PortError::ok)
         return;
     fragmentChosen_ = true;
-    const std::uint32_t cap =
-        latency_ == Latency::low ? std::min(lowLatencyFragmentBytes(format_), kMaxFragmentBytes) : kMaxFragmentBytes;
-    const std::uint32_t wanted = std::min(bufferCapacity(first, static_cast<int>(align_)), cap);
-    if (wanted == kMaxFragmentBytes)
+    // A relaxed stream hands over one whole buffer at a time (the level
+    // monitor's 4096-byte block lasts 186 ms of its format), so it wakes the
+    // loop once per buffer and never more often than it is read.
+    const std::uint32_t capacity = bufferCapacity(first, static_cast<int>(align_));
+    const std::uint32_t wanted =
+        latency_ == Latency::low ? std::min({capacity, lowLatencyFragmentBytes(format_), kMaxFragmentBytes}) : capacity;
+    if (wanted == kMaxFragmentBytes || wanted == 0)
         return; // what the stream was opened with
     const pa_buffer_attr attr = bufferAttrWithFragment(wanted);
     pulse::OperationHandle(pa_stream_set_buffer_attr(stream_.get(), &attr, nullptr, nullptr));
