@@ -105,9 +105,7 @@ private:
     bool ready_ = false;
 };
 
-// The level readout's share of a display tick, in its dearest case: a new
-// block every tick (read, measured, the last second summed) and the tooltip
-// up, so its text is built and shown anew.
+// Hovers over the canvas so that the readout's tooltip is up.
 void showReadoutTooltip(sg::app::RecorderWindow& window)
 {
     sg::ui::Canvas* canvas = window.form().canvas(QStringLiteral("画板1"));
@@ -160,6 +158,9 @@ void BM_WaveformRefreshAndRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_WaveformRefreshAndRepaint)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The level readout's share of a display tick, in its dearest case: a new
+// block every tick (read, measured, the last second summed) and the tooltip
+// up, so its text is built and shown anew.
 void BM_LevelReadoutUpdate(benchmark::State& state)
 {
     timeOnFullScaleWindow(state, Tooltip::shown, updateReadoutForNewBlock);
