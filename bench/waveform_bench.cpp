@@ -105,39 +105,7 @@ private:
     bool ready_ = false;
 };
 
-void BM_WaveformRefreshFullBars(benchmark::State& state)
-{
-    FullScaleWindow fixture;
-    if (!fixture.ready()) {
-        state.SkipWithError("the level monitor did not take the block");
-        return;
-    }
-    const PeriodShare share;
-    for (auto _ : state)
-        sg::app::refreshWaveform(fixture.window());
-    share.report(state);
-}
-BENCHMARK(BM_WaveformRefreshFullBars)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_WaveformRefreshAndRepaint(benchmark::State& state)
-{
-    FullScaleWindow fixture;
-    if (!fixture.ready()) {
-        state.SkipWithError("the level monitor did not take the block");
-        return;
-    }
-    const PeriodShare share;
-    for (auto _ : state) {
-        sg::app::refreshWaveform(fixture.window());
-        QCoreApplication::processEvents();
-    }
-    share.report(state);
-}
-BENCHMARK(BM_WaveformRefreshAndRepaint)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// The level readout's share of a display tick, in its dearest case: a new
-// block every tick (read, measured, the last second summed) and the tooltip
-// up, so its text is built and shown anew.
+// Hovers over the canvas so that the readout's tooltip is up.
 void showReadoutTooltip(sg::app::RecorderWindow& window)
 {
     sg::ui::Canvas* canvas = window.form().canvas(QStringLiteral("画板1"));
@@ -146,40 +114,67 @@ void showReadoutTooltip(sg::app::RecorderWindow& window)
     QApplication::sendEvent(canvas, &hover);
 }
 
-void BM_LevelReadoutUpdate(benchmark::State& state)
+void updateReadoutForNewBlock(sg::app::RecorderWindow& window)
+{
+    window.tester().blocksSeen = 0; // as if a new block had come in
+    sg::app::updateLevelReadout(window);
+}
+
+enum class Tooltip { hidden, shown };
+
+// Times `tick` (called with the window) on a FullScaleWindow, with the
+// readout's tooltip up when asked; the period shares are reported, and
+// whether the tooltip stayed up.
+template <typename Tick> void timeOnFullScaleWindow(benchmark::State& state, Tooltip tooltip, Tick tick)
 {
     FullScaleWindow fixture;
     if (!fixture.ready()) {
         state.SkipWithError("the level monitor did not take the block");
         return;
     }
-    showReadoutTooltip(fixture.window());
+    if (tooltip == Tooltip::shown)
+        showReadoutTooltip(fixture.window());
     const PeriodShare share;
-    for (auto _ : state) {
-        fixture.window().tester().blocksSeen = 0; // as if a new block had come in
-        sg::app::updateLevelReadout(fixture.window());
-    }
+    for (auto _ : state)
+        tick(fixture.window());
     share.report(state);
-    state.counters["tooltip_shown"] = fixture.window().form().canvas(QStringLiteral("画板1"))->toolTipShown();
+    if (tooltip == Tooltip::shown)
+        state.counters["tooltip_shown"] = fixture.window().form().canvas(QStringLiteral("画板1"))->toolTipShown();
+}
+
+void BM_WaveformRefreshFullBars(benchmark::State& state)
+{
+    timeOnFullScaleWindow(state, Tooltip::hidden,
+                          [](sg::app::RecorderWindow& window) { sg::app::refreshWaveform(window); });
+}
+BENCHMARK(BM_WaveformRefreshFullBars)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_WaveformRefreshAndRepaint(benchmark::State& state)
+{
+    timeOnFullScaleWindow(state, Tooltip::hidden, [](sg::app::RecorderWindow& window) {
+        sg::app::refreshWaveform(window);
+        QCoreApplication::processEvents();
+    });
+}
+BENCHMARK(BM_WaveformRefreshAndRepaint)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The level readout's share of a display tick, in its dearest case: a new
+// block every tick (read, measured, the last second summed) and the tooltip
+// up, so its text is built and shown anew.
+void BM_LevelReadoutUpdate(benchmark::State& state)
+{
+    timeOnFullScaleWindow(state, Tooltip::shown, updateReadoutForNewBlock);
 }
 BENCHMARK(BM_LevelReadoutUpdate)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The whole display tick with the readout: the waveform and then the readout.
 void BM_DisplayTickWithReadout(benchmark::State& state)
 {
-    FullScaleWindow fixture;
-    if (!fixture.ready()) {
-        state.SkipWithError("the level monitor did not take the block");
-        return;
-    }
-    showReadoutTooltip(fixture.window());
-    const PeriodShare share;
-    for (auto _ : state) {
-        fixture.window().tester().blocksSeen = 0;
-        sg::app::refreshWaveform(fixture.window());
-        sg::app::updateLevelReadout(fixture.window());
-    }
-    share.report(state);
+    timeOnFullScaleWindow(state, Tooltip::shown, [](sg::app::RecorderWindow& window) {
+        window.tester().blocksSeen = 0;
+        sg::app::refreshWaveform(window);
+        sg::app::updateLevelReadout(window);
+    });
 }
 BENCHMARK(BM_DisplayTickWithReadout)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,7 @@
 #include "SpoolFile.h"
 
+#include "WriteAll.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -37,22 +39,10 @@ int Fd::release()
 
 namespace {
 
-void writeAllAt(int fd, const std::filesystem::path& path, const std::byte* data, std::size_t bytes,
-                std::uint64_t offset)
+void writeAllAt(int fd, const std::filesystem::path& path, std::span<const std::byte> bytes, std::uint64_t offset)
 {
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, data, bytes, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw WaveFileError::fromErrno(errno, path);
-        }
-        if (n == 0)
-            throw WaveFileError::fromErrno(EIO, path);
-        data += n;
-        bytes -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
+    if (const int error = WriteAll(fd, bytes, offset))
+        throw WaveFileError::fromErrno(error, path);
 }
 
 std::uint32_t readLe32(const std::byte* at)
@@ -78,7 +68,7 @@ void WriteCanonicalHeader(int fd, const std::filesystem::path& path, const WaveF
         dataBytes = kMaxCanonicalDataBytes / align * align;
     }
     const std::vector<std::byte> header = BuildWaveHeader(format, dataBytes, 0);
-    writeAllAt(fd, path, header.data(), header.size(), 0);
+    writeAllAt(fd, path, header, 0);
 }
 
 void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, const std::filesystem::path& path)
@@ -91,17 +81,8 @@ void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, cons
             continue;
         if (n <= 0)
             throw WaveFileError::fromErrno(n < 0 ? errno : EIO, path);
-        const std::byte* at = buffer.data();
-        std::size_t left = static_cast<std::size_t>(n);
-        while (left > 0) {
-            const ssize_t w = ::write(to, at, left);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                throw WaveFileError::fromErrno(w < 0 ? errno : EIO, path);
-            at += w;
-            left -= static_cast<std::size_t>(w);
-        }
+        if (const int error = WriteAll(to, std::span<const std::byte>(buffer.data(), static_cast<std::size_t>(n))))
+            throw WaveFileError::fromErrno(error, path);
         offset += static_cast<std::uint64_t>(n);
         bytes -= static_cast<std::uint64_t>(n);
     }
@@ -125,7 +106,7 @@ void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveForma
     try {
         const std::uint64_t frames = dataBytes / std::max<std::uint64_t>(format.nBlockAlign, 1);
         const std::vector<std::byte> header = BuildWaveHeader(format, dataBytes, frames, WaveLayout::rf64);
-        writeAllAt(out.get(), path, header.data(), header.size(), 0);
+        writeAllAt(out.get(), path, header, 0);
         if (::lseek(out.get(), static_cast<off_t>(header.size()), SEEK_SET) < 0)
             throw WaveFileError::fromErrno(errno, path);
         CopyRange(fd.get(), kCanonicalHeaderSize, dataBytes, out.get(), path);

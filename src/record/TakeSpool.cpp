@@ -1,5 +1,7 @@
 #include "TakeSpool.h"
 
+#include "WriteAll.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -183,25 +185,13 @@ void TakeSpool::WriterLoop()
 void TakeSpool::WriteChunk(Chunk& chunk, std::vector<Chunk>& kept)
 {
     if (!writeFailed_.load()) {
-        const std::byte* at = chunk.bytes.get();
-        std::size_t left = chunk.length;
-        std::uint64_t offset = kCanonicalHeaderSize + writtenBytes_;
-        while (left > 0) {
-            const ssize_t n = ::pwrite(fd_.get(), at, left, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                Fail(std::strerror(n < 0 ? errno : EIO));
-                break;
-            }
-            at += n;
-            left -= static_cast<std::size_t>(n);
-            offset += static_cast<std::uint64_t>(n);
-        }
-        if (left == 0) {
+        const std::span<const std::byte> bytes(chunk.bytes.get(), chunk.length);
+        const int error = WriteAll(fd_.get(), bytes, kCanonicalHeaderSize + writtenBytes_);
+        if (error == 0) {
             writtenBytes_ += chunk.length;
             return;
         }
+        Fail(std::strerror(error));
     }
     kept.push_back(std::move(chunk)); // kept whole: the file's partial bytes are cut off at the end
 }

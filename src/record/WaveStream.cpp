@@ -1,6 +1,7 @@
 #include "WaveStream.h"
 
 #include "WaveFileError.h"
+#include "WriteAll.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,14 +14,6 @@
 #include <unistd.h>
 
 namespace sg::record {
-
-namespace {
-
-// Large reads and writes are split so that every call stays well inside
-// what one read/write may transfer.
-constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
-} // namespace
 
 FileInput::FileInput(std::filesystem::path path) : path_(std::move(path))
 {
@@ -72,17 +65,8 @@ FileOutput::~FileOutput()
 
 void FileOutput::write(std::span<const std::byte> bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), std::min(bytes.size(), kMaxTransfer));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw WaveFileError::fromErrno(errno, path_);
-        }
-        if (n == 0)
-            throw WaveFileError::fromErrno(EIO, path_);
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
+    if (const int error = WriteAll(fd_, bytes))
+        throw WaveFileError::fromErrno(error, path_);
 }
 
 void FileOutput::finish()

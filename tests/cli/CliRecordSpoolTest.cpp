@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <sys/mount.h>
 
@@ -36,17 +37,11 @@ TEST(CliRecordSpool, KillNineLeavesAWavHoldingAllButTheLastSecond)
     TempDir dir;
     const std::string path = dir.file("take.wav");
     const TestHome home;
-    auto process = startCli({"record", path, "--input", "sine:440"}, home);
-    ASSERT_TRUE(process);
-    ASSERT_TRUE(process->waitForErr("Recording"));
-    const auto started = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the length of the take
-    process->signal(SIGKILL);
-    const double captured = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    (void)process->wait();
+    const SignalledTake take = recordUntilSignal(path, home, std::chrono::milliseconds(2500), SIGKILL);
+    ASSERT_TRUE(take.started) << "the recording never started: " << take.result.err;
     const long frames = pythonWaveFrames(path);
     ASSERT_GT(frames, 0) << "Python's wave reads the file after kill -9";
-    EXPECT_GE(static_cast<double>(frames) / 44100, captured - 1.0 - 0.2) << "all but the last second";
+    EXPECT_GE(static_cast<double>(frames) / 44100, take.secondsRecorded - 1.0 - 0.2) << "all but the last second";
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"take.wav"});
 }
 

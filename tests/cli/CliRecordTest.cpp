@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace sg::cli::test {
 namespace {
@@ -33,12 +33,9 @@ TEST_P(CliRecordStop, SignalAfterOneSecondSavesAboutOneSecond)
     TempDir dir;
     const std::string path = dir.file("take.wav");
     const TestHome home;
-    auto process = startCli({"record", path, "--input", "sine:440"}, home);
-    ASSERT_TRUE(process);
-    ASSERT_TRUE(process->waitForErr("Recording")) << "the recording never started";
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // the length of the take
-    process->signal(GetParam());
-    const ProcessResult r = process->wait();
+    const SignalledTake take = recordUntilSignal(path, home, std::chrono::seconds(1), GetParam());
+    ASSERT_TRUE(take.started) << "the recording never started: " << take.result.err;
+    const ProcessResult& r = take.result;
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     std::string error;
     const auto wav = readWavHeader(path, error);

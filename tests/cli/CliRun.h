@@ -6,9 +6,11 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sg::cli::test {
@@ -43,6 +45,38 @@ inline ProcessResult runCli(const std::vector<std::string>& args)
 {
     const TestHome home;
     return runCli(args, home);
+}
+
+// A take recorded by the driver from a simulated sine into `path`, ended by
+// a signal a while after the driver said "Recording".
+struct SignalledTake {
+    bool started = false;       // the driver ran and said "Recording"
+    double secondsRecorded = 0; // from "Recording" until the signal went
+    ProcessResult result;       // when not started: its stderr so far
+};
+
+// Records into `path` in `home` for `length` after "Recording", then sends
+// `stopSignal` and waits for the driver to end.
+inline SignalledTake recordUntilSignal(const std::string& path, const TestHome& home, std::chrono::milliseconds length,
+                                       int stopSignal)
+{
+    SignalledTake take;
+    auto process = startCli({"record", path, "--input", "sine:440"}, home);
+    if (!process) {
+        take.result.err = "the driver could not be started";
+        return take;
+    }
+    if (!process->waitForErr("Recording")) {
+        take.result.err = process->err();
+        return take;
+    }
+    take.started = true;
+    const auto recording = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(length); // the length of the take
+    process->signal(stopSignal);
+    take.secondsRecorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - recording).count();
+    take.result = process->wait();
+    return take;
 }
 
 [[nodiscard]] inline std::size_t lineCount(const std::string& text)
