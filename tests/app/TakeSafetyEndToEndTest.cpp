@@ -7,31 +7,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
-#include <memory>
+#include <optional>
 
-#include <signal.h>
+using namespace std::chrono_literals;
 
 namespace {
 
 using e2e::run;
-
-// Ends a window this test started (it runs as a QProcess so the test can
-// signal it): SIGTERM, then SIGKILL if it does not go.
-void stopProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
+using sg::test::ChildProcess;
 
 const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
 // 按钮1's centre in the client area (分组框3 at (3, 153), buttons 64 x 32).
@@ -58,19 +45,22 @@ private slots:
     void cleanup();
 
 private:
-    // Starts the program in the test's home; answers its window.
-    QString startWindow(QProcess& program);
+    // Starts the program on the simulated input in the test's home; answers
+    // its window, empty text when it did not start or show one.
+    QString startWindow(std::optional<ChildProcess>& program);
     // Starts the program and clicks 按钮1 in its window.
-    bool startTake(QProcess& program);
-    QString recordFile(int number) const
+    bool startTake(std::optional<ChildProcess>& program);
+    QString homeFile(const QString& name) const
     {
-        return home_->filePath(QStringLiteral("Desktop/Record/%1.wav").arg(number));
+        return QString::fromStdString(home_->path().string()) + QLatin1Char('/') + name;
     }
+    QString recordFile(int number) const { return homeFile(QStringLiteral("Desktop/Record/%1.wav").arg(number)); }
 
-    std::unique_ptr<QTemporaryDir> home_;
-    QStringList windows_; // every window the test has found
-    QProcess first_;
-    QProcess second_;
+    std::optional<sg::test::TestHome> home_; // a fresh one for every test
+    QStringList windows_;                    // every window the test has found
+    // Ended by their pid (SIGTERM, then SIGKILL) when reset.
+    std::optional<ChildProcess> first_;
+    std::optional<ChildProcess> second_;
 };
 
 void TakeSafetyEndToEndTest::initTestCase()
@@ -81,25 +71,14 @@ void TakeSafetyEndToEndTest::initTestCase()
 
 void TakeSafetyEndToEndTest::init()
 {
-    home_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(home_->isValid());
-    QVERIFY(QDir().mkpath(home_->filePath("tmp")));
+    home_.emplace();
     windows_.clear();
 }
 
-QString TakeSafetyEndToEndTest::startWindow(QProcess& program)
+QString TakeSafetyEndToEndTest::startWindow(std::optional<ChildProcess>& program)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("HOME", home_->path());
-    environment.insert("XDG_CONFIG_HOME", home_->filePath("config"));
-    environment.insert("XDG_DATA_HOME", home_->filePath("data"));
-    environment.insert("XDG_STATE_HOME", home_->filePath("state"));
-    environment.insert("TMPDIR", home_->filePath("tmp"));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(SONGGUO_MIC_PATH), {"--input", "sine:440"});
-    if (!program.waitForStarted())
+    program = e2e::startProgram(*home_, {"--input", "sine:440"});
+    if (!program)
         return {};
     // The new window is the one with the title that was not there before
     // (the windows do not all carry their process id).
@@ -119,7 +98,7 @@ QString TakeSafetyEndToEndTest::startWindow(QProcess& program)
     return window;
 }
 
-bool TakeSafetyEndToEndTest::startTake(QProcess& program)
+bool TakeSafetyEndToEndTest::startTake(std::optional<ChildProcess>& program)
 {
     const QString window = startWindow(program);
     return !window.isEmpty() && e2e::runTool("xdotool", {"mousemove", "--window", window, QString::number(kRecordX),
@@ -161,9 +140,9 @@ void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
         QVERIFY(e2e::runTool("xdotool", clickBoth)); // start both
         QTest::qWait(1500);
         if (round == kRounds - 1) {
-            ::kill(static_cast<pid_t>(first_.processId()), SIGTERM);
-            ::kill(static_cast<pid_t>(second_.processId()), SIGTERM);
-            QVERIFY(first_.waitForFinished(10000) && second_.waitForFinished(10000));
+            first_->signal(SIGTERM);
+            second_->signal(SIGTERM);
+            QVERIFY(first_->waitFor(10s) && second_->waitFor(10s));
             break;
         }
         QElapsedTimer clicks;
@@ -172,7 +151,7 @@ void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
         qInfo("round %d: both stop clicks sent within %lld ms", round + 1, static_cast<long long>(clicks.elapsed()));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordFile(2 * round + 2)), 10000);
     }
-    QCOMPARE(QDir(home_->filePath("Desktop/Record")).entryList(QDir::Files).size(), 2 * kRounds);
+    QCOMPARE(QDir(homeFile("Desktop/Record")).entryList(QDir::Files).size(), 2 * kRounds);
     for (int n = 1; n <= 2 * kRounds; ++n) {
         const long long frames = waveFrames(recordFile(n));
         qInfo("%d.wav: %.3f s", n, frames / 44100.0);
@@ -184,38 +163,45 @@ void TakeSafetyEndToEndTest::sigtermDuringATakeSavesIt()
 {
     QVERIFY(startTake(first_));
     QTest::qWait(2000);
-    ::kill(static_cast<pid_t>(first_.processId()), SIGTERM);
-    QVERIFY(first_.waitForFinished(10000));
-    QCOMPARE(first_.exitCode(), 0);
+    first_->signal(SIGTERM);
+    const std::optional<int> status = first_->waitFor(10s);
+    QVERIFY(status);
+    QCOMPARE(*status, 0);
     const long long frames = waveFrames(recordFile(1));
     qInfo("saved %.3f s", frames / 44100.0);
     QVERIFY2(frames >= 44100 * 17 / 10, qPrintable(QString::number(frames)));
-    QVERIFY(QFile::exists(home_->filePath("tmp/Record.ini")));
+    QVERIFY(QFile::exists(homeFile("tmp/Record.ini")));
 }
 
 void TakeSafetyEndToEndTest::killedWindowsTakeIsRecoveredAtTheNextStart()
 {
     QVERIFY(startTake(first_));
     QTest::qWait(3000);
-    first_.kill();
-    QVERIFY(first_.waitForFinished(5000));
+    first_->signal(SIGKILL);
+    QVERIFY(first_->waitFor(5s));
     QVERIFY(!QFile::exists(recordFile(1)));
+    const QDir spool(homeFile(".local/state/songguo-mic/spool"));
+    QVERIFY(!spool.entryList(QDir::Files).isEmpty()); // the killed take, left for the next start
 
-    first_.setProgram({}); // a new run of the program in the same home
-    QVERIFY(!startWindow(first_).isEmpty());
+    QVERIFY(!startWindow(first_).isEmpty()); // a new run of the program in the same home
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordFile(1)), 10000);
     const long long frames = waveFrames(recordFile(1));
     qInfo("recovered %.3f s of a take killed after about 3 s", frames / 44100.0);
     QVERIFY2(frames >= 44100 * 18 / 10, qPrintable(QString::number(frames))); // all but the last second
-    QVERIFY(QDir(home_->filePath("state/songguo-mic/spool")).entryList(QDir::Files).isEmpty());
+    QVERIFY(spool.entryList(QDir::Files).isEmpty());
 }
 
 void TakeSafetyEndToEndTest::cleanup()
 {
+    // What the windows wrote is kept in files: shown when the test failed.
+    for (const std::optional<ChildProcess>* program : {&first_, &second_}) {
+        if (QTest::currentTestFailed() && *program)
+            qInfo("songguo-mic %d wrote:\n%s", (*program)->pid(), (*program)->err().c_str());
+    }
     // The processes end through SIGTERM; a message box still open keeps
     // them, so they are killed after a while.
-    stopProcess(first_);
-    stopProcess(second_);
+    first_.reset();
+    second_.reset();
 }
 
 QTEST_GUILESS_MAIN(TakeSafetyEndToEndTest)

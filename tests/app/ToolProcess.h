@@ -53,12 +53,13 @@ inline std::optional<sg::test::ChildProcess> startTool(const QString& program, c
     return sg::test::ChildProcess::start(command(program, arguments));
 }
 
-// Starts songguo-mic on the X display with `home` as its home.
-inline std::optional<sg::test::ChildProcess> startProgram(const sg::test::TestHome& home)
+// Starts songguo-mic with `arguments` on the X display, with `home` as its home.
+inline std::optional<sg::test::ChildProcess> startProgram(const sg::test::TestHome& home,
+                                                          const QStringList& arguments = {})
 {
     std::vector<std::string> environment = home.environment();
     environment.push_back("QT_QPA_PLATFORM=xcb");
-    return sg::test::ChildProcess::start({SONGGUO_MIC_PATH}, environment);
+    return sg::test::ChildProcess::start(command(QStringLiteral(SONGGUO_MIC_PATH), arguments), environment);
 }
 
 // The X id of the visible window titled `title`, once it appears; empty
