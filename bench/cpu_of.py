@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Runs a command and writes its CPU time and peak memory, with its reaped
-children's, to a file as "USER_S SYS_S MAXRSS_KIB" in microseconds' precision
-(GNU time rounds to 10 ms, too coarse for a process that idles).
+"""Runs a command and writes its CPU time, with its reaped children's, to a
+file as "USER_S SYS_S" in microseconds' precision (GNU time rounds to 10 ms,
+too coarse for a process that idles).
 
     cpu_of.py OUT_FILE COMMAND [ARGS...]
 """
@@ -22,7 +22,7 @@ def main() -> int:
             os._exit(127)
     _, status, usage = os.wait4(pid, 0)
     with open(out, "w", encoding="ascii") as f:
-        f.write(f"{usage.ru_utime:.6f} {usage.ru_stime:.6f} {usage.ru_maxrss}\n")
+        f.write(f"{usage.ru_utime:.6f} {usage.ru_stime:.6f}\n")
     return os.waitstatus_to_exitcode(status) & 0xFF
 
 

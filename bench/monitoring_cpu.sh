@@ -54,9 +54,9 @@ wait "$program_pid" "$recorder_pid" "$monitor_pid" "$bare_pid" || true
 
 report() {
   local name=$1 file=$2
-  read -r user sys maxrss < <(tail -n 1 "$file")
-  awk -v n="$name" -v u="$user" -v s="$sys" -v m="$maxrss" -v t="$seconds" \
-    'BEGIN { c = u + s; printf "%-40s user %6.3f s  sys %6.3f s  cpu %6.3f s  (%5.2f %% of one core)  max RSS %6d KiB\n", n, u, s, c, 100 * c / t, m }'
+  read -r user sys < <(tail -n 1 "$file")
+  awk -v n="$name" -v u="$user" -v s="$sys" -v t="$seconds" \
+    'BEGIN { c = u + s; printf "%-40s user %6.3f s  sys %6.3f s  cpu %6.3f s  (%5.2f %% of one core)\n", n, u, s, c, 100 * c / t }'
 }
 echo "CPU over $seconds s of monitoring source 'mic', 440 Hz tone playing:"
 report "songguo-mic (window, recorder, monitor)" "$work/program.time"
@@ -66,5 +66,9 @@ report "bare Qt window redrawing every 100 ms" "$work/bare.time"
 cpu() { tail -n 1 "$1" | awk '{ print $1 + $2 }'; }
 awk -v p="$(cpu "$work/program.time")" -v r="$(cpu "$work/recorder.time")" -v m="$(cpu "$work/monitor.time")" \
   'BEGIN { if (r + m > 0) printf "songguo-mic / (both parecords together): %.2f\n", p / (r + m) }'
+# What the program must do at least: draw as the bare window does and capture
+# as the two parecords do.
 awk -v p="$(cpu "$work/program.time")" -v b="$(cpu "$work/bare.time")" \
-  'BEGIN { if (b > 0) printf "songguo-mic / bare Qt window: %.2f\n", p / b }'
+  -v r="$(cpu "$work/recorder.time")" -v m="$(cpu "$work/monitor.time")" \
+  'BEGIN { if (b > 0) printf "songguo-mic / bare Qt window: %.2f\n", p / b
+           if (b + r + m > 0) printf "songguo-mic / (bare Qt window + both parecords): %.2f\n", p / (b + r + m) }'
