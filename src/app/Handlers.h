@@ -31,7 +31,9 @@ void restartMonitoring(RecorderWindow& window);
 // moves at once.
 void moveMonitoringInput(RecorderWindow& window);
 // Feeds the tooltip's level figures from the level monitor's latest block
-// and shows them anew while the tooltip is up; on every display tick.
+// and shows them anew while the tooltip is up; on every display tick, and on
+// every 时钟4 tick while the display timer rests (after a take), since the
+// level monitor still listens then.
 void updateLevelReadout(RecorderWindow& window);
 // The tooltip of 画板1 as it reads now.
 QString levelReadoutText(RecorderWindow& window);

@@ -39,10 +39,28 @@ QString inputDescription(InputTester& tester)
     return QStringLiteral("（无）");
 }
 
+// Adds the level monitor's latest block to the readout's last second, once.
+void feedLevelReadout(RecorderWindow& window)
+{
+    InputTester& tester = window.tester();
+    monitor::WaveInForm& monitor = window.levelMonitor();
+    const std::uint64_t stored = monitor.BlocksStored();
+    if (stored == tester.blocksSeen)
+        return;
+    tester.blocksSeen = stored;
+    std::array<std::int16_t, monitor::WaveInForm::kSampleCount> block{};
+    for (int i = 0; i < monitor::WaveInForm::kSampleCount; ++i)
+        (void)monitor.GetSample(block[static_cast<std::size_t>(i)], i + 1);
+    tester.level.add(monitor::RecentLevel::Clock::now(), block);
+}
+
 } // namespace
 
 QString levelReadoutText(RecorderWindow& window)
 {
+    // Hovering between ticks, or while the display rests after a take, still
+    // reads what the level monitor heard last.
+    feedLevelReadout(window);
     InputTester& tester = window.tester();
     const monitor::LevelFigures figures = tester.level.figures(monitor::RecentLevel::Clock::now());
     // No sound in the last second is what `check` calls "no device".
@@ -62,15 +80,7 @@ QString levelReadoutText(RecorderWindow& window)
 void updateLevelReadout(RecorderWindow& window)
 {
     InputTester& tester = window.tester();
-    monitor::WaveInForm& monitor = window.levelMonitor();
-    const std::uint64_t stored = monitor.BlocksStored();
-    if (stored != tester.blocksSeen) {
-        tester.blocksSeen = stored;
-        std::array<std::int16_t, monitor::WaveInForm::kSampleCount> block{};
-        for (int i = 0; i < monitor::WaveInForm::kSampleCount; ++i)
-            (void)monitor.GetSample(block[static_cast<std::size_t>(i)], i + 1);
-        tester.level.add(monitor::RecentLevel::Clock::now(), block);
-    }
+    feedLevelReadout(window);
     ui::Canvas* canvas = window.form().canvas(kShown);
     if (!canvas || !canvas->toolTipShown()) {
         tester.ticksShown = 0;

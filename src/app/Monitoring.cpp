@@ -55,6 +55,10 @@ void onDisplayTimerTick(RecorderWindow& window)
 // 时钟4 tick
 void onRestartTimerTick(RecorderWindow& window)
 {
+    // The picture rests after a take, but the readout keeps following the
+    // input: it would otherwise say "no input" until the restart.
+    if (window.form().period(control::kTimer1) <= 0)
+        updateLevelReadout(window);
     WindowState& state = window.state();
     if (state.restartCounter < std::numeric_limits<int>::max())
         ++state.restartCounter;

@@ -1,6 +1,7 @@
 // The tooltip of 画板1, offscreen on the simulated input: its figures for a
 // tone at -6 dBFS, silence and a clipped square; the text shown on hovering
-// and renewed on the display tick while it is up; and no input at all.
+// and renewed on the display tick while it is up, and after a take while the
+// display rests; and no input at all.
 #include "InputTestKit.h"
 #include "app/Handlers.h"
 
@@ -18,11 +19,12 @@ Q_DECLARE_METATYPE(sg::audio::SignalSource)
 namespace {
 
 const QString kDisplayTimer = QStringLiteral("时钟1");
+const QString kRestartTimer = QStringLiteral("时钟4");
 
-// Two seconds of the signal, with a display tick after each new block the
+// Two seconds of the signal, with a tick of `timer` after each new block the
 // level monitor stored: more than the readout's second, so what came before
 // has gone out of it.
-void feedAndTick(test::WindowFixture& fixture)
+void feedAndTick(test::WindowFixture& fixture, const QString& timer = kDisplayTimer)
 {
     for (int i = 0; i < 10; ++i) {
         const std::uint64_t before = fixture.window->levelMonitor().BlocksStored();
@@ -31,7 +33,7 @@ void feedAndTick(test::WindowFixture& fixture)
         waited.start();
         while (fixture.window->levelMonitor().BlocksStored() == before && waited.elapsed() < 1000)
             QThread::msleep(1);
-        fixture.form().fireTick(kDisplayTimer);
+        fixture.form().fireTick(timer);
     }
 }
 
@@ -107,6 +109,30 @@ private slots:
 
         fixture.input.setSignal(audio::SignalSource::silence());
         feedAndTick(fixture);
+        QVERIFY2(QToolTip::text().contains(QStringLiteral("判断：无声音")), qPrintable(QToolTip::text()));
+        QToolTip::hideText();
+    }
+
+    // After a take the picture rests until the next restart, but the level
+    // monitor still listens: the readout follows it on the 时钟4 ticks.
+    void readoutFollowsTheInputWhileTheDisplayRests()
+    {
+        test::WindowFixture fixture;
+        fixture.input.setSignal(audio::SignalSource::sine(1000.0, 0.5));
+        fixture.click(QStringLiteral("按钮1"));
+        feedAndTick(fixture);
+        fixture.click(QStringLiteral("按钮1"));
+        QCOMPARE(fixture.form().period(kDisplayTimer), 0);
+
+        feedAndTick(fixture, kRestartTimer);
+        ui::Canvas* canvas = fixture.form().canvas(QStringLiteral("画板1"));
+        const QPoint inside(30, 30);
+        QHelpEvent hover(QEvent::ToolTip, inside, canvas->mapToGlobal(inside));
+        QApplication::sendEvent(canvas, &hover);
+        QVERIFY2(QToolTip::text().contains(QStringLiteral("判断：有信号")), qPrintable(QToolTip::text()));
+
+        fixture.input.setSignal(audio::SignalSource::silence());
+        feedAndTick(fixture, kRestartTimer);
         QVERIFY2(QToolTip::text().contains(QStringLiteral("判断：无声音")), qPrintable(QToolTip::text()));
         QToolTip::hideText();
     }
