@@ -40,6 +40,10 @@ run_all() {
   TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
     ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine \
     -E '^(sound_player_output|long_take_playback_output)$' || status=1
+  echo "== ctest: tsan (audio ports, recorder and monitor on the real server)"
+  TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
+    ctest --test-dir build/tsan --output-on-failure -L pulse \
+    -E '^(sound_player_output|long_take_playback_output)$' || status=1
   for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
     [[ -x "$fuzzer" ]] || continue
     name=$(basename "$fuzzer")
