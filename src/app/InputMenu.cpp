@@ -1,6 +1,7 @@
 // The input menu: a right click on 画板1 lists the inputs in the order the
 // `devices` command prints them, the one in use checked and the server's
-// default marked; picking one moves monitoring to it and remembers it.
+// default marked; picking one moves monitoring to it and remembers it. The
+// last entry goes back to following the server's default input.
 #include "app/Handlers.h"
 #include "app/InputSettings.h"
 #include "app/InputTester.h"
@@ -10,6 +11,8 @@
 #include <QMenu>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace sg::app {
@@ -20,17 +23,22 @@ const QString kShown = QStringLiteral("画板1");
 const QString kMenuTitle = QStringLiteral("输入设备");
 const QString kDefaultMark = QStringLiteral("（默认）");
 const QString kAbsentMark = QStringLiteral("（未连接）");
+const QString kFollowDefault = QStringLiteral("跟随默认输入");
 
 // The longest the UI thread waits for a fresh list before it shows the last one.
 constexpr std::chrono::milliseconds kListWait{100};
 
-void pickInput(RecorderWindow& window, const audio::InputDevice& device)
+// Makes `picked` the window's input (none: the server's default, whichever
+// it is now or later) and moves monitoring there.
+void chooseInput(RecorderWindow& window, const std::optional<RememberedInput>& picked)
 {
     InputTester& tester = window.tester();
-    const RememberedInput picked{device.id, device.description};
-    tester.selected.selectId(device.id);
+    tester.selected.selectId(picked ? std::optional<std::string>(picked->id) : std::nullopt);
     tester.picked = picked;
-    rememberInput(picked);
+    if (picked)
+        rememberInput(*picked);
+    else
+        forgetRememberedInput();
     tester.level.clear();
     moveMonitoringInput(window);
     tester.devices.refresh();
@@ -58,10 +66,19 @@ void showInputMenu(RecorderWindow& window, QPoint place)
         const std::string& name = tester.picked ? tester.picked->description : *selectedId;
         entries.push_back({QString::fromStdString(name) + kAbsentMark, false, false});
     }
-    ui::popUpChoiceMenu(window.form().widget(kShown), place, kMenuTitle, entries, [&window, devices](int index) {
-        if (index >= 0 && static_cast<std::size_t>(index) < devices.size())
-            pickInput(window, devices[static_cast<std::size_t>(index)]);
-    });
+    // Picking the default device pins that device; this entry follows
+    // whichever input the server calls its default, now and later.
+    const int followIndex = static_cast<int>(entries.size());
+    entries.push_back({kFollowDefault, tester.selected.followsDefault(), true, true});
+    ui::popUpChoiceMenu(window.form().widget(kShown), place, kMenuTitle, entries,
+                        [&window, devices, followIndex](int index) {
+                            if (index == followIndex) {
+                                chooseInput(window, std::nullopt);
+                            } else if (index >= 0 && static_cast<std::size_t>(index) < devices.size()) {
+                                const audio::InputDevice& device = devices[static_cast<std::size_t>(index)];
+                                chooseInput(window, RememberedInput{device.id, device.description});
+                            }
+                        });
 }
 
 } // namespace

@@ -35,4 +35,12 @@ void rememberInput(const RememberedInput& input)
     settings.sync();
 }
 
+void forgetRememberedInput()
+{
+    QSettings settings(inputSettingsPath(), QSettings::IniFormat);
+    settings.remove(kIdKey);
+    settings.remove(kDescriptionKey);
+    settings.sync();
+}
+
 } // namespace sg::app

@@ -17,5 +17,7 @@ struct RememberedInput {
 [[nodiscard]] QString inputSettingsPath();
 [[nodiscard]] std::optional<RememberedInput> loadRememberedInput();
 void rememberInput(const RememberedInput& input);
+// Back to the server's default input: nothing is remembered any more.
+void forgetRememberedInput();
 
 } // namespace sg::app

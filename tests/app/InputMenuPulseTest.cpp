@@ -115,6 +115,7 @@ private slots:
         QStringList expected;
         for (int i = 0; i < printed.size(); ++i)
             expected.append(printed[i].first + (i == 0 ? QStringLiteral("（默认） [x]") : QString()));
+        expected.append(QStringLiteral("跟随默认输入 [x]"));
         QCOMPARE(test::menuEntries(*menu), expected);
 
         // Remapped sources may share a description: picked by place.

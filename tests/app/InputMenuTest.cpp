@@ -1,7 +1,8 @@
 // The input menu on 画板1, offscreen over a listed simulated input: the
 // entries in device-number order, the pick moving both monitoring streams and
 // the next take, the pick remembered across a restart, a remembered input
-// that is gone, and --device over the remembered pick.
+// that is gone, --device over the remembered pick, and the way back to
+// following the server's default input.
 #include "InputTestKit.h"
 #include "app/Handlers.h"
 #include "app/InputSettings.h"
@@ -29,7 +30,8 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("输入设备"));
         // The default first, then the others as the server lists them.
-        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认） [x]", "Mic A", "Monitor of Out"}));
+        QCOMPARE(test::menuEntries(*menu),
+                 QStringList({"Mic B（默认） [x]", "Mic A", "Monitor of Out", "跟随默认输入 [x]"}));
     }
 
     void pickMovesBothStreamsAndTheNextTake()
@@ -47,7 +49,8 @@ private slots:
 
         menu = test::openInputMenu(*fixture.window);
         QVERIFY(menu);
-        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认）", "Mic A", "Monitor of Out [x]"}));
+        QCOMPARE(test::menuEntries(*menu),
+                 QStringList({"Mic B（默认）", "Mic A", "Monitor of Out [x]", "跟随默认输入"}));
         menu->close();
 
         fixture.click(kStartButton);
@@ -85,7 +88,8 @@ private slots:
         QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-a"));
         menu = test::openInputMenu(*fixture.window);
         QVERIFY(menu);
-        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认）", "Mic A [x]", "Monitor of Out"}));
+        QCOMPARE(test::menuEntries(*menu),
+                 QStringList({"Mic B（默认）", "Mic A [x]", "Monitor of Out", "跟随默认输入"}));
     }
 
     void absentRememberedInputFallsBackToDefault()
@@ -98,8 +102,8 @@ private slots:
         QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-b"));
         QMenu* menu = test::openInputMenu(*fixture.window);
         QVERIFY(menu);
-        QCOMPARE(test::menuEntries(*menu),
-                 QStringList({"Mic B（默认） [x]", "Mic A", "Monitor of Out", "USB Mic（未连接） (off)"}));
+        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认） [x]", "Mic A", "Monitor of Out",
+                                                        "USB Mic（未连接） (off)", "跟随默认输入"}));
         menu->close();
 
         // Plugged in again: the next monitoring start finds it.
@@ -119,10 +123,46 @@ private slots:
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("out.monitor"));
         QMenu* menu = test::openInputMenu(*fixture.window);
         QVERIFY(menu);
-        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认）", "Mic A", "Monitor of Out [x]"}));
+        QCOMPARE(test::menuEntries(*menu),
+                 QStringList({"Mic B（默认）", "Mic A", "Monitor of Out [x]", "跟随默认输入"}));
         menu->close();
         QCOMPARE(app::loadRememberedInput()->id, std::string("mic-a"));
 
+        restart(fixture, input);
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
+    }
+
+    // After a pick, the last entry goes back to the server's default input:
+    // nothing is remembered, and a new default is followed.
+    void followDefaultForgetsThePickAndFollowsTheDefault()
+    {
+        ListedInput input(test::threeInputs());
+        test::WindowFixture fixture({.system = &input});
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QVERIFY(test::pickEntry(*menu, QStringLiteral("Mic A")));
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
+
+        menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QVERIFY(test::pickEntry(*menu, QStringLiteral("跟随默认输入")));
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-b"));
+        QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-b"));
+        QVERIFY(!app::loadRememberedInput());
+        menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QCOMPARE(test::menuEntries(*menu),
+                 QStringList({"Mic B（默认） [x]", "Mic A", "Monitor of Out", "跟随默认输入 [x]"}));
+        menu->close();
+
+        // The server's default moves to Mic A: the next start follows it,
+        // also after a restart of the window.
+        auto listing = test::threeInputs();
+        for (auto& device : listing)
+            device.isDefault = device.id == "mic-a";
+        input.setListing(listing);
+        app::moveMonitoringInput(*fixture.window);
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
         restart(fixture, input);
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
     }

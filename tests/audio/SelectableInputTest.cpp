@@ -73,15 +73,16 @@ TEST(SelectableInput, DeviceZeroFollowsThePick)
         const char* pick; // null: the default; "!" prefix: a --device text
         const char* opened;
         std::optional<unsigned> inUse;
+        bool followsDefault;
     };
     const Case cases[] = {
-        {nullptr, "mic-b", 0u},
-        {"mic-a", "mic-a", 1u},
-        {"out.monitor", "out.monitor", 2u},
-        {"usb-mic", "mic-b", 0u},
-        {"!2", "out.monitor", 2u},
-        {"!Mic A", "mic-a", 1u},
-        {"!nothing", "none", std::nullopt},
+        {nullptr, "mic-b", 0u, true},
+        {"mic-a", "mic-a", 1u, false},
+        {"out.monitor", "out.monitor", 2u, false},
+        {"usb-mic", "mic-b", 0u, false},
+        {"!2", "out.monitor", 2u, false},
+        {"!Mic A", "mic-a", 1u, false},
+        {"!nothing", "none", std::nullopt, false},
     };
     for (const Case& c : cases) {
         FakeInputs fake;
@@ -94,6 +95,7 @@ TEST(SelectableInput, DeviceZeroFollowsThePick)
         EXPECT_EQ(openDefault(input, fake), c.opened);
         const std::vector<InputDevice> numbered{fake.listing[1], fake.listing[0], fake.listing[2]};
         EXPECT_EQ(input.inUse(numbered), c.inUse);
+        EXPECT_EQ(input.followsDefault(), c.followsDefault);
     }
 }
 

@@ -32,6 +32,12 @@ std::optional<std::string> SelectableInput::selectedId() const
     return named_ ? std::nullopt : choice_;
 }
 
+bool SelectableInput::followsDefault() const
+{
+    std::lock_guard lock(mutex_);
+    return !choice_;
+}
+
 std::optional<unsigned> SelectableInput::inUse(const std::vector<InputDevice>& numbered) const
 {
     std::optional<std::string> choice;

@@ -29,6 +29,9 @@ public:
 
     // The id given to selectId; nullopt for the default input or a named choice.
     [[nodiscard]] std::optional<std::string> selectedId() const;
+    // True while device 0 follows the server's default input: nothing was
+    // picked by id or named.
+    [[nodiscard]] bool followsDefault() const;
     // The place in `numbered` (a list in device-number order) of the input
     // that device 0 stands for now; nullopt when it stands for none.
     [[nodiscard]] std::optional<unsigned> inUse(const std::vector<InputDevice>& numbered) const;

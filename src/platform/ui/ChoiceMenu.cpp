@@ -13,6 +13,8 @@ QMenu* popUpChoiceMenu(QWidget* parent, QPoint globalPlace, const QString& title
     menu->setObjectName(QStringLiteral("choiceMenu"));
     menu->addSection(title);
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].separated)
+            menu->addSeparator();
         QAction* action = menu->addAction(entries[i].text);
         action->setCheckable(true);
         action->setChecked(entries[i].checked);

@@ -11,11 +11,13 @@ class QWidget;
 
 namespace sg::ui {
 
-// One line of a choice menu: checkable, checked or not, enabled or greyed.
+// One line of a choice menu: checkable, checked or not, enabled or greyed,
+// and set apart from the lines above it by a separator when asked.
 struct MenuEntry {
     QString text;
     bool checked = false;
     bool enabled = true;
+    bool separated = false;
 };
 
 // Pops up a menu at `globalPlace` over `parent`: `title` as a section
