@@ -85,25 +85,7 @@ std::vector<ChunkCase> cases()
              .fill(6, 0)
              .get(),
          true, 44, 6},
-        {"Rf64SizeFromDs64",
-         Bytes()
-             .tag("RF64")
-             .u32(0xFFFFFFFFu)
-             .tag("WAVE")
-             .tag("ds64")
-             .u32(28)
-             .u64(0)
-             .u64(4)
-             .u64(1)
-             .u32(0)
-             .tag("fmt ")
-             .u32(16)
-             .fmtBody(2, 44100, 16)
-             .tag("data")
-             .u32(0xFFFFFFFFu)
-             .fill(4, 0)
-             .get(),
-         true, 80, 4},
+        {"Rf64SizeFromDs64", Bytes().rf64Header(0, 4, 1, 2, 44100, 16).fill(4, 0).get(), true, 80, 4},
         {"TruncatedHeader", Bytes().tag("RIFF").u32(36).tag("WAVE").tag("fmt ").u32(16).u16(1).get(), false, 0, 0},
         {"NoData", Bytes().tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(16).fmtBody(1, 8000, 8).get(), false, 0, 0},
         {"ShortFormat", Bytes().tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(4).fill(4, 0).tag("data").u32(0).get(),

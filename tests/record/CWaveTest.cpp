@@ -118,22 +118,7 @@ TEST(WaveHeaderSize, StaysCanonicalUpToTheLimitThenBecomesRf64)
 
     const std::uint64_t big = std::uint64_t{5} << 30; // 5 GiB
     const auto rf64 = BuildWaveHeader(f, big, big / 4);
-    EXPECT_EQ(rf64, Bytes()
-                        .tag("RF64")
-                        .u32(0xFFFFFFFFu)
-                        .tag("WAVE")
-                        .tag("ds64")
-                        .u32(28)
-                        .u64(big + 72)
-                        .u64(big)
-                        .u64(big / 4)
-                        .u32(0)
-                        .tag("fmt ")
-                        .u32(16)
-                        .fmtBody(2, 44100, 16)
-                        .tag("data")
-                        .u32(0xFFFFFFFFu)
-                        .get());
+    EXPECT_EQ(rf64, Bytes().rf64Header(big + 72, big, big / 4, 2, 44100, 16).get());
     EXPECT_EQ(rf64.size(), kRf64HeaderSize);
     EXPECT_EQ(BuildWaveHeader(f, kMaxCanonicalDataBytes + 1, 0).size(), kRf64HeaderSize);
 }
@@ -218,25 +203,7 @@ std::vector<ReadCase> readCases()
         {"ListAfterData", canonical(2, 16, 8).u32(8).fill(8, 1).tag("LIST").u32(4).tag("INFO").get(), true, 2},
         {"UnformattedEmpty",
          Bytes().tag("RIFF").u32(36).tag("WAVEfmt ").u32(16).u16(1).fill(14, 0).tag("data").u32(0).get(), true, 0},
-        {"Rf64Small",
-         Bytes()
-             .tag("RF64")
-             .u32(0xFFFFFFFFu)
-             .tag("WAVE")
-             .tag("ds64")
-             .u32(28)
-             .u64(84)
-             .u64(8)
-             .u64(2)
-             .u32(0)
-             .tag("fmt ")
-             .u32(16)
-             .fmtBody(2, 8000, 16)
-             .tag("data")
-             .u32(0xFFFFFFFFu)
-             .fill(8, 2)
-             .get(),
-         true, 2},
+        {"Rf64Small", Bytes().rf64Header(84, 8, 2, 2, 8000, 16).fill(8, 2).get(), true, 2},
         {"Empty", {}, false, 0},
         {"EndsInRiffId", Bytes().tag("RI").get(), false, 0},
         {"WrongRiffId", Bytes().tag("RIFX").u32(44).tag("WAVEfmt ").get(), false, 0},
@@ -281,25 +248,7 @@ std::vector<ReadCase> readCases()
         {"ShorterThanDeclared", canonical(1, 8, 8000).u32(8000).fill(10, 1).get(), false, 0},
         {"HugeDeclaredLength", canonical(1, 8, 0).u32(0xFFFFFFF0u).fill(16, 1).get(), false, 0},
         {"Rf64ShortDs64", Bytes().tag("RF64").u32(0xFFFFFFFFu).tag("WAVE").tag("ds64").u32(8).u64(0).get(), false, 0},
-        {"Rf64HugeData",
-         Bytes()
-             .tag("RF64")
-             .u32(0xFFFFFFFFu)
-             .tag("WAVE")
-             .tag("ds64")
-             .u32(28)
-             .u64(0)
-             .u64(~0ull - 3)
-             .u64(0)
-             .u32(0)
-             .tag("fmt ")
-             .u32(16)
-             .fmtBody(1, 8000, 8)
-             .tag("data")
-             .u32(0xFFFFFFFFu)
-             .fill(8, 2)
-             .get(),
-         false, 0},
+        {"Rf64HugeData", Bytes().rf64Header(0, ~0ull - 3, 0, 1, 8000, 8).fill(8, 2).get(), false, 0},
     };
     return cases;
 }
