@@ -33,17 +33,15 @@ run_all() {
   run_ctest build/default || status=1
   echo "== ctest: asan (every test)"
   run_ctest build/asan || status=1
-  echo "== ctest: tsan (engines and audio ports)"
   # The sound player's output tests judge how long a tone sounded; under
   # ThreadSanitizer on a loaded machine the player's thread is too slow to
   # keep the server fed, so they run in the default and asan variants only.
-  TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
-    ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine \
-    -E '^(sound_player_output|long_take_playback_output)$' || status=1
+  local tsan_skip='^(sound_player_output|long_take_playback_output)$'
+  local -x TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
+  echo "== ctest: tsan (engines and audio ports)"
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine -E "$tsan_skip" || status=1
   echo "== ctest: tsan (audio ports, recorder and monitor on the real server)"
-  TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
-    ctest --test-dir build/tsan --output-on-failure -L pulse \
-    -E '^(sound_player_output|long_take_playback_output)$' || status=1
+  ctest --test-dir build/tsan --output-on-failure -L pulse -E "$tsan_skip" || status=1
   for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
     [[ -x "$fuzzer" ]] || continue
     name=$(basename "$fuzzer")
