@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds kOpenTimeout{2000};
 // a whole number of frames of every port format. A null sink's monitor
 // otherwise delivers in 2 s blocks. The first queued buffer then sets the
 // fragment the stream keeps.
-constexpr std::uint32_t kMaxFragmentBytes =
+constexpr std::uint32_t kOpeningFragmentBytes =
     kTakeFormat.channels * kTakeFormat.bitsPerSample / 8 * kTakeFormat.sampleRate / 50;
 
 // 20 ms of `format`, in whole frames: the fragment of a low-latency stream,
@@ -100,7 +100,7 @@ PortError PulsePort::connect(const std::string& source)
         pa_stream_set_state_callback(stream_.get(), &PulsePort::onStreamState, this);
         pa_stream_set_read_callback(stream_.get(), &PulsePort::onRead, this);
         pa_stream_set_moved_callback(stream_.get(), &PulsePort::onMoved, this);
-        const pa_buffer_attr attr = bufferAttrWithFragment(kMaxFragmentBytes);
+        const pa_buffer_attr attr = bufferAttrWithFragment(kOpeningFragmentBytes);
         // DONT_MOVE: when the source goes away the server kills the stream
         // rather than silently carrying on with another source.
         const auto flags =
@@ -321,9 +321,10 @@ void PulsePort::chooseFragment(const WaveBuffer& first)
     // monitor's 4096-byte block lasts 186 ms of its format), so it wakes the
     // loop once per buffer and never more often than it is read.
     const std::uint32_t capacity = bufferCapacity(first, static_cast<int>(align_));
-    const std::uint32_t wanted =
-        latency_ == Latency::low ? std::min({capacity, lowLatencyFragmentBytes(format_), kMaxFragmentBytes}) : capacity;
-    if (wanted == kMaxFragmentBytes || wanted == 0)
+    const std::uint32_t wanted = latency_ == Latency::low
+                                     ? std::min({capacity, lowLatencyFragmentBytes(format_), kOpeningFragmentBytes})
+                                     : capacity;
+    if (wanted == kOpeningFragmentBytes)
         return; // what the stream was opened with
     const pa_buffer_attr attr = bufferAttrWithFragment(wanted);
     pulse::OperationHandle(pa_stream_set_buffer_attr(stream_.get(), &attr, nullptr, nullptr));
