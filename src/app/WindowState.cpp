@@ -27,7 +27,8 @@ void WindowState::panelTakeStarted(bool started)
 bool WindowState::recorderRunning() const
 {
     // The one place that asks 录音1 whether it captures (recording or
-    // paused); it reads the recorder's explicit state once WaveRecord has one.
+    // paused): whether a buffer is still out with the device, so a capture
+    // that ended by itself (a lost input) counts as ended.
     return recorder_.IsRecording();
 }
 
