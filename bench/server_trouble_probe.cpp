@@ -128,7 +128,7 @@ int main(int argc, char* argv[])
     auto window = std::make_unique<app::RecorderWindow>(*input, sounds, std::nullopt);
     window->show();
     window->tester().selected.selectId(spare->name()); // as the input menu picks it
-    window->inputEvents().requestMonitoringRestart();
+    window->monitoring().restartSoon(app::RestartReason::inputPicked);
     whileDispatching([&] { test::waitUntil([&] { return monitoringOn(spare->name()); }, 5s); });
 
     StallProbe probe;

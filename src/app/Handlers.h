@@ -22,14 +22,13 @@ void finishButtonTake(RecorderWindow& window);
 // numbered recordings; a message box names them.
 void recoverLeftTakes(RecorderWindow& window);
 
+// How often the waveform and the level are drawn while sound comes in.
+inline constexpr int kDisplayPeriodMs = 100;
+
 // Redraws the input on 画板 and copies it onto 画板1.
 void refreshWaveform(RecorderWindow& window);
-// Restarts the background capture that keeps the display alive.
-void restartMonitoring(RecorderWindow& window);
-// Reopens the monitoring streams on the input selected now. A running take
-// keeps its stream (the next take opens the new input); the level monitor
-// moves at once.
-void moveMonitoringInput(RecorderWindow& window);
+// Starts (every kDisplayPeriodMs) or stops 时钟1; the picture stays as it is.
+void setDisplayRunning(RecorderWindow& window, bool running);
 // Feeds the tooltip's level figures from the level monitor's latest block
 // and shows them anew while the tooltip is up; on every display tick, and on
 // every 时钟4 tick while the display timer rests (after a take), since the

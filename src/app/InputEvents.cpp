@@ -7,16 +7,15 @@
 #include "platform/audio/ServerWait.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/ui/EventLoop.h"
+#include "record/WaveRecord.h"
 
 #include <thread>
-#include <utility>
 
 namespace sg::app {
 
 namespace {
 
 const QString kLostTakeStatus = QStringLiteral("输入设备已断开");
-const QString kMessageTitle = QStringLiteral("松果麦克风测试 录音机");
 
 } // namespace
 
@@ -42,7 +41,6 @@ void InputEvents::monitoringStarting()
         seenGeneration_ = events_->generation();
     // From what the events last told: no wait on the server.
     monitoredId_ = window_.input().deviceId(0);
-    restartRequested_ = false;
     if (!timer_.isActive()) // from the first monitoring start on
         timer_.start(kCheckPeriodMs);
 }
@@ -50,10 +48,11 @@ void InputEvents::monitoringStarting()
 void InputEvents::check()
 {
     // Not inside a handler that waits on the server, nor inside a restart.
-    WindowState& state = window_.state();
-    if (ui::handlersHeld() || state.restartRunning())
+    MonitoringController& monitoring = window_.monitoring();
+    if (ui::handlersHeld() || monitoring.running())
         return;
-    const bool lost = window_.recorder().Health() != audio::PortError::ok;
+    const WindowState& state = window_.state();
+    const bool lost = window_.recorder().State() == record::RecordState::InputLost;
     const bool lostNow = lost && !lossHandled_;
     lossHandled_ = lost; // a new capture (monitoring or a take) is watched afresh
     const std::uint64_t generation = events_ ? events_->generation() : seenGeneration_;
@@ -61,24 +60,21 @@ void InputEvents::check()
     seenGeneration_ = generation;
 
     if (state.takeInProgress()) {
-        if (lostNow) {
-            takeLost_ = true;
+        if (lostNow)
             reportLostTake(); // the take itself is saved at the stop click, as always
-        } else if (changed && lost) {
-            (void)window_.levelMonitor().Start(); // the server is back: the level monitor runs again
-        }
+        else if (changed && lost)
+            monitoring.restart(RestartReason::inputChanged); // the server is back: the level monitor runs again
         return;
     }
-    // A take that lost its input does not leave the display stopped.
-    const bool afterLostTake = std::exchange(takeLost_, false);
     const bool moved = changed && window_.input().deviceId(0) != monitoredId_;
     if (changed)
         retriesLeft_ = kRetriesAfterEvent;
-    const bool retry = state.monitoringUnavailable() && retriesLeft_ > 0;
-    if (retry)
+    if (lostNow || moved) {
+        monitoring.restart(RestartReason::inputChanged);
+    } else if (state.monitoringUnavailable() && retriesLeft_ > 0) {
         --retriesLeft_;
-    if (restartRequested_ || afterLostTake || lostNow || moved || retry)
-        restartMonitoring(window_);
+        monitoring.restart(RestartReason::inputRetry);
+    }
 }
 
 void InputEvents::reportLostTake()
@@ -87,7 +83,7 @@ void InputEvents::reportLostTake()
     form.setCaption(control::kStatusLabel, kLostTakeStatus);
     const QString cause = QString::fromUtf8(audio::describe(window_.recorder().Health()));
     shell::showMessageBox(QStringLiteral("录音的输入设备已断开（%1）。\n已录下的声音会在停止录音时保存。").arg(cause),
-                          kMessageTitle, shell::MessageIcon::warning);
+                          control::kMessageTitle, shell::MessageIcon::warning);
 }
 
 } // namespace sg::app

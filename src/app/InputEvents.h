@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace sg::audio {
@@ -14,12 +13,13 @@ namespace sg::app {
 
 class RecorderWindow;
 
-// Follows the audio server's input events for the window: when the input in
-// use goes away, when the chosen input comes back, when the default input
-// changes or the server returns, monitoring restarts on the input device 0
-// now stands for; a take whose input is lost is reported at once. While this
-// object lives, the window's thread waits on the sound server through
-// ui::waitHoldingHandlers, so a slow or frozen server never freezes the window.
+// Follows the audio server's input events for the window. When the input
+// monitoring runs on goes away, when the input device 0 stands for changes
+// (the picked input came back, a new default input) or the server returns,
+// it asks the monitoring controller to restart; a 按钮1 take whose input is
+// lost is reported at once. It also installs, for the window's thread, the
+// waiter that waits on the sound server through ui::waitHoldingHandlers, so
+// a slow or frozen server never freezes the window.
 //
 // The news arrives on the server's thread as a generation number; a timer on
 // the window's thread compares it with the one last acted on.
@@ -32,8 +32,6 @@ public:
 
     // Monitoring is about to (re)start: remember what it runs on.
     void monitoringStarting();
-    // Restart monitoring at the next check (a 按钮1 start that failed).
-    void requestMonitoringRestart() { restartRequested_ = true; }
 
     static constexpr int kCheckPeriodMs = 100;
     // An open right after a source appears can fail while the server is
@@ -50,11 +48,9 @@ private:
     audio::DeviceEvents* events_; // null for an input without events
     QTimer timer_;
     std::uint64_t seenGeneration_ = 0;
-    std::string monitoredId_;       // the input monitoring last started on
-    bool restartRequested_ = false; // by a failed start
-    int retriesLeft_ = 0;           // of kRetriesAfterEvent, since the last event
-    bool lossHandled_ = false;      // the capture's loss was seen by the last check
-    bool takeLost_ = false;         // a take lost its input: monitoring restarts once it ended
+    std::string monitoredId_;  // the input monitoring last started on
+    int retriesLeft_ = 0;      // of kRetriesAfterEvent, since the last event
+    bool lossHandled_ = false; // the capture's loss was seen by the last check
 };
 
 } // namespace sg::app

@@ -5,14 +5,15 @@
 #include "app/Handlers.h"
 #include "app/InputSettings.h"
 #include "app/InputTester.h"
+#include "app/MonitoringController.h"
 #include "app/RecorderWindow.h"
+#include "platform/audio/DeviceEvents.h"
 #include "platform/ui/ChoiceMenu.h"
-
-#include <QMenu>
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sg::app {
@@ -25,8 +26,21 @@ const QString kDefaultMark = QStringLiteral("（默认）");
 const QString kAbsentMark = QStringLiteral("（未连接）");
 const QString kFollowDefault = QStringLiteral("跟随默认输入");
 
-// The longest the UI thread waits for a fresh list before it shows the last one.
+// For an input without server events: the longest the UI thread waits for a
+// fresh list before it shows the last one.
 constexpr std::chrono::milliseconds kListWait{100};
+
+// The inputs in device-number order: what the server's events last told,
+// without a wait; else a fresh listing.
+std::vector<audio::InputDevice> listedInputs(RecorderWindow& window)
+{
+    InputTester& tester = window.tester();
+    tester.devices.refresh();
+    if (const audio::DeviceEvents* events = window.input().deviceEvents())
+        if (auto heard = events->snapshot())
+            return std::move(*heard);
+    return tester.devices.latest(kListWait);
+}
 
 // Makes `picked` the window's input (none: the server's default, whichever
 // it is now or later) and moves monitoring there.
@@ -40,15 +54,14 @@ void chooseInput(RecorderWindow& window, const std::optional<RememberedInput>& p
     else
         forgetRememberedInput();
     tester.level.clear();
-    moveMonitoringInput(window);
+    window.monitoring().restart(RestartReason::inputPicked);
     tester.devices.refresh();
 }
 
 void showInputMenu(RecorderWindow& window, QPoint place)
 {
     InputTester& tester = window.tester();
-    tester.devices.refresh();
-    const std::vector<audio::InputDevice> devices = tester.devices.latest(kListWait);
+    const std::vector<audio::InputDevice> devices = listedInputs(window);
     const auto inUse = tester.selected.inUse(devices);
     const auto selectedId = tester.selected.selectedId();
 
@@ -86,7 +99,8 @@ void showInputMenu(RecorderWindow& window, QPoint place)
 void selectStartInput(InputTester& tester, const std::optional<std::string>& deviceOverride)
 {
     if (deviceOverride) {
-        tester.selected.selectNamed(*deviceOverride);
+        // Like a remembered pick: the default input stands in while it is absent.
+        tester.selected.selectNamed(*deviceOverride, audio::SelectableInput::WhenAbsent::openDefault);
     } else if ((tester.picked = loadRememberedInput())) {
         tester.selected.selectId(tester.picked->id);
     }

@@ -3,6 +3,7 @@
 // toggle and the about box.
 #include "app/ControlNames.h"
 #include "app/Handlers.h"
+#include "app/MonitoringController.h"
 #include "app/RecorderWindow.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/Files.h"
@@ -57,6 +58,16 @@ void setDisplayButtonsDisabled(Form& form, bool disabled)
     form.setDisabled(kPlayButton, disabled);
     form.setDisabled(kPreviousButton, disabled);
     form.setDisabled(kNextButton, disabled);
+}
+
+// What 按钮录音's next click does, kept and shown on its caption.
+void showPanelNext(RecorderWindow& window, PanelRecordNext next)
+{
+    window.state().panelNext = next;
+    const QString caption = next == PanelRecordNext::record  ? kRecordCaption
+                            : next == PanelRecordNext::pause ? kPauseCaption
+                                                             : kContinueCaption;
+    window.form().setCaption(kRecordButton, caption);
 }
 
 // Starts 录音1 and, when that worked, at once again. The second start is
@@ -122,10 +133,11 @@ void onFileListItemDoubleClicked(RecorderWindow& window)
 }
 
 // 按钮录音 clicked: a fresh take every time, then record, pause or continue
-// by the caption. A 按钮1 take keeps 录音1: the click does nothing then.
+// as its caption says. A 按钮1 take keeps 录音1: the click does nothing then.
 void onRecordButtonClicked(RecorderWindow& window)
 {
-    if (window.state().buttonTakeInProgress())
+    WindowState& state = window.state();
+    if (state.buttonTakeInProgress())
         return;
     Form& form = window.form();
     record::WaveRecord& recorder = window.recorder();
@@ -133,37 +145,39 @@ void onRecordButtonClicked(RecorderWindow& window)
                              audio::kTakeFormat.bitsPerSample);
     const bool started = startTwice(recorder);
     if (started)
-        window.levelMonitor().Start();
+        window.monitoring().captureStarted();
     refreshWaveform(window);
     form.setTitle(kPanelTitle);
 
-    const QString caption = form.caption(kRecordButton);
-    if (caption == kRecordCaption) {
+    switch (state.panelNext) {
+    case PanelRecordNext::record:
         form.setTitle(form.title() + kRecordingSuffix);
-        form.setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
-        form.setCaption(kRecordButton, kPauseCaption);
+        setDisplayRunning(window, true);
+        showPanelNext(window, PanelRecordNext::pause);
         setDisplayButtonsDisabled(form, true);
-    } else if (caption == kPauseCaption) {
+        break;
+    case PanelRecordNext::pause:
         form.setTitle(kPanelTitle);
         if (recorder.IsRecording()) {
             recorder.PauseRecording();
-            form.setPeriod(control::kTimer1, 0);
-            form.setCaption(kRecordButton, kContinueCaption);
+            setDisplayRunning(window, false);
+            showPanelNext(window, PanelRecordNext::resume);
             form.setTitle(form.title() + kPausedSuffix);
         } else {
             form.setTitle(form.title() + kStoppedSuffix);
         }
-    } else if (caption == kContinueCaption) {
+        break;
+    case PanelRecordNext::resume:
         recorder.ResumeRecording();
-        form.setCaption(kRecordButton, kPauseCaption);
-        form.setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
+        showPanelNext(window, PanelRecordNext::pause);
+        setDisplayRunning(window, true);
         form.setTitle(form.title() + kRecordingSuffix);
+        break;
     }
 
     // The monitoring restart leaves 录音1 alone while the panel's take runs
     // or is paused; a take that never started does not hold it back.
-    const QString now = form.caption(kRecordButton);
-    window.state().panelTakeStarted(started && (now == kPauseCaption || now == kContinueCaption));
+    state.panelTakeStarted(started && state.panelNext != PanelRecordNext::record);
 }
 
 // 按钮停止 clicked; nothing while a 按钮1 take runs. The panel's take ends
@@ -179,10 +193,10 @@ void onStopButtonClicked(RecorderWindow& window)
         return;
     if (recorder.StopRecording()) {
         form.setTitle(form.title() + kStoppedSuffix);
-        form.setPeriod(control::kTimer1, 0);
+        setDisplayRunning(window, false);
     }
     setDisplayButtonsDisabled(form, false);
-    form.setCaption(kRecordButton, kRecordCaption);
+    showPanelNext(window, PanelRecordNext::record);
 }
 
 // 按钮播放 clicked: restarts capture and display in the format set last;
@@ -192,29 +206,30 @@ void onPlayButtonClicked(RecorderWindow& window)
     if (window.state().buttonTakeInProgress())
         return;
     if (startTwice(window.recorder()))
-        window.levelMonitor().Start();
-    window.form().setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
+        window.monitoring().captureStarted();
+    setDisplayRunning(window, true);
 }
 
 // 按钮上一曲 and 按钮下一曲 clicked: the waveform freezes.
 void onStopDisplayClicked(RecorderWindow& window)
 {
-    window.form().setPeriod(control::kTimer1, 0);
+    setDisplayRunning(window, false);
 }
 
 // 按钮2 clicked: the window shows the file list, or ends below 按钮2.
 void onHeightButtonClicked(RecorderWindow& window)
 {
     Form& form = window.form();
-    const QString caption = form.caption(kHeightButton);
-    if (caption == kUpCaption) {
+    bool& tall = window.state().tallWindow;
+    if (tall) {
         form.setWindowHeight(static_cast<int>(static_cast<double>(form.top(kHeightButton)) + kShortWindowMargin));
         form.setCaption(kHeightButton, kDownCaption);
-    } else if (caption == kDownCaption) {
+    } else {
         form.setWindowHeight(
             static_cast<int>(static_cast<double>(form.top(kFileList)) + static_cast<double>(form.height(kFileList))));
         form.setCaption(kHeightButton, kUpCaption);
     }
+    tall = !tall;
 }
 
 // 分组框2 double-clicked.

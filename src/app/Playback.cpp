@@ -31,16 +31,19 @@ void onButton5Clicked(RecorderWindow& window)
     form.setCaption(control::kStatusLabel, control::kReadyStatus);
 }
 
-// 按钮4 clicked: its caption tells whether it plays or stops. The last
+// 按钮4 clicked: plays, or stops what it plays (its caption shows which). The last
 // recording is the take counter's text as stored, not read as a number.
 void onButton4Clicked(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    if (form.caption(control::kButton4) != kPlayCaption) {
+    bool& playing = window.state().playing;
+    if (playing) {
+        playing = false;
         form.setCaption(control::kButton4, kPlayCaption);
         onButton5Clicked(window);
         return;
     }
+    playing = true;
     form.setCaption(control::kButton4, kStopPlayCaption);
     form.setCaption(control::kStatusLabel, kPlayingStatus);
     const QString path = takeFile(readTakeCounterText());

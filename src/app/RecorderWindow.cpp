@@ -11,7 +11,7 @@ RecorderWindow::RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& s
     : sounds_(sounds), tester_(std::make_unique<InputTester>(input)), form_(createMainForm()),
       recorder2_(tester_->selected), converter1_(QStringLiteral("音频转换1")), volume_(QStringLiteral("系统音量1")),
       mediaPlayer_(QStringLiteral("媒体播放1")), levelMonitor_(tester_->selected), recorder_(tester_->selected),
-      converter2_(QStringLiteral("音频转换2")), state_(recorder_)
+      converter2_(QStringLiteral("音频转换2")), state_(recorder_), monitoring_(*this)
 {
     selectStartInput(*tester_, deviceOverride);
     installMonitoring(*this);

@@ -2,6 +2,7 @@
 
 #include "app/InputEvents.h"
 #include "app/InputTester.h"
+#include "app/MonitoringController.h"
 #include "app/WindowState.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/InertComponents.h"
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] audio::WaveInSystem& input() { return tester_->selected; }
     [[nodiscard]] InputTester& tester() { return *tester_; }
     [[nodiscard]] WindowState& state() { return state_; }
+    // The one owner of live monitoring and its restarts.
+    [[nodiscard]] MonitoringController& monitoring() { return monitoring_; }
     // Owned here so that it goes first; installClosing creates it.
     void setStopSignals(std::unique_ptr<ui::StopSignalNotifier> notifier);
     [[nodiscard]] InputEvents& inputEvents() { return *inputEvents_; }
@@ -72,6 +75,7 @@ private:
     record::WaveRecord recorder_;      // 录音1
     shell::AudioConvert converter2_;   // 音频转换2
     WindowState state_;
+    MonitoringController monitoring_;
     // Destroyed in the reverse order: the window stops taking stop signals,
     // then stops following the server, before its components go.
     std::unique_ptr<InputEvents> inputEvents_;

@@ -5,6 +5,7 @@
 // killed window loses at most its last second; the save renames the spool.
 #include "app/ControlNames.h"
 #include "app/Handlers.h"
+#include "app/MonitoringController.h"
 #include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
 #include "monitor/WaveInForm.h"
@@ -231,7 +232,7 @@ void abandonStart(RecorderWindow& window, const QString& cause)
     enableAfterStop(form);
     form.setCaption(control::kStatusLabel, kStartFailedStatus);
     window.state().buttonTakeEnds();
-    window.inputEvents().requestMonitoringRestart(); // the display must not stay flat
+    window.monitoring().restartSoon(RestartReason::takeEnded); // the display must not stay flat
     showProblem(QStringLiteral("无法开始录音。\n原因：%1").arg(cause));
 }
 
@@ -266,8 +267,8 @@ void startRecording(RecorderWindow& window)
         abandonStart(window, startFailureCause(window));
         return;
     }
-    (void)window.levelMonitor().Start();
-    form.setPeriod(control::kTimer1, audio::kDisplayPeriodMs);
+    window.monitoring().captureStarted();
+    setDisplayRunning(window, true);
     form.setPeriod(kSizeTimer, kCounterPeriodMs);
     form.setPeriod(kSecondsTimer, kCounterPeriodMs);
     form.setCaption(control::kStatusLabel, kRecordingStatus);
@@ -292,7 +293,7 @@ void onButton3Clicked(RecorderWindow& window)
         trouble.stopError = QString::fromStdString(recorder.LastError());
     trouble.droppedFrames = recorder.DroppedFrames();
     trouble.health = recorder.Health();
-    form.setPeriod(control::kTimer1, 0);
+    setDisplayRunning(window, false);
 
     const SaveOutcome outcome = saveTake(window);
     if (outcome.saved) {
@@ -311,18 +312,35 @@ void onButton3Clicked(RecorderWindow& window)
     else if (trouble.any())
         showProblem(troubleText(outcome, trouble));
     window.state().buttonTakeEnds();
+    // A take whose input went does not leave the display flat.
+    if (trouble.health != audio::PortError::ok)
+        window.monitoring().restartSoon(RestartReason::takeEnded);
 }
 
-// 按钮1 clicked: its caption tells whether it starts or stops.
+// 按钮1 clicked: starts a take, or stops the one that runs (its caption
+// shows which).
 void onButton1Clicked(RecorderWindow& window)
 {
-    ui::Form& form = window.form();
-    if (form.caption(control::kButton1) == kStartCaption) {
+    if (!window.state().buttonTakeInProgress()) {
         startRecording(window);
         return;
     }
-    form.setCaption(control::kButton1, kStartCaption);
+    window.form().setCaption(control::kButton1, kStartCaption);
     onButton3Clicked(window);
+}
+
+// A take that ends with the window and never got a frame is not saved: it
+// would be an empty numbered file. Its empty spool goes at the next start.
+void dropEmptyTake(RecorderWindow& window)
+{
+    ui::Form& form = window.form();
+    form.setCaption(control::kButton1, kStartCaption);
+    form.setPeriod(kSizeTimer, 0);
+    form.setPeriod(kSecondsTimer, 0);
+    setDisplayRunning(window, false);
+    enableAfterStop(form);
+    form.setCaption(control::kStatusLabel, control::kReadyStatus);
+    window.state().buttonTakeEnds();
 }
 
 // 时钟2 tick
@@ -346,7 +364,13 @@ void onSecondsTimerTick(RecorderWindow& window)
 
 void finishButtonTake(RecorderWindow& window)
 {
-    if (window.state().buttonTakeInProgress() && window.form().caption(control::kButton1) == kStopCaption)
+    if (!window.state().buttonTakeInProgress())
+        return;
+    record::WaveRecord& recorder = window.recorder();
+    (void)recorder.StopRecording(); // the last buffer comes into the take
+    if (recorder.TakeFrames() == 0)
+        dropEmptyTake(window);
+    else
         onButton1Clicked(window);
 }
 

@@ -4,12 +4,6 @@
 
 namespace sg::app {
 
-void WindowState::monitoringStarted(bool started)
-{
-    use_ = RecorderUse::monitoring;
-    monitoringUnavailable_ = !started;
-}
-
 void WindowState::buttonTakeEnds()
 {
     if (use_ == RecorderUse::buttonTake)
@@ -24,12 +18,14 @@ void WindowState::panelTakeStarted(bool started)
     use_ = started ? RecorderUse::panelTake : RecorderUse::monitoring;
 }
 
-bool WindowState::recorderRunning() const
+bool WindowState::panelTakeInProgress() const
 {
-    // The one place that asks 录音1 whether it captures (recording or
-    // paused): whether a buffer is still out with the device, so a capture
-    // that ended by itself (a lost input) counts as ended.
-    return recorder_.IsRecording();
+    return use_ == RecorderUse::panelTake && recorder_.IsRecording();
+}
+
+bool WindowState::monitoringUnavailable() const
+{
+    return use_ == RecorderUse::monitoring && recorder_.State() == record::RecordState::StartFailed;
 }
 
 } // namespace sg::app

@@ -13,15 +13,20 @@ enum class RecorderUse {
     panelTake,  // 按钮录音's take, for as long as 录音1 records or is paused
 };
 
+// What the next click of the panel's 按钮录音 does (its caption shows it).
+enum class PanelRecordNext { record, pause, resume };
+
 // The little state the window's handlers share, and the rules that read it.
+// Whether 录音1 captures is read from 录音1's own state, never kept here; the
+// captions and timer periods only show this state, no handler reads them.
 // Everything here lives on the UI thread.
 class WindowState {
 public:
     explicit WindowState(const record::WaveRecord& recorder) : recorder_(recorder) {}
 
     // --- takes on 录音1 -------------------------------------------------------
-    // The monitoring capture took 录音1 over.
-    void monitoringStarted(bool started);
+    // The monitoring capture takes 录音1 over.
+    void monitoringStarts() { use_ = RecorderUse::monitoring; }
     // 按钮1 takes 录音1 from the click on, through the save.
     void buttonTakeBegins() { use_ = RecorderUse::buttonTake; }
     // The 按钮1 take was saved, or never started: 录音1 holds nothing to keep.
@@ -32,32 +37,27 @@ public:
     [[nodiscard]] bool buttonTakeInProgress() const { return use_ == RecorderUse::buttonTake; }
     // A panel take runs or is paused. Read from 录音1 itself, so it ends with
     // the capture however that ends (按钮停止, 按钮1, a lost input).
-    [[nodiscard]] bool panelTakeInProgress() const { return use_ == RecorderUse::panelTake && recorderRunning(); }
+    [[nodiscard]] bool panelTakeInProgress() const;
     // The monitoring restart must not take 录音1 away from such a take.
     [[nodiscard]] bool takeInProgress() const { return buttonTakeInProgress() || panelTakeInProgress(); }
+    // The last monitoring start found no usable input (录音1 says so).
+    [[nodiscard]] bool monitoringUnavailable() const;
 
-    // --- the monitoring restart ----------------------------------------------
-    // Never inside itself, and never under a take: it would drop the take.
-    [[nodiscard]] bool restartAllowed() const { return !restartRunning_ && !takeInProgress(); }
-    [[nodiscard]] bool restartRunning() const { return restartRunning_; }
-    void setRestartRunning(bool running) { restartRunning_ = running; }
-    // The last monitoring start found no usable input.
-    [[nodiscard]] bool monitoringUnavailable() const { return monitoringUnavailable_; }
+    // --- what the controls show ----------------------------------------------
+    bool displayRunning = false; // 时钟1 redraws the waveform
+    bool playing = false;        // 按钮4 plays the last take; its next click stops it
+    PanelRecordNext panelNext = PanelRecordNext::record;
+    bool tallWindow = false; // 按钮2 showed the file list; its next click hides it
 
     // --- numbers the handlers keep ---------------------------------------------
-    int restartCounter = 0;         // 时钟4 ticks since monitoring last (re)started
     int takeCounter = 0;            // number of the last saved recording
     int sizeCounter = 0;            // kb shown by 标签录音状态1, never reset
     int secondsCounter = 0;         // seconds shown by 标签录音状态, never reset
     bool spoolTroubleShown = false; // the take's disk trouble was reported
 
 private:
-    [[nodiscard]] bool recorderRunning() const;
-
     const record::WaveRecord& recorder_;
     RecorderUse use_ = RecorderUse::monitoring;
-    bool restartRunning_ = false;
-    bool monitoringUnavailable_ = false;
 };
 
 } // namespace sg::app

@@ -13,7 +13,8 @@
 namespace sg::monitor {
 
 // Keeps the latest block of microphone input (2048 samples, mono, 11025 Hz,
-// 16 bits) from the default input so that a window can draw it. Every
+// 16 bits) from input device 0 of its system (for the window: the input it
+// chose) so that a window can draw it. Every
 // command runs on one thread (the window's); a capture thread of each
 // `Start` hands the block back to the device whenever the device filled it.
 class WaveInForm {
@@ -27,8 +28,9 @@ public:
     WaveInForm(const WaveInForm&) = delete;
     WaveInForm& operator=(const WaveInForm&) = delete;
 
-    // Restarts monitoring: stops what runs (at least 50 ms), then opens the
-    // first input and starts capturing. True when the device is open.
+    // Restarts monitoring: stops what runs (at least 50 ms), then opens input
+    // device 0 and starts capturing. True when the device is open and the
+    // block is queued.
     bool Start();
 
     // 2048, monitoring or not.

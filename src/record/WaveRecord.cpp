@@ -20,13 +20,16 @@ bool FileExists(const std::filesystem::path& path)
 RecordState NextState(RecordState state, RecordCommand command)
 {
     using enum RecordState;
+    const bool capturing = state == Capturing || state == Paused;
     switch (command) {
     case RecordCommand::setFormat: return state; // takes effect at the next start
     case RecordCommand::start: return Capturing;
     case RecordCommand::pause: return state == Capturing ? Paused : state;
     case RecordCommand::resume: return state == Paused ? Capturing : state;
-    case RecordCommand::stop: return state == Idle ? Idle : Stopped;
+    case RecordCommand::stop: return state == Idle || state == StartFailed ? state : Stopped;
     case RecordCommand::save: return Idle; // the device is closed, the take stays
+    case RecordCommand::startFailed: return StartFailed;
+    case RecordCommand::inputLost: return capturing ? InputLost : state;
     }
     return state;
 }
@@ -38,6 +41,8 @@ const char* StateName(RecordState state)
     case RecordState::Capturing: return "Capturing";
     case RecordState::Paused: return "Paused";
     case RecordState::Stopped: return "Stopped";
+    case RecordState::StartFailed: return "StartFailed";
+    case RecordState::InputLost: return "InputLost";
     }
     return "?";
 }
@@ -62,8 +67,28 @@ bool WaveRecord::Report(bool ok)
 bool WaveRecord::Apply(RecordCommand command, bool ok)
 {
     if (ok)
-        state_ = NextState(state_, command);
+        state_ = NextState(State(), command);
     return ok;
+}
+
+RecordState WaveRecord::State() const
+{
+    // A buffer still out with the device is what a running capture has; the
+    // port gives every buffer back when its input goes.
+    if ((state_ == RecordState::Capturing || state_ == RecordState::Paused) && !recorder_.IsCapturing())
+        return NextState(state_, RecordCommand::inputLost);
+    return state_;
+}
+
+// Nothing stays open after a start that failed: an earlier capture ended
+// with it (its frames stay in the take until the next start).
+bool WaveRecord::FailStart()
+{
+    const std::string cause = lastError_;
+    (void)recorder_.CloseDevice();
+    lastError_ = cause;
+    state_ = NextState(state_, RecordCommand::startFailed);
+    return false;
 }
 
 void WaveRecord::SetSpool(std::filesystem::path spoolPath, std::uint64_t frameLimit)
@@ -94,22 +119,18 @@ bool WaveRecord::StartRecording()
     const audio::PcmFormat format{f.nChannels, static_cast<int>(f.nSamplesPerSec), f.wBitsPerSample};
     if (const audio::PortError e = device_.QueryFormat(system_, format); e != audio::PortError::ok) {
         lastError_ = std::string("check the recording format: ") + audio::describe(e);
-        return false;
+        return FailStart();
     }
     recorder_.SetFormat(f.nChannels, f.nSamplesPerSec, f.wBitsPerSample);
     recorder_.SetDevice(device_);
     if (!recorder_.OpenDevice()) {
-        state_ = RecordState::Idle; // the earlier capture was closed
-        return Report(false);
+        (void)Report(false);
+        return FailStart();
     }
-    if (!StartSpool()) {
-        state_ = RecordState::Stopped;
-        return false;
-    }
-    if (!Report(recorder_.BeginCapture(kBufferBytes))) {
-        state_ = RecordState::Stopped;
-        return false;
-    }
+    if (!StartSpool())
+        return FailStart();
+    if (!Report(recorder_.BeginCapture(kBufferBytes)))
+        return FailStart();
     return Apply(RecordCommand::start, true);
 }
 
@@ -143,7 +164,8 @@ bool WaveRecord::StartSpool()
 
 bool WaveRecord::IsRecording() const
 {
-    return recorder_.IsCapturing();
+    const RecordState state = State();
+    return state == RecordState::Capturing || state == RecordState::Paused;
 }
 
 bool WaveRecord::PauseRecording()

@@ -14,18 +14,23 @@
 
 namespace sg::record {
 
-// Where the recorder stands between commands.
+// Where the recorder stands between commands. The one answer to "does it
+// capture": IsRecording and the window's state are read from it.
 enum class RecordState {
-    Idle,      // no device open: fresh, or after a save (the take stays)
-    Capturing, // buffers circulate and the take grows
-    Paused,    // the device is paused with a buffer queued; Resume goes on
-    Stopped,   // the capture ended; the device is open and the take stays
+    Idle,        // no device open: fresh, or after a save (the take stays)
+    Capturing,   // buffers circulate and the take grows
+    Paused,      // the device is paused with a buffer queued; Resume goes on
+    Stopped,     // the capture ended; the device is open and the take stays
+    StartFailed, // the last start found no usable input: nothing is open
+    InputLost,   // the input stopped delivering during the capture; the take stays
 };
 
-// The commands that move the recorder (IsRecording only asks).
-enum class RecordCommand { setFormat, start, pause, resume, stop, save };
+// What moves the recorder: its commands (IsRecording only asks), a start
+// that failed, and the input that went away while it captured.
+enum class RecordCommand { setFormat, start, pause, resume, stop, save, startFailed, inputLost };
 
-// The recorder's table: the state after `command` succeeded in `state`.
+// The recorder's table: the state after `command` succeeded (or, for the
+// last two, happened) in `state`.
 [[nodiscard]] RecordState NextState(RecordState state, RecordCommand command);
 [[nodiscard]] const char* StateName(RecordState state);
 
@@ -58,15 +63,18 @@ public:
     // The current take's spool stays on disk when the take is dropped (its
     // save failed everywhere: the file is what recovery will find).
     void KeepSpool() { spoolKept_ = true; }
-    [[nodiscard]] RecordState State() const { return state_; }
+    // Where the recorder stands now: a capture whose input went away reads
+    // InputLost from the moment the device gave its buffers back.
+    [[nodiscard]] RecordState State() const;
 
     // Accepts 1-2 channels, 8000/11025/22050/44100 Hz and 8/16 bits, for the
     // next StartRecording; anything else is refused and nothing is stored.
     bool SetRecordFormat(int channels, int samplesPerSec, int bitsPerSample);
     // Opens the device and captures into a new, empty take (an earlier
-    // capture is ended and its take dropped).
+    // capture is ended and its take dropped). A start that fails leaves
+    // nothing open (StartFailed).
     bool StartRecording();
-    // True while a buffer is queued with the device (capturing or paused).
+    // True while the state is Capturing or Paused.
     [[nodiscard]] bool IsRecording() const;
     bool PauseRecording();
     bool ResumeRecording();
@@ -103,6 +111,7 @@ public:
 private:
     bool Report(bool ok);
     bool Apply(RecordCommand command, bool ok);
+    bool FailStart();
     bool StartSpool();
     bool SaveSpooled(const std::filesystem::path& path, bool overwrite);
     bool SaveCopyWithoutReplacing(const std::filesystem::path& path);

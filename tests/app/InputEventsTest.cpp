@@ -106,11 +106,27 @@ private slots:
         ServerWindow w;
         // As the input menu picks it.
         w.window->tester().selected.selectId(spare.name());
-        w.window->inputEvents().requestMonitoringRestart();
+        w.window->monitoring().restartSoon(app::RestartReason::inputPicked);
         QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(spare.name()), 3000);
 
         QVERIFY(spare.unplug());
         QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(fallback), kFollowMs);
+        QVERIFY(spare.plug());
+        QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(spare.name()), kFollowMs);
+        QVERIFY(w.messages.isEmpty());
+    }
+
+    // --device naming an input that is not plugged: the window listens to the
+    // default input meanwhile, as for a remembered pick, and takes the
+    // input over once it is plugged.
+    void absentDeviceOptionMonitorsTheDefaultUntilPlugged()
+    {
+        test::SpareInput spare("sg_window_later");
+        QVERIFY(spare.unplug());
+        const std::string fallback = test::defaultSource();
+        ServerWindow w(spare.name());
+        QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(fallback), 3000);
+        QVERIFY(w.window->recorder().IsRecording());
         QVERIFY(spare.plug());
         QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(spare.name()), kFollowMs);
         QVERIFY(w.messages.isEmpty());

@@ -110,7 +110,7 @@ private slots:
         auto listing = test::threeInputs();
         listing.push_back({"usb-mic", "USB Mic", false});
         input.setListing(listing);
-        app::moveMonitoringInput(*fixture.window);
+        fixture.window->monitoring().restart(app::RestartReason::inputPicked);
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("usb-mic"));
     }
 
@@ -161,7 +161,7 @@ private slots:
         for (auto& device : listing)
             device.isDefault = device.id == "mic-a";
         input.setListing(listing);
-        app::moveMonitoringInput(*fixture.window);
+        fixture.window->monitoring().restart(app::RestartReason::inputPicked);
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
         restart(fixture, input);
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));

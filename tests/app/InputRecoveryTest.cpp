@@ -44,7 +44,6 @@ public:
 
     std::uint64_t generation() const override { return generation_.load(); }
     std::optional<std::vector<audio::InputDevice>> snapshot() const override { return std::nullopt; }
-    void setListener(std::function<void()>) override {}
 
 private:
     std::atomic<std::uint64_t> generation_{0};
@@ -97,7 +96,7 @@ private slots:
         QVERIFY(!f.recorder().IsRecording());
         QTRY_VERIFY_WITH_TIMEOUT(f.recorder().IsRecording(), kPromptlyMs);
         QCOMPARE(f.recorder().Health(), audio::PortError::ok);
-        QCOMPARE(f.window->state().restartCounter, 1);
+        QCOMPARE(f.window->monitoring().restartCounter(), 1);
         QCOMPARE(f.input.simulated.openPortCount(), 2u);
     }
 

@@ -82,7 +82,7 @@ struct Fixture : test::WindowFixture {
     // Runs the restart cycle's tick that crosses the 60-tick mark.
     void tickPastSixty()
     {
-        window->state().restartCounter = 60;
+        window->monitoring().setRestartCounter(60);
         form().fireTick(kRestartTimer);
     }
 };
@@ -337,7 +337,7 @@ void MonitoringTest::startOfMonitoring()
     QCOMPARE(f.input.openPortCount(), 2u); // recorder and level monitor
     QCOMPARE(f.form().period(kDisplayTimer), 100);
     QVERIFY(f.form().timerActive(kDisplayTimer));
-    QCOMPARE(f.window->state().restartCounter, 1);
+    QCOMPARE(f.window->monitoring().restartCounter(), 1);
     // 时钟1 draws by itself: a bar appears without a tick fired by hand.
     QVERIFY(f.feedBlock(Block(kBlock, -1000)));
     QTRY_COMPARE(litRows(f.canvas(kShown), 300), expectedRows(73, 79));
@@ -360,7 +360,7 @@ void MonitoringTest::restartOnTheSixtiethTickInOrder()
 
     for (int tick = 2; tick <= 60; ++tick)
         form.fireTick(kRestartTimer);
-    QCOMPARE(f.window->state().restartCounter, 60);
+    QCOMPARE(f.window->monitoring().restartCounter(), 60);
     QCOMPARE(f.window->state().takeCounter, 42); // not yet
     QVERIFY(!hidden(form, kDeleteLabel));
 
@@ -391,8 +391,8 @@ void MonitoringTest::restartOnTheSixtiethTickInOrder()
         during.bits = f.recorder().BitsPerSample();
         during.ports = f.input.openPortCount();
         during.displayPeriod = form.period(kDisplayTimer);
-        during.restartCounter = f.window->state().restartCounter;
-        during.running = f.window->state().restartRunning();
+        during.restartCounter = f.window->monitoring().restartCounter();
+        during.running = f.window->monitoring().running();
     });
     QElapsedTimer lasted;
     lasted.start();
@@ -414,8 +414,8 @@ void MonitoringTest::restartOnTheSixtiethTickInOrder()
     QVERIFY(during.running);
 
     QCOMPARE(form.period(kDisplayTimer), 100);
-    QCOMPARE(f.window->state().restartCounter, 1);
-    QVERIFY(!f.window->state().restartRunning());
+    QCOMPARE(f.window->monitoring().restartCounter(), 1);
+    QVERIFY(!f.window->monitoring().running());
     // Capturing again: the display moves.
     QVERIFY(f.feedBlock(Block(kBlock, -608)));
     form.fireTick(kDisplayTimer);
@@ -445,7 +445,7 @@ void MonitoringTest::restartTakeCounter()
     Fixture f;
     f.window->state().takeCounter = 42;
     f.tickPastSixty();
-    QCOMPARE(f.window->state().restartCounter, 1);
+    QCOMPARE(f.window->monitoring().restartCounter(), 1);
     QCOMPARE(f.window->state().takeCounter, takeCounter);
 }
 
@@ -476,8 +476,8 @@ void MonitoringTest::restartWaitsForRecording()
     f.tickPastSixty();
     f.form().fireTick(kRestartTimer);
     f.form().fireTick(kRestartTimer);
-    app::restartMonitoring(*f.window);              // asked for directly: refused as well
-    QCOMPARE(f.window->state().restartCounter, 63); // keeps counting
+    f.window->monitoring().restart(app::RestartReason::periodic);              // asked for directly: refused as well
+    QCOMPARE(f.window->monitoring().restartCounter(), 63); // keeps counting
     QVERIFY(f.recorder().IsRecording());
     QCOMPARE(f.recorder().Channels(), 2);
     QCOMPARE(f.recorder().TakeFrames(), frames);
@@ -488,7 +488,7 @@ void MonitoringTest::restartWaitsForRecording()
     if (!panel) // the panel's take ends with the capture
         f.window->state().buttonTakeEnds();
     f.form().fireTick(kRestartTimer);
-    QCOMPARE(f.window->state().restartCounter, 1);
+    QCOMPARE(f.window->monitoring().restartCounter(), 1);
     QCOMPARE(f.window->state().takeCounter, 7);
     QVERIFY(f.recorder().IsRecording());
     QCOMPARE(f.recorder().Channels(), 1);
@@ -515,7 +515,7 @@ void MonitoringTest::tickDuringTheWaitStartsNoSecondRestart()
         // A second restart would read this and set 时钟1 before returning.
         writeFixedCounter("[config]\nconfig=9\n");
         form.fireTick(kRestartTimer);
-        nested.restartCounter = f.window->state().restartCounter;
+        nested.restartCounter = f.window->monitoring().restartCounter();
         nested.takeCounter = f.window->state().takeCounter;
         nested.displayPeriod = form.period(kDisplayTimer);
     });
@@ -526,9 +526,9 @@ void MonitoringTest::tickDuringTheWaitStartsNoSecondRestart()
     QCOMPARE(nested.takeCounter, 7);
     QCOMPARE(nested.displayPeriod, 0);
     QCOMPARE(f.window->state().takeCounter, 7);
-    QCOMPARE(f.window->state().restartCounter, 1);
+    QCOMPARE(f.window->monitoring().restartCounter(), 1);
     QCOMPARE(form.period(kDisplayTimer), 100);
-    QVERIFY(!f.window->state().restartRunning());
+    QVERIFY(!f.window->monitoring().running());
 }
 
 QTEST_MAIN(MonitoringTest)

@@ -46,6 +46,12 @@ bool displayButtonsDisabled(ui::Form& form)
     return play && previous && next;
 }
 
+void setDisplayButtonsDisabled(ui::Form& form, bool disabled)
+{
+    for (const char* button : {"按钮播放", "按钮上一曲", "按钮下一曲"})
+        form.setDisabled(QString::fromUtf8(button), disabled);
+}
+
 QListWidget& fileList(ui::Form& form)
 {
     return *static_cast<QListWidget*>(form.widget("列表框1"));
@@ -108,7 +114,7 @@ private:
 void PanelTest::recordButton_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("clicksBefore"); // 0: the click records, 1: it pauses, 2: it continues
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("newCaption");
     QTest::addColumn<int>("period");
@@ -118,23 +124,22 @@ void PanelTest::recordButton_data()
 
     const int untouched = kUntouchedPeriod;
     // clang-format off
-    QTest::newRow("record")             << "" << "录音" << kTitle + kRecording << "暂停" << 100 << true << true << true;
-    QTest::newRow("pause")              << "" << "暂停" << kTitle + kPaused << "继续" << 0 << false << true << true;
-    QTest::newRow("continue")           << "" << "继续" << kTitle + kRecording << "暂停" << 100 << false << true << true;
-    QTest::newRow("other caption")      << "" << "其他" << kTitle << "其他" << untouched << false << true << false;
-    QTest::newRow("record, no device")  << "no device" << "录音" << kTitle + kRecording << "暂停" << 100 << true << false << false;
-    QTest::newRow("pause, no device")   << "no device" << "暂停" << kTitle + kStopped << "暂停" << untouched << false << false << false;
-    QTest::newRow("continue, no device") << "no device" << "继续" << kTitle + kRecording << "暂停" << 100 << false << false << false;
-    QTest::newRow("record, open refused") << "open refused" << "录音" << kTitle + kRecording << "暂停" << 100 << true << false << false;
-    QTest::newRow("pause, open refused")  << "open refused" << "暂停" << kTitle + kStopped << "暂停" << untouched << false << false << false;
-    QTest::newRow("continue, open refused") << "open refused" << "继续" << kTitle + kRecording << "暂停" << 100 << false << false << false;
+    QTest::newRow("record")             << "" << 0 << kTitle + kRecording << "暂停" << 100 << true << true << true;
+    QTest::newRow("pause")              << "" << 1 << kTitle + kPaused << "继续" << 0 << false << true << true;
+    QTest::newRow("continue")           << "" << 2 << kTitle + kRecording << "暂停" << 100 << false << true << true;
+    QTest::newRow("record, no device")  << "no device" << 0 << kTitle + kRecording << "暂停" << 100 << true << false << false;
+    QTest::newRow("pause, no device")   << "no device" << 1 << kTitle + kStopped << "暂停" << untouched << false << false << false;
+    QTest::newRow("continue, no device") << "no device" << 2 << kTitle + kRecording << "暂停" << 100 << false << false << false;
+    QTest::newRow("record, open refused") << "open refused" << 0 << kTitle + kRecording << "暂停" << 100 << true << false << false;
+    QTest::newRow("pause, open refused")  << "open refused" << 1 << kTitle + kStopped << "暂停" << untouched << false << false << false;
+    QTest::newRow("continue, open refused") << "open refused" << 2 << kTitle + kRecording << "暂停" << 100 << false << false << false;
     // clang-format on
 }
 
 void PanelTest::recordButton()
 {
     QFETCH(QString, fault);
-    QFETCH(QString, caption);
+    QFETCH(int, clicksBefore);
     QFETCH(QString, title);
     QFETCH(QString, newCaption);
     QFETCH(int, period);
@@ -142,9 +147,12 @@ void PanelTest::recordButton()
     QFETCH(bool, recording);
     QFETCH(bool, panelRecording);
 
-    breakDevice(window_->input, fault);
-    form().setCaption("按钮录音", caption);
+    for (int i = 0; i < clicksBefore; ++i)
+        click(form(), "按钮录音");
+    // Marks that show what this click touches.
+    setDisplayButtonsDisabled(form(), false);
     form().setPeriod("时钟1", kUntouchedPeriod);
+    breakDevice(window_->input, fault);
     click(form(), "按钮录音");
 
     QCOMPARE(form().title(), title);
@@ -202,18 +210,18 @@ void PanelTest::monitoringRestartKeepsThePanelTake()
     const QString caption = form().caption("按钮录音");
 
     // Past the 60 ticks after which monitoring would restart.
-    window().state().restartCounter = 60;
+    window().monitoring().setRestartCounter(60);
     form().fireTick("时钟4");
     QVERIFY(recorder.IsRecording());
     QCOMPARE(recorder.SamplesPerSec(), 44100);
     QCOMPARE(recorder.Channels(), 2);
     QCOMPARE(form().caption("按钮录音"), caption);
-    QVERIFY(window().state().restartCounter > 60);
+    QVERIFY(window().monitoring().restartCounter() > 60);
 
     // Once stopped, the next tick restarts monitoring.
     click(form(), "按钮停止");
     form().fireTick("时钟4");
-    QCOMPARE(window().state().restartCounter, 1);
+    QCOMPARE(window().monitoring().restartCounter(), 1);
 }
 
 void PanelTest::stopButton_data()
@@ -306,10 +314,11 @@ void PanelTest::heightToggle()
         QCOMPARE(form().caption("按钮2"), QString::fromUtf8(expected.caption));
         QCOMPARE(form().windowWidth(), width);
     }
+    // The caption only shows what the next click does.
     form().setCaption("按钮2", "其他");
     click(form(), "按钮2");
-    QCOMPARE(form().windowHeight(), 291);
-    QCOMPARE(form().caption("按钮2"), QStringLiteral("其他"));
+    QCOMPARE(form().windowHeight(), 250);
+    QCOMPARE(form().caption("按钮2"), QStringLiteral("↓"));
 }
 
 void PanelTest::deleteLabelFollowsTheMouse()

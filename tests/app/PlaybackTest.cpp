@@ -36,7 +36,7 @@ private slots:
     void playLastRecording_data();
     void playLastRecording();
     void playsTheTakeJustRecorded();
-    void anyOtherCaptionStops();
+    void theCaptionDecidesNothing();
     void folderButtonShowsRecordFolder();
 };
 
@@ -100,8 +100,8 @@ void PlaybackTest::playLastRecording()
     QCOMPARE(f.messages, QStringList{});
 }
 
-// Two plays in a row: the second asks the first to stop, then starts its
-// own; starting never waits for the first to end.
+// Play, stop, play: every play first stops what sounds, and starting never
+// waits for that to end.
 void PlaybackTest::playsTheTakeJustRecorded()
 {
     test::WindowFixture f;
@@ -109,22 +109,29 @@ void PlaybackTest::playsTheTakeJustRecorded()
     f.feed(100ms);
     f.click(kRecordButton);
     f.click(kPlayButton);
-    f.form().setCaption(kPlayButton, kPlay);
+    f.click(kPlayButton);
+    QCOMPARE(f.caption(kPlayButton), kPlay);
     f.click(kPlayButton);
     const auto take = toPath(f.recordFolder() + "/1.wav");
     QCOMPARE(f.sounds.accepted(), (std::vector<std::filesystem::path>{take, take}));
-    QCOMPARE(f.sounds.stopAllCount(), 2);
+    QCOMPARE(f.sounds.stopAllCount(), 3);
 }
 
-void PlaybackTest::anyOtherCaptionStops()
+// The caption only shows what the next click does: whatever it reads, the
+// first click plays and the second stops.
+void PlaybackTest::theCaptionDecidesNothing()
 {
     test::WindowFixture f;
     f.form().setCaption(kPlayButton, kPlay + ' ');
     f.click(kPlayButton);
+    QCOMPARE(f.caption(kPlayButton), QStringLiteral("停录播放"));
+    QCOMPARE(f.sounds.played().size(), 1u);
+    f.form().setCaption(kPlayButton, kPlay);
+    f.click(kPlayButton);
     QCOMPARE(f.caption(kPlayButton), kPlay);
     QCOMPARE(f.caption(kStatus), QStringLiteral("准备就绪....."));
-    QCOMPARE(f.sounds.played().size(), 0u);
-    QCOMPARE(f.sounds.stopAllCount(), 1);
+    QCOMPARE(f.sounds.played().size(), 1u);
+    QCOMPARE(f.sounds.stopAllCount(), 2);
 }
 
 // The desktop's Record folder, whether it exists or not; nothing is created.

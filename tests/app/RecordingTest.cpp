@@ -309,9 +309,9 @@ void RecordingTest::panelTakeThenButton1TakeLetsMonitoringResume()
     verifyTake(f, f.recordFolder() + "/1.wav", kBytesPerSecond / 2);
     QVERIFY(!f.window->state().takeInProgress());
 
-    f.window->state().restartCounter = 60;
+    f.window->monitoring().setRestartCounter(60);
     f.form().fireTick(QStringLiteral("时钟4"));
-    QCOMPARE(f.window->state().restartCounter, 1);
+    QCOMPARE(f.window->monitoring().restartCounter(), 1);
     QVERIFY(f.recorder().IsRecording());
     QCOMPARE(f.recorder().Channels(), 1);
     QCOMPARE(f.recorder().SamplesPerSec(), 8000);
@@ -395,27 +395,30 @@ void RecordingTest::countersContinueAcrossRecordings()
 void RecordingTest::captionRule_data()
 {
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<bool>("starts");
-    QTest::newRow("开始录音") << kStart << true;
-    QTest::newRow("停止录音") << kStop << false;
-    QTest::newRow("trailing space") << kStart + ' ' << false;
-    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("开始录音") << kStart;
+    QTest::newRow("停止录音") << kStop;
+    QTest::newRow("trailing space") << kStart + ' ';
+    QTest::newRow("empty") << QString();
 }
 
-// Only the exact text "开始录音" starts; any other caption runs the stop,
-// which sets the caption back and saves what the recorder holds.
+// The caption only shows what the next click does: whatever it reads, a
+// click with no take running starts one, and the next one stops it.
 void RecordingTest::captionRule()
 {
     QFETCH(QString, caption);
-    QFETCH(bool, starts);
     test::WindowFixture f;
     f.form().setCaption(kRecordButton, caption);
     f.click(kRecordButton);
-    QCOMPARE(f.window->state().buttonTakeInProgress(), starts);
-    QCOMPARE(f.caption(kRecordButton), starts ? kStop : kStart);
-    QCOMPARE(f.caption(kStatus), starts ? QStringLiteral("正在录音中.....") : kReady);
-    QCOMPARE(f.form().timerActive(QStringLiteral("时钟2")), starts);
-    QCOMPARE(f.enabled(kStopButton), starts);
+    QVERIFY(f.window->state().buttonTakeInProgress());
+    QCOMPARE(f.caption(kRecordButton), kStop);
+    QCOMPARE(f.caption(kStatus), QStringLiteral("正在录音中....."));
+    QVERIFY(f.form().timerActive(QStringLiteral("时钟2")));
+    QVERIFY(f.enabled(kStopButton));
+    f.form().setCaption(kRecordButton, caption);
+    f.click(kRecordButton);
+    QVERIFY(!f.window->state().buttonTakeInProgress());
+    QCOMPARE(f.caption(kRecordButton), kStart);
+    QCOMPARE(f.caption(kStatus), kReady);
     QCOMPARE(f.messages, QStringList{});
 }
 

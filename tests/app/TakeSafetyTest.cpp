@@ -8,6 +8,7 @@
 #include "WindowFixture.h"
 
 #include "app/Handlers.h"
+#include "platform/audio/ServerWait.h"
 
 #include <QApplication>
 #include <QTest>
@@ -82,6 +83,45 @@ bool sineContinuous(const QByteArray& file)
     return true;
 }
 
+// The simulated input on a slow sound server: opening a take's stream waits
+// on the server as a real open does (the window's thread keeps dispatching,
+// holding its handlers), for `holdMs`.
+class SlowStartInput final : public audio::WaveInSystem {
+public:
+    audio::SimulatedWaveIn simulated{audio::SignalSource::sine(1000.0, 0.5)};
+    int holdMs = 0;
+
+    unsigned deviceCount() override { return simulated.deviceCount(); }
+    std::vector<audio::InputDevice> devices() override { return simulated.devices(); }
+    audio::PortError queryFormat(unsigned device, const audio::PcmFormat& format) override
+    {
+        return simulated.queryFormat(device, format);
+    }
+    audio::PortError open(unsigned device, const audio::PcmFormat& format, audio::PortHandler handler,
+                          std::unique_ptr<audio::WaveInPort>& port) override
+    {
+        if (format.channels == 2 && holdMs > 0) {
+            if (const audio::ServerWaiter* waiter = audio::serverWaiterOfThisThread())
+                (void)(*waiter)([] { return false; }, std::chrono::milliseconds(holdMs));
+        }
+        return simulated.open(device, format, std::move(handler), port);
+    }
+};
+
+// Closes the window as the user or the system would.
+void closeBy(QWidget* window, const QString& how)
+{
+    if (how == "close") {
+        window->close();
+    } else if (how == "Esc") {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, Qt::Key_Escape);
+    } else {
+        ::raise(how == "SIGTERM" ? SIGTERM : how == "SIGINT" ? SIGINT : SIGHUP);
+    }
+}
+
 } // namespace
 
 class TakeSafetyTest : public QObject {
@@ -92,6 +132,8 @@ private slots:
     void closingSavesTheRunningTake_data();
     void closingSavesTheRunningTake();
     void closingWithoutATakeWritesNothing();
+    void closingWhileTheTakeStarts_data();
+    void closingWhileTheTakeStarts();
     void recoveryAtStart_data();
     void recoveryAtStart();
     void recoveryLeavesALiveSpoolAlone();
@@ -131,7 +173,7 @@ void TakeSafetyTest::otherCapturesNeverSpool()
     f.click(kRecordButton);
     f.feed(100ms);
     f.click(kRecordButton);
-    app::restartMonitoring(*f.window);
+    f.window->monitoring().restart(app::RestartReason::periodic);
     f.feed(200ms);
     QVERIFY(spools(f).isEmpty());
 }
@@ -155,17 +197,10 @@ void TakeSafetyTest::closingSavesTheRunningTake()
     f.click(kRecordButton);
     f.feed(400ms);
     QWidget* window = f.form().window();
-    if (how == "close") {
-        window->close();
-    } else if (how == "Esc") {
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        QTest::keyClick(window, Qt::Key_Escape);
-    } else if (how == "quit") {
+    if (how == "quit")
         QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
-    } else {
-        ::raise(how == "SIGTERM" ? SIGTERM : how == "SIGINT" ? SIGINT : SIGHUP);
-    }
+    else
+        closeBy(window, how);
     const QString take = f.recordFolder() + QStringLiteral("/5.wav");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(take), 5000);
     QCOMPARE(takeBytes(f, take), qint64{kBytesPerSecond * 4 / 10});
@@ -187,6 +222,60 @@ void TakeSafetyTest::closingWithoutATakeWritesNothing()
     QTest::qWait(50);
     QVERIFY(f.recordings().isEmpty());
     QVERIFY(!QFile::exists(f.iniPath()));
+    QVERIFY(f.messages.isEmpty());
+}
+
+void TakeSafetyTest::closingWhileTheTakeStarts_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("captured"); // frames reach the take before the window goes
+    for (const char* how : {"close", "Esc", "SIGTERM"}) {
+        QTest::addRow("%s, frames captured", how) << how << true;
+        QTest::addRow("%s, no frame captured", how) << how << false;
+    }
+}
+
+// The window is closed while the take's stream is still being opened: the
+// close waits for the start to finish, then saves the take once (nothing
+// when not a frame came), and no spool is left to be recovered as another take.
+void TakeSafetyTest::closingWhileTheTakeStarts()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, captured);
+    SlowStartInput slow;
+    test::WindowFixture f({.system = &slow});
+    f.writeIni(QStringLiteral("[config]\nconfig=4\n"));
+    QWidget* window = f.form().window();
+    slow.holdMs = 400;
+    QTimer::singleShot(50, [&] { closeBy(window, how); });
+    f.click(kRecordButton);
+    slow.holdMs = 0;
+    QVERIFY2(window->isVisible(), "the close waits for the start");
+    QCOMPARE(f.recordings(), QStringList());
+    if (captured) {
+        for (int i = 0; i < 40; ++i)
+            slow.simulated.advance(10ms);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
+    QTest::qWait(100);
+    QVERIFY(!f.window->state().buttonTakeInProgress());
+    QVERIFY(f.messages.isEmpty());
+    if (captured) {
+        QCOMPARE(f.recordings(), QStringList({"5.wav"}));
+        const QString take = f.recordFolder() + QStringLiteral("/5.wav");
+        QCOMPARE(takeBytes(f, take), qint64{kBytesPerSecond * 4 / 10});
+        QVERIFY(sineContinuous(f.readAll(take)));
+        QVERIFY(f.readAll(f.iniPath()).contains("config=5"));
+    } else {
+        QCOMPARE(f.recordings(), QStringList());
+        QVERIFY(!f.readAll(f.iniPath()).contains("config=5"));
+    }
+    // Nothing comes back as another take at the next start.
+    f.window.reset();
+    f.window = std::make_unique<app::RecorderWindow>(slow, f.sounds);
+    f.window->show();
+    QVERIFY(spools(f).isEmpty());
+    QCOMPARE(f.recordings().size(), captured ? 1 : 0);
     QVERIFY(f.messages.isEmpty());
 }
 

@@ -46,22 +46,18 @@ protected:
     DeviceEvents* events_ = nullptr;
 };
 
-// Each change shows in the snapshot, with a new generation and a call of the
-// listener, well within a second.
+// Each change shows in the snapshot, with a new generation, well within a
+// second.
 TEST_F(PulseDeviceEvents, PlugUnplugAndDefaultChangeShowInTheSnapshot)
 {
-    std::atomic<int> calls{0};
-    events_->setListener([&] { ++calls; });
     SpareInput spare("sg_events_mic");
     ASSERT_TRUE(spare.plugged());
     EXPECT_TRUE(control::waitUntil([&] { return listed(events_->snapshot(), "sg_events_mic"); }, 1s));
 
     std::uint64_t before = events_->generation();
-    int callsBefore = calls;
     ASSERT_TRUE(spare.unplug());
     EXPECT_TRUE(control::waitUntil([&] { return !listed(events_->snapshot(), "sg_events_mic"); }, 1s));
     EXPECT_GT(events_->generation(), before);
-    EXPECT_GT(calls.load(), callsBefore);
     EXPECT_FALSE(listed(numberedDevices(system_.devices()), "sg_events_mic")) << "devices() answers from the events";
 
     ASSERT_TRUE(spare.plug());
@@ -71,7 +67,6 @@ TEST_F(PulseDeviceEvents, PlugUnplugAndDefaultChangeShowInTheSnapshot)
     EXPECT_TRUE(control::waitUntil([&] { return firstOf(events_->snapshot()) == "sg_events_mic"; }, 1s));
     EXPECT_GT(events_->generation(), before);
     EXPECT_EQ(system_.deviceId(0), "sg_events_mic");
-    events_->setListener(nullptr);
 }
 
 // A source's own changes (here: a stream starting on it) are no news.

@@ -70,7 +70,7 @@ std::string openDefault(SelectableInput& input, FakeInputs& fake)
 TEST(SelectableInput, DeviceZeroFollowsThePick)
 {
     struct Case {
-        const char* pick; // null: the default; "!" prefix: a --device text
+        const char* pick; // null: the default; "!" prefix: a --device text; "?": the window's --device text
         const char* opened;
         std::optional<unsigned> inUse;
         bool followsDefault;
@@ -83,12 +83,17 @@ TEST(SelectableInput, DeviceZeroFollowsThePick)
         {"!2", "out.monitor", 2u, false},
         {"!Mic A", "mic-a", 1u, false},
         {"!nothing", "none", std::nullopt, false},
+        // The window listens to the default input while its --device is absent.
+        {"?Mic A", "mic-a", 1u, false},
+        {"?nothing", "mic-b", 0u, false},
     };
     for (const Case& c : cases) {
         FakeInputs fake;
         SelectableInput input(fake);
         if (c.pick && c.pick[0] == '!')
             input.selectNamed(c.pick + 1);
+        else if (c.pick && c.pick[0] == '?')
+            input.selectNamed(c.pick + 1, SelectableInput::WhenAbsent::openDefault);
         else
             input.selectId(c.pick ? std::optional<std::string>(c.pick) : std::nullopt);
         SCOPED_TRACE(c.pick ? c.pick : "(default)");

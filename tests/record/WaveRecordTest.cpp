@@ -16,15 +16,19 @@ constexpr std::uint64_t kFull = 2048;
 constexpr std::uint64_t kPushed = 3000;
 
 // The states the table starts from, in the recorder's own states.
-enum EntryState { closed, capturing, paused, stopped, kStates };
-const RecordState kEntryStates[] = {RecordState::Idle, RecordState::Capturing, RecordState::Paused,
-                                    RecordState::Stopped};
+enum EntryState { closed, capturing, paused, stopped, startFailed, inputLost, kStates };
+const RecordState kEntryStates[] = {RecordState::Idle,    RecordState::Capturing,   RecordState::Paused,
+                                    RecordState::Stopped, RecordState::StartFailed, RecordState::InputLost};
 
-enum class Command { setFormat, start, isRecording, pause, resume, stop, save };
+// The commands, then what happens to the recorder: a start the input refuses
+// and the input going away.
+enum class Command { setFormat, start, isRecording, pause, resume, stop, save, refusedStart, loseInput };
 constexpr RecordState I = RecordState::Idle;
 constexpr RecordState C = RecordState::Capturing;
 constexpr RecordState P = RecordState::Paused;
 constexpr RecordState S = RecordState::Stopped;
+constexpr RecordState F = RecordState::StartFailed;
+constexpr RecordState L = RecordState::InputLost;
 
 // The recorder's command for a row (IsRecording is a question, not a command).
 std::optional<RecordCommand> commandOf(Command command)
@@ -37,6 +41,8 @@ std::optional<RecordCommand> commandOf(Command command)
     case Command::resume: return RecordCommand::resume;
     case Command::stop: return RecordCommand::stop;
     case Command::save: return RecordCommand::save;
+    case Command::refusedStart: return RecordCommand::startFailed;
+    case Command::loseInput: return RecordCommand::inputLost;
     }
     return std::nullopt;
 }
@@ -55,17 +61,22 @@ struct CommandRow {
     std::array<Outcome, kStates> byState;
 };
 
+constexpr std::uint64_t kP = kPushed;
+
 // Each cell: {result, IsRecording afterwards, frames in the take, a later push grows it, State() afterwards}.
+// A lost input answers true (it happened).
 // clang-format off
 const CommandRow kTable[] = {
-    //                                          Idle                           Capturing                       Paused                             Stopped
-    {"SetRecordFormat", Command::setFormat,   {{{true, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kPushed, false, P}, {true, false, kPushed, false, S}}}},
-    {"StartRecording",  Command::start,       {{{true, true, 0, true, C}, {true, true, 0, true, C}, {true, true, 0, true, C}, {true, true, 0, true, C}}}},
-    {"IsRecording",     Command::isRecording, {{{false, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kPushed, false, P}, {false, false, kPushed, false, S}}}},
-    {"PauseRecording",  Command::pause,       {{{true, false, 0, false, I}, {true, true, kPushed, false, P}, {true, true, kPushed, false, P}, {true, false, kPushed, false, S}}}},
-    {"ResumeRecording", Command::resume,      {{{true, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kPushed, true, C}, {true, false, kPushed, false, S}}}},
-    {"StopRecording",   Command::stop,        {{{true, false, 0, false, I}, {true, false, kPushed, false, S}, {true, false, kPushed, false, S}, {true, false, kPushed, false, S}}}},
-    {"SaveRecording",   Command::save,        {{{true, false, 0, false, I}, {true, false, kPushed, false, I}, {true, false, kPushed, false, I}, {true, false, kPushed, false, I}}}},
+    //                                            Idle                        Capturing                   Paused                      Stopped                     StartFailed                 InputLost
+    {"SetRecordFormat",  Command::setFormat,    {{{true, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kP, false, P}, {true, false, kP, false, S}, {true, false, kP, false, F}, {true, false, kP, false, L}}}},
+    {"StartRecording",   Command::start,        {{{true, true, 0, true, C},   {true, true, 0, true, C},     {true, true, 0, true, C},   {true, true, 0, true, C},   {true, true, 0, true, C},   {true, true, 0, true, C}}}},
+    {"IsRecording",      Command::isRecording,  {{{false, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kP, false, P}, {false, false, kP, false, S}, {false, false, kP, false, F}, {false, false, kP, false, L}}}},
+    {"PauseRecording",   Command::pause,        {{{true, false, 0, false, I}, {true, true, kP, false, P},   {true, true, kP, false, P}, {true, false, kP, false, S}, {true, false, kP, false, F}, {false, false, kP, false, L}}}},
+    {"ResumeRecording",  Command::resume,       {{{true, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kP, true, C},  {true, false, kP, false, S}, {true, false, kP, false, F}, {false, false, kP, false, L}}}},
+    {"StopRecording",    Command::stop,         {{{true, false, 0, false, I}, {true, false, kP, false, S},  {true, false, kP, false, S}, {true, false, kP, false, S}, {true, false, kP, false, F}, {true, false, kP, false, S}}}},
+    {"SaveRecording",    Command::save,         {{{true, false, 0, false, I}, {true, false, kP, false, I},  {true, false, kP, false, I}, {true, false, kP, false, I}, {true, false, kP, false, I}, {true, false, kP, false, I}}}},
+    {"RefusedStart",     Command::refusedStart, {{{false, false, 0, false, F}, {false, false, kP, false, F}, {false, false, kP, false, F}, {false, false, kP, false, F}, {false, false, kP, false, F}, {false, false, kP, false, F}}}},
+    {"InputLost",        Command::loseInput,    {{{true, false, 0, false, I}, {true, false, kP, false, L},  {true, false, kP, false, L}, {true, false, kP, false, S}, {true, false, kP, false, F}, {true, false, kP, false, L}}}},
 };
 // clang-format on
 
@@ -86,6 +97,20 @@ protected:
         if (state == stopped) {
             ASSERT_TRUE(record.StopRecording());
         }
+        if (state == startFailed) {
+            ASSERT_FALSE(refusedStart());
+        }
+        if (state == inputLost) {
+            system.loseDevice();
+        }
+    }
+
+    bool refusedStart()
+    {
+        system.setRefuseOpen(true);
+        const bool started = record.StartRecording();
+        system.setRefuseOpen(false);
+        return started;
     }
 
     bool run(Command command)
@@ -98,6 +123,8 @@ protected:
         case Command::resume: return record.ResumeRecording();
         case Command::stop: return record.StopRecording();
         case Command::save: return record.SaveRecording(folder / "take.wav", false);
+        case Command::refusedStart: return refusedStart();
+        case Command::loseInput: system.loseDevice(); return true;
         }
         return false;
     }
@@ -234,16 +261,19 @@ TEST_F(WaveRecordTest, StartingTwiceLeavesOneFreshCapture)
 
 // --- faults of the device ---
 
-TEST_F(WaveRecordTest, RefusedFormatChangesNothingButTheTakeWave)
+// Like every start that fails, a refused format leaves nothing open: the
+// earlier capture ends there and its frames stay in the take.
+TEST_F(WaveRecordTest, RefusedFormatEndsTheEarlierCaptureAndKeepsItsTake)
 {
     ASSERT_TRUE(record.StartRecording());
     push(3000);
     system.setRefuseFormat(true);
     EXPECT_FALSE(record.StartRecording());
     EXPECT_FALSE(record.LastError().empty());
-    EXPECT_TRUE(record.IsRecording());
+    EXPECT_FALSE(record.IsRecording());
+    EXPECT_EQ(record.State(), RecordState::StartFailed);
     push(kFull);
-    EXPECT_EQ(record.TakeFrames(), 2 * kFull);
+    EXPECT_EQ(record.TakeFrames(), 3000u);
 }
 
 TEST_F(WaveRecordTest, RefusedOpenOrNoDeviceKeepsTheOldTake)

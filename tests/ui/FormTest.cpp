@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 using namespace sg::ui;
 
@@ -153,6 +154,7 @@ private slots:
     void componentsHaveNamesAndPlaces();
     void unknownNamesChangeNothing();
     void waitDispatchesUntilTimePassed();
+    void eventsHeldByAWaitRunAfterTheWaitingHandler();
     void themedDrawingSwitchesStyle();
 };
 
@@ -173,7 +175,7 @@ void FormTest::rectangleCoversExactly()
     QFETCH(QRect, covered);
     auto form = makeForm();
     // The QRect only carries the four numbers: x2, y2 are its bottom-right point.
-    form->drawRectangle("paper", corners.left(), corners.top(), corners.right(), corners.bottom());
+    form->canvas("paper")->drawRectangle(corners.left(), corners.top(), corners.right(), corners.bottom());
     QCOMPARE(drawnArea(*form->canvas("paper")), covered);
     QCOMPARE(drawnCount(*form->canvas("paper")), covered.width() * covered.height());
 }
@@ -181,7 +183,7 @@ void FormTest::rectangleCoversExactly()
 void FormTest::rectangleOutlineWithPenFillWithBrush()
 {
     auto form = makeForm();
-    form->drawRectangle("paper", 10, 10, 20, 15);
+    form->canvas("paper")->drawRectangle(10, 10, 20, 15);
     const Canvas& paper = *form->canvas("paper");
     QCOMPARE(paper.pixel(10, 10), kPen);
     QCOMPARE(paper.pixel(19, 14), kPen);
@@ -208,7 +210,7 @@ void FormTest::lineLeavesOutEndPoint()
     QFETCH(QLine, line);
     QFETCH(int, pixels);
     auto form = makeForm();
-    form->drawLine("paper", line.x1(), line.y1(), line.x2(), line.y2());
+    form->canvas("paper")->drawLine(line.x1(), line.y1(), line.x2(), line.y2());
     const Canvas& paper = *form->canvas("paper");
     QCOMPARE(drawnCount(paper), pixels);
     QCOMPARE(paper.pixel(line.x2(), line.y2()), kBlack);
@@ -220,10 +222,11 @@ void FormTest::copySurvivesCoverAndUncover()
 {
     auto form = makeForm();
     form->show();
-    form->drawRectangle("paper", 0, 0, 100, 96);
-    form->drawLine("paper", 0, 50, 100, 50);
-    form->drawRectangle("screen", 3, 3, 9, 9); // replaced by the copy
-    form->copyCanvas("paper", "screen");
+    Canvas& paper = *form->canvas("paper");
+    paper.drawRectangle(0, 0, 100, 96);
+    paper.drawLine(0, 50, 100, 50);
+    form->canvas("screen")->drawRectangle(3, 3, 9, 9); // replaced by the copy
+    paper.copyTo(*form->canvas("screen"));
     QCOMPARE(form->canvas("screen")->backBuffer(), form->canvas("paper")->backBuffer());
 
     // Cover the target with another widget, then take it away again.
@@ -448,6 +451,39 @@ void FormTest::waitDispatchesUntilTimePassed()
     waitDispatching(40);
     QVERIFY(dispatched);
     QVERIFY(Clock::now() - start >= std::chrono::milliseconds(40));
+}
+
+// A handler that waits on something outside the program is not re-entered:
+// the click, the timer's ticks and the close that arrive meanwhile run once
+// it has returned, in the order they came; the ticks come as one.
+void FormTest::eventsHeldByAWaitRunAfterTheWaitingHandler()
+{
+    auto form = makeForm();
+    form->show();
+    QStringList log;
+    bool waited = false;
+    form->on("button", Event::Clicked, [&] {
+        log << "click";
+        if (!std::exchange(waited, true))
+            (void)waitHoldingHandlers([] { return false; }, 400);
+        log << "click done";
+    });
+    form->on("timer", Event::Tick, [&] { log << "tick"; });
+    form->onClosing([&] {
+        log << "closing";
+        form->setPeriod("timer", 0);
+    });
+    auto* button = qobject_cast<QPushButton*>(form->widget("button"));
+    QTimer::singleShot(20, [&] { button->click(); });
+    QTimer::singleShot(130, [&] { form->window()->close(); });
+    QTimer::singleShot(0, [&] { form->setPeriod("timer", 100); }); // ticks at 100, 200, 300 ms
+    button->click();
+    QCOMPARE(log, QStringList({"click", "click done"}));
+    QVERIFY(form->window()->isVisible());
+    QTRY_COMPARE(log, QStringList({"click", "click done", "click", "click done", "tick", "closing"}));
+    QVERIFY(!form->window()->isVisible());
+    QTest::qWait(250);
+    QCOMPARE(log.size(), 6);
 }
 
 void FormTest::themedDrawingSwitchesStyle()

@@ -3,7 +3,6 @@
 #include "WaveInPort.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,12 +23,6 @@ public:
     // The inputs in device-number order (the default first), as last heard;
     // nullopt while the server is unreachable or before it first answered.
     [[nodiscard]] virtual std::optional<std::vector<InputDevice>> snapshot() const = 0;
-
-    // Called after every change, on the sound server's thread: it must return
-    // quickly and must not call into the audio system (hand the news to your
-    // own thread, e.g. by a queued call). Replaces the previous listener;
-    // null removes it. Returns once no call of the previous one runs.
-    virtual void setListener(std::function<void()> listener) = 0;
 };
 
 } // namespace sg::audio

@@ -29,7 +29,4 @@ inline constexpr int kPortRates[] = {8000, 11025, 22050, 44100};
 inline constexpr int kPortBits[] = {8, 16};
 [[nodiscard]] bool isPortFormat(const PcmFormat& format);
 
-// How often the waveform and the level are drawn while sound comes in.
-inline constexpr int kDisplayPeriodMs = 100;
-
 } // namespace sg::audio

@@ -105,9 +105,6 @@ void PulseInputWatch::publish(std::optional<std::vector<InputDevice>> inputs)
         snapshot_ = std::move(inputs);
     }
     ++generation_;
-    std::lock_guard lock(listenerMutex_);
-    if (listener_)
-        listener_();
 }
 
 void PulseInputWatch::dropQuery()
@@ -147,12 +144,6 @@ std::optional<std::vector<InputDevice>> PulseInputWatch::snapshot() const
 {
     std::lock_guard lock(snapshotMutex_);
     return snapshot_;
-}
-
-void PulseInputWatch::setListener(std::function<void()> listener)
-{
-    std::lock_guard lock(listenerMutex_);
-    listener_ = std::move(listener);
 }
 
 } // namespace sg::audio

@@ -30,7 +30,6 @@ public:
 
     std::uint64_t generation() const override { return generation_.load(); }
     std::optional<std::vector<InputDevice>> snapshot() const override;
-    void setListener(std::function<void()> listener) override;
 
     static constexpr std::chrono::milliseconds kReconnectPeriod{200};
 
@@ -57,8 +56,6 @@ private:
     mutable std::mutex snapshotMutex_; // guards snapshot_
     std::optional<std::vector<InputDevice>> snapshot_;
     std::atomic<std::uint64_t> generation_{0};
-    std::mutex listenerMutex_; // guards listener_, held while it runs
-    std::function<void()> listener_;
 };
 
 } // namespace sg::audio

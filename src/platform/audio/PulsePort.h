@@ -68,13 +68,15 @@ private:
     const PortHandler handler_;
     const std::uint32_t align_; // bytes per frame
 
+    // The owner's thread only: written by setLatency, read by the first queue.
+    Latency latency_ = Latency::low;
+
     // Guarded by the mainloop lock.
     pulse::StreamHandle stream_;
     std::deque<WaveBuffer*> queue_; // head is being filled
     bool started_ = false;
     bool closed_ = false;
     bool fragmentChosen_ = false;
-    Latency latency_ = Latency::low; // caller's thread, read when the first buffer is queued
     PortError lost_ = PortError::ok;
 
     std::atomic<pa_stream_state_t> streamState_{PA_STREAM_UNCONNECTED}; // read by a waiting open

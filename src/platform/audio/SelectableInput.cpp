@@ -17,13 +17,15 @@ void SelectableInput::selectId(std::optional<std::string> id)
     std::lock_guard lock(mutex_);
     choice_ = std::move(id);
     named_ = false;
+    whenAbsent_ = WhenAbsent::openDefault;
 }
 
-void SelectableInput::selectNamed(std::string choice)
+void SelectableInput::selectNamed(std::string choice, WhenAbsent whenAbsent)
 {
     std::lock_guard lock(mutex_);
     choice_ = std::move(choice);
     named_ = true;
+    whenAbsent_ = whenAbsent;
 }
 
 std::optional<std::string> SelectableInput::selectedId() const
@@ -42,22 +44,28 @@ std::optional<unsigned> SelectableInput::inUse(const std::vector<InputDevice>& n
 {
     std::optional<std::string> choice;
     bool named = false;
+    WhenAbsent whenAbsent = WhenAbsent::openDefault;
     {
         std::lock_guard lock(mutex_);
         choice = choice_;
         named = named_;
+        whenAbsent = whenAbsent_;
     }
     if (numbered.empty())
         return std::nullopt;
     if (!choice)
         return 0u;
+    std::optional<unsigned> found;
     if (named) {
         std::string ignored;
-        return resolveDevice(numbered, *choice, ignored);
+        found = resolveDevice(numbered, *choice, ignored);
+    } else {
+        for (unsigned i = 0; i < numbered.size() && !found; ++i)
+            if (numbered[i].id == *choice)
+                found = i;
     }
-    for (unsigned i = 0; i < numbered.size(); ++i)
-        if (numbered[i].id == *choice)
-            return i;
+    if (found || whenAbsent == WhenAbsent::openNothing)
+        return found;
     return 0u; // an absent input: the default stands in
 }
 

@@ -21,11 +21,17 @@ public:
     explicit SelectableInput(std::unique_ptr<WaveInSystem> owned);
 
     // Device 0 becomes the input whose id is `id` while the system lists it,
-    // and the default input while it does not; nullopt: the default input.
+    // and the default input while it does not (WhenAbsent::openDefault);
+    // nullopt: the default input.
     void selectId(std::optional<std::string> id);
+    // What device 0 does while the chosen input is not listed.
+    enum class WhenAbsent {
+        openNothing, // a terminal command must not measure another input
+        openDefault, // a window listens to the default input meanwhile
+    };
     // Device 0 becomes what `choice` names as --device reads it (a number, an
-    // id or a description); while it names no input, device 0 opens nothing.
-    void selectNamed(std::string choice);
+    // id or a description); while it names no input, `whenAbsent` rules.
+    void selectNamed(std::string choice, WhenAbsent whenAbsent = WhenAbsent::openNothing);
 
     // The id given to selectId; nullopt for the default input or a named choice.
     [[nodiscard]] std::optional<std::string> selectedId() const;
@@ -49,9 +55,10 @@ private:
 
     std::unique_ptr<WaveInSystem> owned_; // null when the caller owns inner_
     WaveInSystem& inner_;
-    mutable std::mutex mutex_; // guards the two fields below
+    mutable std::mutex mutex_; // guards the three fields below
     std::optional<std::string> choice_;
     bool named_ = false; // choice_ is a --device text, not an id
+    WhenAbsent whenAbsent_ = WhenAbsent::openDefault;
 };
 
 } // namespace sg::audio

@@ -1,9 +1,12 @@
 #include "platform/ui/Canvas.h"
 
+#include "platform/ui/EventLoop.h"
+
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -190,7 +193,12 @@ void Canvas::contextMenuEvent(QContextMenuEvent* event)
         QWidget::contextMenuEvent(event);
         return;
     }
-    contextMenuHandler_(event->globalPos());
+    // As every event of the window: not inside a handler that waits on the
+    // sound server, but after it.
+    raiseOrHold([canvas = QPointer<Canvas>(this), place = event->globalPos()] {
+        if (canvas && canvas->contextMenuHandler_)
+            canvas->contextMenuHandler_(place);
+    });
     event->accept();
 }
 

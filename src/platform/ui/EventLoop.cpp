@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <thread>
+#include <utility>
 
 namespace sg::ui {
 
@@ -32,7 +34,32 @@ void waitDispatching(int milliseconds)
 
 namespace {
 
-int heldDepth = 0; // UI thread only: waitHoldingHandlers calls running
+// UI thread only.
+int heldDepth = 0; // waitHoldingHandlers calls running
+
+struct HeldEvent {
+    std::function<void()> run;
+    const void* coalesceKey;
+};
+std::deque<HeldEvent> heldEvents; // in arrival order
+
+// Runs the held events while nothing holds them; an event that waits
+// holding handlers stops the run, and the end of its wait asks again.
+void runHeldEvents()
+{
+    while (!handlersHeld() && !heldEvents.empty()) {
+        const HeldEvent event = std::move(heldEvents.front());
+        heldEvents.pop_front();
+        event.run();
+    }
+}
+
+// From the event loop, so that the handler that waited finishes first.
+void runHeldEventsLater()
+{
+    if (!heldEvents.empty())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), runHeldEvents, Qt::QueuedConnection);
+}
 
 // Slices short enough that a finished wait ends within a frame.
 constexpr int kHoldingSliceMs = 5;
@@ -49,13 +76,31 @@ bool waitHoldingHandlers(const std::function<bool()>& finished, int milliseconds
         waitDispatching(kHoldingSliceMs);
         done = finished();
     }
-    --heldDepth;
+    if (--heldDepth == 0)
+        runHeldEventsLater();
     return done;
 }
 
 bool handlersHeld()
 {
     return heldDepth > 0;
+}
+
+void raiseOrHold(std::function<void()> event, const void* coalesceKey)
+{
+    // Nor before the events held earlier.
+    if (!handlersHeld() && heldEvents.empty()) {
+        event();
+        return;
+    }
+    if (coalesceKey) {
+        for (const HeldEvent& held : heldEvents)
+            if (held.coalesceKey == coalesceKey)
+                return;
+    }
+    heldEvents.push_back({std::move(event), coalesceKey});
+    if (!handlersHeld())
+        runHeldEventsLater();
 }
 
 void setThemedDrawing(int scheme)

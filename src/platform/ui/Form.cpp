@@ -238,14 +238,22 @@ void Form::onMouse(const QString& name, Event event, MouseHandler handler)
 
 void Form::raise(Control& control, Event event, const MouseArgs& args)
 {
-    // A handler that waits on something outside the program must not be
-    // re-entered by another one (see waitHoldingHandlers).
-    if (handlersHeld())
+    if (!control.handlers[slot(event)])
         return;
-    // A copy: the handler may replace itself while it runs.
-    const MouseHandler handler = control.handlers[slot(event)];
-    if (handler)
-        handler(args);
+    // A handler that waits on something outside the program must not be
+    // re-entered by another one: the event runs after it (see raiseOrHold).
+    // A timer's held ticks come as one.
+    const void* coalesceKey = event == Event::Tick ? &control : nullptr;
+    raiseOrHold(
+        [form = QPointer<Form>(this), &control, event, args] {
+            if (!form)
+                return;
+            // A copy: the handler may replace itself while it runs.
+            const MouseHandler handler = control.handlers[slot(event)];
+            if (handler)
+                handler(args);
+        },
+        coalesceKey);
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event)

@@ -115,11 +115,8 @@ public:
     void fireTick(const QString& name);
 
     // --- canvases ---------------------------------------------------------------
+    // The canvas's own operations draw (clear, line, rectangle, copy).
     Canvas* canvas(const QString& name) const;
-    void clearCanvas(const QString& name);
-    void drawLine(const QString& name, int x1, int y1, int x2, int y2);
-    void drawRectangle(const QString& name, int x1, int y1, int x2, int y2);
-    void copyCanvas(const QString& from, const QString& to);
 
     // --- list boxes -------------------------------------------------------------
     void addItem(const QString& name, const QString& text);

@@ -173,32 +173,6 @@ Canvas* Form::canvas(const QString& name) const
     return control ? static_cast<Canvas*>(control->widget.data()) : nullptr;
 }
 
-void Form::clearCanvas(const QString& name)
-{
-    if (Canvas* target = canvas(name))
-        target->clear();
-}
-
-void Form::drawLine(const QString& name, int x1, int y1, int x2, int y2)
-{
-    if (Canvas* target = canvas(name))
-        target->drawLine(x1, y1, x2, y2);
-}
-
-void Form::drawRectangle(const QString& name, int x1, int y1, int x2, int y2)
-{
-    if (Canvas* target = canvas(name))
-        target->drawRectangle(x1, y1, x2, y2);
-}
-
-void Form::copyCanvas(const QString& from, const QString& to)
-{
-    Canvas* source = canvas(from);
-    Canvas* target = canvas(to);
-    if (source && target)
-        source->copyTo(*target);
-}
-
 // --- list boxes --------------------------------------------------------------------------
 
 void Form::addItem(const QString& name, const QString& text)

@@ -1,8 +1,11 @@
 #include "platform/ui/FormWindow.h"
 
+#include "platform/ui/EventLoop.h"
+
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 
@@ -27,6 +30,17 @@ void FormWindow::listClosed()
 
 void FormWindow::closeEvent(QCloseEvent* event)
 {
+    // Closing while a handler waits on the sound server (a take starting)
+    // would run the closing handler inside it: the window closes once that
+    // handler has returned.
+    if (handlersHeld()) {
+        event->ignore();
+        raiseOrHold([window = QPointer<FormWindow>(this)] {
+            if (window)
+                window->close();
+        }, this);
+        return;
+    }
     if (closing_) {
         const std::function<void()> handler = closing_; // may replace closing_
         handler();

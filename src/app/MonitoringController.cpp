@@ -1,0 +1,136 @@
+// Live monitoring: from the moment the window exists 录音1 captures in a
+// small format and the level monitor keeps the latest input block, so that
+// 时钟1 can draw it; every 60 ticks of 时钟4, and whenever the input changes,
+// both are started afresh.
+#include "app/MonitoringController.h"
+
+#include "app/ControlNames.h"
+#include "app/Handlers.h"
+#include "app/RecorderWindow.h"
+#include "monitor/WaveInForm.h"
+#include "platform/shell/NumberText.h"
+#include "platform/shell/PrivateProfile.h"
+#include "platform/shell/SpecialFolders.h"
+#include "platform/ui/EventLoop.h"
+#include "record/WaveRecord.h"
+
+#include <QTimer>
+
+#include <limits>
+#include <utility>
+
+namespace sg::app {
+
+namespace {
+
+// The monitoring format: 1 channel, 8000 samples per second, 8 bits.
+constexpr int kMonitorChannels = 1;
+constexpr int kMonitorRate = 8000;
+constexpr int kMonitorBits = 8;
+
+} // namespace
+
+MonitoringController::~MonitoringController() = default;
+
+void MonitoringController::restart(RestartReason reason)
+{
+    // A 时钟4 tick or an input event dispatched during the settle wait must
+    // not start another restart inside this one.
+    if (running_)
+        return;
+    // Restarting would drop the take of a running or paused recording: the
+    // periodic restart waits for the first tick after it ended. The take
+    // keeps its stream; the level monitor follows a new input at once.
+    if (window_.state().takeInProgress()) {
+        if (reason == RestartReason::inputPicked || reason == RestartReason::inputChanged)
+            startLevelMonitor();
+        return;
+    }
+    running_ = true;
+    ui::Form& form = window_.form();
+    switch (reason) {
+    case RestartReason::windowCreated:
+        form.setVisible(control::kLabel8, false);
+        form.setDisabled(control::kButton3, true);
+        startCapture();
+        break;
+    case RestartReason::inputPicked: // at once: the user waits for it
+        (void)window_.recorder().StopRecording();
+        startCapture();
+        break;
+    case RestartReason::periodic:
+    case RestartReason::inputChanged:
+    case RestartReason::inputRetry:
+    case RestartReason::takeEnded:
+        (void)window_.recorder().StopRecording();
+        fullRestart();
+        break;
+    }
+    setDisplayRunning(window_, true);
+    restartCounter_ = 1;
+    running_ = false;
+}
+
+void MonitoringController::restartSoon(RestartReason reason)
+{
+    pending_ = reason;
+    if (!soon_) {
+        soon_ = std::make_unique<QTimer>();
+        soon_->setSingleShot(true);
+        QObject::connect(soon_.get(), &QTimer::timeout, [this] { restart(pending_); });
+    }
+    soon_->start(0);
+}
+
+void MonitoringController::tick()
+{
+    // The picture rests after a take, but the readout keeps following the
+    // input: it would otherwise say "no input" until the restart.
+    if (!window_.state().displayRunning)
+        updateLevelReadout(window_);
+    if (restartCounter_ < std::numeric_limits<int>::max())
+        ++restartCounter_;
+    // An input that comes or goes is followed by InputEvents, not here.
+    if (restartCounter_ > kTicksBetweenRestarts)
+        restart(RestartReason::periodic);
+}
+
+void MonitoringController::captureStarted()
+{
+    startLevelMonitor();
+}
+
+void MonitoringController::startCapture()
+{
+    window_.inputEvents().monitoringStarting();
+    record::WaveRecord& recorder = window_.recorder();
+    (void)recorder.SetRecordFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
+    window_.state().monitoringStarts();
+    (void)recorder.StartRecording();
+    startLevelMonitor();
+}
+
+void MonitoringController::startLevelMonitor()
+{
+    (void)window_.levelMonitor().Start();
+}
+
+void MonitoringController::fullRestart()
+{
+    ui::Form& form = window_.form();
+    form.setVisible(control::kLabel8, false);
+    // The fixed counter file, which nothing writes, and not Record.ini: that
+    // is the window's documented behaviour, and it costs no take, because
+    // 按钮1 loads the counter from Record.ini at every start and a save
+    // skips the numbers already on disk.
+    const QString counterText =
+        shell::readProfileString(shell::fixedCounterFile(), control::kCounterSection, control::kCounterKey);
+    window_.state().takeCounter = shell::textToInteger(counterText);
+    form.setDisabled(control::kButton3, true);
+    ui::setThemedDrawing(1);
+    startCapture();
+    // Other handlers (ticks, clicks) run during this wait.
+    ui::waitDispatching(kSettleMs);
+}
+
+} // namespace sg::app

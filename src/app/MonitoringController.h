@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+
+class QTimer;
+
+namespace sg::app {
+
+class RecorderWindow;
+
+// Why monitoring is (re)started. The reason decides how much of the restart
+// runs; the controller alone decides whether it runs at all.
+enum class RestartReason {
+    windowCreated, // the first start, from the created event: no settle wait
+    periodic,      // the 60th 时钟4 tick since the last (re)start
+    inputPicked,   // the input menu moved the window to another input
+    inputChanged,  // the server's events: the input in use went, came back or changed
+    inputRetry,    // after such an event, a start that found no input is tried again
+    takeEnded,     // a take that could not start, or whose input was lost, has ended
+};
+
+// The one owner of live monitoring: 录音1's background capture, the level
+// monitor 录音音波1 and the display timer 时钟1, the restart counter that
+// 时钟4 advances, and whether a restart runs. The created event, 时钟4, the
+// input menu, the server's events (InputEvents), the takes of 按钮1 and of
+// the panel all ask it; nothing else starts the level monitor or 录音1's
+// monitoring capture. It never restarts inside itself, and never under a
+// take: a running or paused take keeps 录音1 (only the level monitor follows
+// a new input then). UI thread only.
+class MonitoringController {
+public:
+    explicit MonitoringController(RecorderWindow& window) : window_(window) {}
+    ~MonitoringController();
+    MonitoringController(const MonitoringController&) = delete;
+    MonitoringController& operator=(const MonitoringController&) = delete;
+
+    // Starts or restarts monitoring, if it may run now.
+    void restart(RestartReason reason);
+    // The same from the event loop, once the handler that asks has returned.
+    void restartSoon(RestartReason reason);
+    // 时钟4 tick: counts, and restarts on the 60th tick.
+    void tick();
+    // 录音1 started a capture of its own (a take, or the panel's 按钮播放):
+    // the level monitor follows it.
+    void captureStarted();
+
+    // True while a restart runs (its 300 ms wait dispatches other events).
+    [[nodiscard]] bool running() const { return running_; }
+    // 时钟4 ticks since monitoring last (re)started; 1 right after.
+    [[nodiscard]] int restartCounter() const { return restartCounter_; }
+    // For tests that skip the ticks before a restart.
+    void setRestartCounter(int ticks) { restartCounter_ = ticks; }
+
+    static constexpr int kTicksBetweenRestarts = 60;
+    static constexpr int kSettleMs = 300;
+
+private:
+    void startCapture();
+    void startLevelMonitor();
+    void fullRestart();
+
+    RecorderWindow& window_;
+    int restartCounter_ = 0;
+    bool running_ = false;
+    RestartReason pending_ = RestartReason::periodic; // for restartSoon
+    std::unique_ptr<QTimer> soon_;
+};
+
+} // namespace sg::app
