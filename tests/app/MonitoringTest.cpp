@@ -476,8 +476,8 @@ void MonitoringTest::restartWaitsForRecording()
     f.tickPastSixty();
     f.form().fireTick(kRestartTimer);
     f.form().fireTick(kRestartTimer);
-    f.window->monitoring().restart(app::RestartReason::periodic);              // asked for directly: refused as well
-    QCOMPARE(f.window->monitoring().restartCounter(), 63); // keeps counting
+    f.window->monitoring().restart(app::RestartReason::periodic); // asked for directly: refused as well
+    QCOMPARE(f.window->monitoring().restartCounter(), 63);        // keeps counting
     QVERIFY(f.recorder().IsRecording());
     QCOMPARE(f.recorder().Channels(), 2);
     QCOMPARE(f.recorder().TakeFrames(), frames);

@@ -54,8 +54,8 @@ private slots:
         for (const RecordState s : states) {
             const bool capturing = s == RecordState::Capturing || s == RecordState::Paused;
             const char* name = record::StateName(s);
-            QTest::addRow("monitoring, %s", name) << Use::monitoring << s << false << false
-                                                  << (s == RecordState::StartFailed);
+            QTest::addRow("monitoring, %s", name)
+                << Use::monitoring << s << false << false << (s == RecordState::StartFailed);
             // From the click through the save, whatever 录音1 does.
             QTest::addRow("按钮1's take, %s", name) << Use::buttonTake << s << false << true << false;
             // For as long as 录音1 captures or is paused.

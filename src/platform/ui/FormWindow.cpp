@@ -35,10 +35,12 @@ void FormWindow::closeEvent(QCloseEvent* event)
     // handler has returned.
     if (handlersHeld()) {
         event->ignore();
-        raiseOrHold([window = QPointer<FormWindow>(this)] {
-            if (window)
-                window->close();
-        }, this);
+        raiseOrHold(
+            [window = QPointer<FormWindow>(this)] {
+                if (window)
+                    window->close();
+            },
+            this);
         return;
     }
     if (closing_) {
