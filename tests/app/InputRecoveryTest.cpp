@@ -3,6 +3,7 @@
 // its inputs changed (never by trying on every tick), and after a start of
 // 按钮1 that failed.
 #include "RecordingSoundPlayer.h"
+#include "SimulatedInputWrapper.h"
 #include "app/ControlNames.h"
 #include "app/RecorderWindow.h"
 #include "platform/audio/DeviceEvents.h"
@@ -24,22 +25,10 @@ const QString kRestartTimer = QStringLiteral("时钟4");
 constexpr int kPromptlyMs = 500; // a few checks of the window's input events
 
 // The simulated input with events the test sends by hand.
-class EventfulInput final : public audio::WaveInSystem, public audio::DeviceEvents {
+class EventfulInput final : public test::SimulatedInputWrapper, public audio::DeviceEvents {
 public:
-    audio::SimulatedWaveIn simulated;
     void announceChange() { ++generation_; }
 
-    unsigned deviceCount() override { return simulated.deviceCount(); }
-    std::vector<audio::InputDevice> devices() override { return simulated.devices(); }
-    audio::PortError queryFormat(unsigned device, const audio::PcmFormat& format) override
-    {
-        return simulated.queryFormat(device, format);
-    }
-    audio::PortError open(unsigned device, const audio::PcmFormat& format, audio::PortHandler handler,
-                          std::unique_ptr<audio::WaveInPort>& port) override
-    {
-        return simulated.open(device, format, std::move(handler), port);
-    }
     audio::DeviceEvents* deviceEvents() override { return this; }
 
     std::uint64_t generation() const override { return generation_.load(); }

@@ -3,6 +3,7 @@
 // killed window left are recovered as numbered takes at the next start; a
 // take no folder accepts keeps its spool; a full disk during the take is
 // reported at once and costs no audio.
+#include "SimulatedInputWrapper.h"
 #include "WavBytes.h"
 #include "WavHeader.h"
 #include "WindowFixture.h"
@@ -86,17 +87,11 @@ bool sineContinuous(const QByteArray& file)
 // The simulated input on a slow sound server: opening a take's stream waits
 // on the server as a real open does (the window's thread keeps dispatching,
 // holding its handlers), for `holdMs`.
-class SlowStartInput final : public audio::WaveInSystem {
+class SlowStartInput final : public test::SimulatedInputWrapper {
 public:
-    audio::SimulatedWaveIn simulated{audio::SignalSource::sine(1000.0, 0.5)};
+    SlowStartInput() : SimulatedInputWrapper(audio::SignalSource::sine(1000.0, 0.5)) {}
     int holdMs = 0;
 
-    unsigned deviceCount() override { return simulated.deviceCount(); }
-    std::vector<audio::InputDevice> devices() override { return simulated.devices(); }
-    audio::PortError queryFormat(unsigned device, const audio::PcmFormat& format) override
-    {
-        return simulated.queryFormat(device, format);
-    }
     audio::PortError open(unsigned device, const audio::PcmFormat& format, audio::PortHandler handler,
                           std::unique_ptr<audio::WaveInPort>& port) override
     {
@@ -104,7 +99,7 @@ public:
             if (const audio::ServerWaiter* waiter = audio::serverWaiterOfThisThread())
                 (void)(*waiter)([] { return false; }, std::chrono::milliseconds(holdMs));
         }
-        return simulated.open(device, format, std::move(handler), port);
+        return SimulatedInputWrapper::open(device, format, std::move(handler), port);
     }
 };
 
