@@ -16,7 +16,8 @@ void installLevelReadout(RecorderWindow& window); // the tooltip of 画板1
 void installClosing(RecorderWindow& window);      // close, stop signals, session end
 
 // A 按钮1 take that runs is stopped and saved exactly as its stop click
-// would; nothing happens otherwise.
+// would, unless it never got a frame (then it is dropped); nothing happens
+// otherwise. For the window's closing.
 void finishButtonTake(RecorderWindow& window);
 // Takes that a killed instance left in the spool folder become the next
 // numbered recordings; a message box names them.

@@ -14,6 +14,7 @@
 #include "platform/ui/EventLoop.h"
 #include "record/WaveRecord.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <limits>
@@ -77,7 +78,15 @@ void MonitoringController::restartSoon(RestartReason reason)
     if (!soon_) {
         soon_ = std::make_unique<QTimer>();
         soon_->setSingleShot(true);
-        QObject::connect(soon_.get(), &QTimer::timeout, [this] { restart(pending_); });
+        // Not inside a handler that waits on the sound server: after it.
+        QObject::connect(soon_.get(), &QTimer::timeout, [this] {
+            ui::raiseOrHold(
+                [this, alive = QPointer<QTimer>(soon_.get())] {
+                    if (alive) // the window may have gone meanwhile
+                        restart(pending_);
+                },
+                this);
+        });
     }
     soon_->start(0);
 }

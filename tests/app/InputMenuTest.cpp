@@ -34,6 +34,18 @@ private slots:
                  QStringList({"Mic B（默认） [x]", "Mic A", "Monitor of Out", "跟随默认输入 [x]"}));
     }
 
+    // With server events the menu shows what they last told, at once: it
+    // never waits for a listing of its own.
+    void entriesComeFromTheEventsSnapshot()
+    {
+        ListedInput input(test::threeInputs());
+        input.hear({{"mic-b", "Mic B", true}, {"usb", "USB Mic", false}});
+        test::WindowFixture fixture({.system = &input});
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认） [x]", "USB Mic", "跟随默认输入 [x]"}));
+    }
+
     void pickMovesBothStreamsAndTheNextTake()
     {
         ListedInput input(test::threeInputs());

@@ -5,6 +5,7 @@
 
 #include "WindowFixture.h"
 #include "platform/audio/DeviceChoice.h"
+#include "platform/audio/DeviceEvents.h"
 #include "platform/audio/PcmFormat.h"
 #include "platform/ui/Canvas.h"
 
@@ -13,7 +14,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +31,9 @@ struct OpenRecord {
 };
 
 // The simulated input under another list of inputs; every open of number N
-// records the id of the Nth input in device-number order.
-class ListedInput final : public audio::WaveInSystem {
+// records the id of the Nth input in device-number order. Once told what
+// the server's events say (hear), it has events with that snapshot.
+class ListedInput final : public audio::WaveInSystem, public audio::DeviceEvents {
 public:
     explicit ListedInput(std::vector<audio::InputDevice> listing) : listing_(std::move(listing))
     {
@@ -40,6 +44,12 @@ public:
     {
         std::lock_guard lock(mutex_);
         listing_ = std::move(listing);
+    }
+    // The inputs the events last told of, in device-number order.
+    void hear(std::vector<audio::InputDevice> heard)
+    {
+        std::lock_guard lock(mutex_);
+        heard_ = std::move(heard);
     }
     std::vector<OpenRecord> opens()
     {
@@ -79,12 +89,25 @@ public:
         return simulated.open(0, format, std::move(handler), port);
     }
 
+    audio::DeviceEvents* deviceEvents() override
+    {
+        std::lock_guard lock(mutex_);
+        return heard_ ? this : nullptr;
+    }
+    std::uint64_t generation() const override { return 0; }
+    std::optional<std::vector<audio::InputDevice>> snapshot() const override
+    {
+        std::lock_guard lock(mutex_);
+        return heard_;
+    }
+
     audio::SimulatedWaveIn simulated;
 
 private:
-    std::mutex mutex_; // guards the two fields below
+    mutable std::mutex mutex_; // guards the three fields below
     std::vector<audio::InputDevice> listing_;
     std::vector<OpenRecord> opens_;
+    std::optional<std::vector<audio::InputDevice>> heard_;
 };
 
 // The inputs as a server lists them: a capture source, the default one, and
