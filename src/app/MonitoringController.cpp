@@ -36,9 +36,13 @@ MonitoringController::~MonitoringController() = default;
 void MonitoringController::restart(RestartReason reason)
 {
     // A 时钟4 tick or an input event dispatched during the settle wait must
-    // not start another restart inside this one.
-    if (running_)
+    // not start another restart inside this one; a new input is taken over
+    // once it has ended.
+    if (running_) {
+        if (reason == RestartReason::inputPicked || reason == RestartReason::inputChanged)
+            again_ = reason;
         return;
+    }
     // Restarting would drop the take of a running or paused recording: the
     // periodic restart waits for the first tick after it ended. The take
     // keeps its stream; the level monitor follows a new input at once.
@@ -70,6 +74,8 @@ void MonitoringController::restart(RestartReason reason)
     setDisplayRunning(window_, true);
     restartCounter_ = 1;
     running_ = false;
+    if (const auto again = std::exchange(again_, std::nullopt))
+        restartSoon(*again);
 }
 
 void MonitoringController::restartSoon(RestartReason reason)

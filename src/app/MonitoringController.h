@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -62,6 +63,7 @@ private:
     RecorderWindow& window_;
     int restartCounter_ = 0;
     bool running_ = false;
+    std::optional<RestartReason> again_;              // asked for while a restart ran
     RestartReason pending_ = RestartReason::periodic; // for restartSoon
     std::unique_ptr<QTimer> soon_;
 };

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 using namespace sg;
 using test::ListedInput;
@@ -68,6 +69,22 @@ private slots:
         fixture.click(kStartButton);
         QCOMPARE(input.lastOpenAt(audio::kTakeFormat.sampleRate), std::string("out.monitor"));
         fixture.click(kStartButton);
+    }
+
+    // A pick while a monitoring restart waits is taken over once it ended.
+    void pickDuringARestartIsTakenOverAfterIt()
+    {
+        ListedInput input(test::threeInputs());
+        test::WindowFixture fixture({.system = &input});
+        bool picked = false;
+        QTimer::singleShot(50, [&] {
+            if (QMenu* menu = test::openInputMenu(*fixture.window))
+                picked = test::pickEntry(*menu, QStringLiteral("Monitor of Out"));
+        });
+        fixture.window->monitoring().restart(app::RestartReason::periodic);
+        QVERIFY(picked);
+        QTRY_COMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("out.monitor"));
+        QTRY_COMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("out.monitor"));
     }
 
     void pickDuringTakeKeepsTheTakesInput()

@@ -474,9 +474,9 @@ void FormTest::eventsHeldByAWaitRunAfterTheWaitingHandler()
         form->setPeriod("timer", 0);
     });
     auto* button = qobject_cast<QPushButton*>(form->widget("button"));
+    form->setPeriod("timer", 100); // ticks at 100, 200, 300 ms
     QTimer::singleShot(20, [&] { button->click(); });
-    QTimer::singleShot(130, [&] { form->window()->close(); });
-    QTimer::singleShot(0, [&] { form->setPeriod("timer", 100); }); // ticks at 100, 200, 300 ms
+    QTimer::singleShot(150, [&] { form->window()->close(); });
     button->click();
     QCOMPARE(log, QStringList({"click", "click done"}));
     QVERIFY(form->window()->isVisible());
