@@ -16,6 +16,7 @@
 #include <csignal>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -111,10 +112,16 @@ void StopSignalEndToEndTest::signalDuringTheStartEndsTheWindow_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<int>("afterMs"); // from the exec
-    for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}}) {
-        for (const int ms : {0, 40, 80, 110, 140, 200, 400, 1000})
+    // Where the start's moments fall depends on the machine: a signal lost
+    // between the notifier's start and the application loop's took a window
+    // of tens of milliseconds 0.1 - 0.3 s after the exec. SIGTERM, which a
+    // session's end sends, every 20 ms; the others every 40 ms.
+    for (const auto& [name, signal, stepMs] :
+         {std::tuple{"SIGTERM", SIGTERM, 20}, {"SIGINT", SIGINT, 40}, {"SIGHUP", SIGHUP, 40}}) {
+        for (int ms = 0; ms <= 400; ms += stepMs)
             QTest::addRow("%s at %d ms", name, ms) << signal << ms;
     }
+    QTest::addRow("SIGTERM at 1000 ms") << SIGTERM << 1000;
 }
 
 // Whenever the signal comes, the window ends: before main has held the
