@@ -23,13 +23,10 @@ using namespace std::chrono_literals;
 namespace {
 
 using e2e::run;
+using e2e::waveFrames;
 using sg::test::ChildProcess;
 
-// The window and its message boxes carry the same title.
-const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
-// 按钮1's centre in the client area (分组框3 at (3, 153), buttons 64 x 32).
-const int kRecordX = 3 + 9 + 32;
-const int kRecordY = 153 + 15 + 16;
+const QString& kTitle = e2e::kWindowTitle; // the message boxes' title too
 // Far above what a session's end allows (2 s): the machines are shared.
 // The time each end took is printed.
 constexpr auto kDeadline = 10s;
@@ -37,13 +34,6 @@ constexpr auto kDeadline = 10s;
 QStringList titledWindows()
 {
     return run("xdotool", {"search", "--onlyvisible", "--name", "^" + kTitle + "$"}).split('\n', Qt::SkipEmptyParts);
-}
-
-// Frames of the WAV at `path` as Python's wave module reads them, -1 when it cannot.
-long long waveFrames(const QString& path)
-{
-    const QString out = run("python3", {"-c", "import sys, wave; print(wave.open(sys.argv[1]).getnframes())", path});
-    return out.isEmpty() ? -1 : out.toLongLong();
 }
 
 // A spool as a killed window leaves it: the header written at its start
@@ -164,8 +154,7 @@ void StopSignalEndToEndTest::signalWithAMessageBoxOpenEndsTheWindow()
     QVERIFY(!window.isEmpty());
     if (!recovered) {
         QTest::qWait(500); // framed and sized
-        QVERIFY(e2e::runTool("xdotool", {"mousemove", "--window", window, QString::number(kRecordX),
-                                         QString::number(kRecordY), "click", "1"}));
+        QVERIFY(e2e::clickRecordButton(window));
     }
     // The box is the second window with the title.
     QTRY_VERIFY_WITH_TIMEOUT(titledWindows().size() == 2, 15000);
@@ -174,8 +163,7 @@ void StopSignalEndToEndTest::signalWithAMessageBoxOpenEndsTheWindow()
         // and the box about the incomplete take opens.
         QVERIFY(e2e::runTool("xdotool", {"key", "Return"}));
         QTRY_VERIFY_WITH_TIMEOUT(titledWindows().size() == 1, 5000);
-        QVERIFY(e2e::runTool("xdotool", {"mousemove", "--window", window, QString::number(kRecordX),
-                                         QString::number(kRecordY), "click", "1"}));
+        QVERIFY(e2e::clickRecordButton(window));
         QTRY_VERIFY_WITH_TIMEOUT(titledWindows().size() == 2, 15000);
         QVERIFY(QFile::exists(recordFile(1)));
     }
