@@ -176,6 +176,10 @@ void StopSignalEndToEndTest::signalWithAMessageBoxOpenEndsTheWindow()
     const long long frames = waveFrames(recordFile(1));
     qInfo("1.wav: %.3f s", static_cast<double>(frames) / 44100.0);
     QVERIFY(frames > 0);
+    // The take under the lost input's box was saved by the signal: the box
+    // about its gaps opened no more, its text went to standard error.
+    if (box == "input lost during a take")
+        QVERIFY2(program_->err().find("录音已保存为") != std::string::npos, program_->err().c_str());
     QVERIFY(QDir(homeFile(".local/state/songguo-mic/spool")).entryList(QDir::Files).isEmpty());
 }
 
