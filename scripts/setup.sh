@@ -2,13 +2,14 @@
 # Installs the Debian 12 packages songguo-mic needs, once: `apt-get update`
 # and `apt-get install` run only when something is missing.
 #   setup.sh        build and runtime packages
-#   setup.sh --test also the test servers (PulseAudio, PipeWire, Xvfb), sanitizer runtimes,
+#   setup.sh --test also the test servers (PulseAudio, PipeWire, Xvfb, weston, the
+#                   accessibility bus), sanitizer runtimes,
 #                   fuzzing and benchmark tools, and the package checks (lintian, man, bash-completion)
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libqt6multimedia6
+  qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-wayland libqt6multimedia6
   libpulse-dev pulseaudio-utils
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-wqy-microhei xdg-utils
@@ -19,6 +20,7 @@ if [[ "${1:-}" == "--test" ]]; then
     clang libclang-rt-14-dev
     pulseaudio xvfb openbox x11-utils xdotool imagemagick
     pipewire pipewire-pulse pipewire-bin wireplumber dbus
+    weston at-spi2-core python3-pyatspi
     sox libsox-fmt-all python3
     desktop-file-utils appstream dpkg-dev file time
     lintian man-db bash-completion

@@ -3,6 +3,7 @@
 // first, exactly as its stop click saves it.
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
+#include "platform/shell/MessageBox.h"
 #include "platform/ui/StopSignalNotifier.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,11 @@ void installClosing(RecorderWindow& window)
 {
     window.form().onClosing([&window] { finishButtonTake(window); });
     // A stop signal closes the window as the close button does; the window
-    // is the last one, so the program ends once it has gone.
+    // is the last one, so the program ends once it has gone. No message box
+    // (a recovered take, an incomplete take) may hold that up: the open ones
+    // close and later ones only write their text.
     window.setStopSignals(std::make_unique<ui::StopSignalNotifier>([&window](int) {
+        shell::dismissMessageBoxes();
         if (window.form().window()->isVisible())
             window.form().window()->close();
         else

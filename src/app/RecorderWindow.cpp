@@ -4,6 +4,8 @@
 #include "app/Layout.h"
 #include "platform/ui/StopSignalNotifier.h"
 
+#include <QCoreApplication>
+
 namespace sg::app {
 
 RecorderWindow::RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& sounds,
@@ -30,6 +32,12 @@ void RecorderWindow::show()
 {
     form_->show();
     recoverLeftTakes(*this);
+    // A stop signal read while the window was starting found no running
+    // application loop to end: the one about to run ends at once.
+    if (stopSignals_ && stopSignals_->received()) {
+        form_->window()->close();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    }
 }
 
 void RecorderWindow::setStopSignals(std::unique_ptr<ui::StopSignalNotifier> notifier)

@@ -2,6 +2,7 @@
 // the window through app. Both front ends take their input from the same
 // input choice of the audio platform.
 #include "app/RecorderWindow.h"
+#include "app/WindowStart.h"
 #include "cli/Cli.h"
 #include "cli/LastResort.h"
 #include "platform/audio/InputChoice.h"
@@ -39,8 +40,7 @@ int run(int argc, char* argv[])
                    stderr);
         return 2;
     }
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen", 1);
+    sg::app::prepareWindowStart();
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
         std::strcmp(std::getenv("QT_QPA_PLATFORM"), "offscreen") != 0) {

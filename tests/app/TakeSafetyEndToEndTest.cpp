@@ -18,19 +18,12 @@ using namespace std::chrono_literals;
 namespace {
 
 using e2e::run;
+using e2e::waveFrames;
 using sg::test::ChildProcess;
 
-const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
-// 按钮1's centre in the client area (分组框3 at (3, 153), buttons 64 x 32).
-const int kRecordX = 3 + 9 + 32;
-const int kRecordY = 153 + 15 + 16;
-
-// Frames of the WAV at `path` as Python's wave module reads them, -1 when it cannot.
-long long waveFrames(const QString& path)
-{
-    const QString out = run("python3", {"-c", "import sys, wave; print(wave.open(sys.argv[1]).getnframes())", path});
-    return out.isEmpty() ? -1 : out.toLongLong();
-}
+const QString& kTitle = e2e::kWindowTitle;
+const int kRecordX = e2e::kRecordButtonCentre.x();
+const int kRecordY = e2e::kRecordButtonCentre.y();
 
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -51,6 +52,25 @@ inline QString run(const QString& program, const QStringList& arguments)
 inline std::optional<sg::test::ChildProcess> startTool(const QString& program, const QStringList& arguments)
 {
     return sg::test::ChildProcess::start(command(program, arguments));
+}
+
+// The window's title; its message boxes carry it too.
+inline const QString kWindowTitle = QStringLiteral("松果麦克风测试 录音机");
+// 按钮1's centre in the client area (分组框3 at (3, 153), buttons 64 x 32).
+inline const QPoint kRecordButtonCentre(3 + 9 + 32, 153 + 15 + 16);
+
+// Clicks 按钮1 of the window with the X id `window`; true when xdotool could.
+inline bool clickRecordButton(const QString& window)
+{
+    return runTool("xdotool", {"mousemove", "--window", window, QString::number(kRecordButtonCentre.x()),
+                               QString::number(kRecordButtonCentre.y()), "click", "1"});
+}
+
+// Frames of the WAV at `path` as Python's wave module reads them, -1 when it cannot.
+inline long long waveFrames(const QString& path)
+{
+    const QString out = run("python3", {"-c", "import sys, wave; print(wave.open(sys.argv[1]).getnframes())", path});
+    return out.isEmpty() ? -1 : out.toLongLong();
 }
 
 // Starts songguo-mic with `arguments` on the X display, with `home` as its home.

@@ -30,6 +30,10 @@ int clampCoordinate(int value)
     return std::clamp(value, -32768, 32767);
 }
 
+// A screen reader reads the description when asked; more often than once a
+// second would only make it chatter.
+constexpr int kDescriptionPeriodMs = 1000;
+
 } // namespace
 
 Canvas::Canvas(const CanvasStyle& style, QSize size, QWidget* parent)
@@ -37,6 +41,13 @@ Canvas::Canvas(const CanvasStyle& style, QSize size, QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     buffer_.fill(rgbValue(style_.background));
+    descriptionTimer_.setInterval(kDescriptionPeriodMs);
+    connect(&descriptionTimer_, &QTimer::timeout, this, &Canvas::refreshDescription);
+}
+
+Canvas::~Canvas()
+{
+    QAccessible::removeActivationObserver(this);
 }
 
 void Canvas::clear()
@@ -151,6 +162,28 @@ void Canvas::requestRepaint()
 void Canvas::setToolTipSource(std::function<QString()> source)
 {
     toolTipSource_ = std::move(source);
+    // Only while a tool listens: otherwise the timer never runs.
+    QAccessible::removeActivationObserver(this);
+    if (toolTipSource_)
+        QAccessible::installActivationObserver(this);
+    accessibilityActiveChanged(toolTipSource_ && QAccessible::isActive());
+}
+
+void Canvas::accessibilityActiveChanged(bool active)
+{
+    if (!active) {
+        descriptionTimer_.stop();
+        return;
+    }
+    refreshDescription();
+    descriptionTimer_.start();
+}
+
+void Canvas::refreshDescription()
+{
+    const QString text = toolTipSource_ ? toolTipSource_() : QString();
+    if (text != accessibleDescription())
+        setAccessibleDescription(text);
 }
 
 bool Canvas::toolTipShown() const
@@ -185,6 +218,12 @@ bool Canvas::event(QEvent* event)
     if (event->type() == QEvent::Leave)
         toolTipAsked_ = false;
     return QWidget::event(event);
+}
+
+void Canvas::showContextMenu()
+{
+    if (contextMenuHandler_)
+        contextMenuHandler_(mapToGlobal(rect().center()));
 }
 
 void Canvas::contextMenuEvent(QContextMenuEvent* event)

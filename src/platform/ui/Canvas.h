@@ -2,9 +2,11 @@
 
 #include "platform/ui/LayoutData.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -17,10 +19,11 @@ namespace sg::ui {
 // survives being covered and uncovered.
 // Pixels are written directly (no antialiasing, no blending): the pen and
 // the brush replace what they cover.
-class Canvas : public QWidget {
+class Canvas : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
 public:
     Canvas(const CanvasStyle& style, QSize size, QWidget* parent = nullptr);
+    ~Canvas() override;
 
     // Fills the whole client area with the background colour.
     void clear();
@@ -39,7 +42,9 @@ public:
     const QImage& backBuffer() const { return buffer_; }
 
     // The tooltip shown while the pointer rests on the canvas, asked for when
-    // it shows; none while unset or empty.
+    // it shows; none while unset or empty. While a screen reader or another
+    // assistive tool is connected, the same text is also the canvas's
+    // accessible description, asked for again once a second.
     void setToolTipSource(std::function<QString()> source);
     // While this canvas's tooltip is up, asks the source again and shows the
     // new text in place.
@@ -48,6 +53,9 @@ public:
     // Called with the pointer's global place when a context menu is asked
     // for (right click, menu key).
     void setContextMenuHandler(std::function<void(QPoint)> handler);
+    [[nodiscard]] bool hasContextMenu() const { return static_cast<bool>(contextMenuHandler_); }
+    // The context menu asked for from the keyboard: at the canvas's centre.
+    void showContextMenu();
 
 protected:
     bool event(QEvent* event) override;
@@ -56,6 +64,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void accessibilityActiveChanged(bool active) override;
+    void refreshDescription();
     void requestRepaint();
     void plot(int x, int y, QRgb value);
     void fillSpan(int left, int top, int right, int bottom, QRgb value); // inclusive, clipped
@@ -69,6 +79,7 @@ private:
     std::function<void(QPoint)> contextMenuHandler_;
     QPoint toolTipPlace_;       // global; where the tooltip was asked for
     bool toolTipAsked_ = false; // since the pointer last came in
+    QTimer descriptionTimer_;   // runs while accessibility is active
 };
 
 } // namespace sg::ui

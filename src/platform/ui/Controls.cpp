@@ -121,6 +121,8 @@ QWidget* createControlWidget(const ControlSpec& spec, const QCursor& arrowPointe
     if (!widget)
         return nullptr;
     widget->setObjectName(utf8(spec.name));
+    if (*spec.accessibleName)
+        widget->setAccessibleName(utf8(spec.accessibleName));
     widget->resize(spec.width, spec.height);
     widget->setFocusPolicy((spec.flags & TabStop) ? Qt::StrongFocus : Qt::NoFocus);
     widget->setEnabled(!(spec.flags & Disabled));
@@ -154,8 +156,13 @@ LinkLabel::LinkLabel(const QString& text, const QString& target, QWidget* parent
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     setOpenExternalLinks(false);
-    connect(this, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    connect(this, &QLabel::linkActivated, this, &LinkLabel::follow);
     render(false);
+}
+
+void LinkLabel::follow()
+{
+    QDesktopServices::openUrl(QUrl(target_));
 }
 
 void LinkLabel::enterEvent(QEnterEvent* event)

@@ -36,6 +36,8 @@ public:
     LinkLabel(const QString& text, const QString& target, QWidget* parent = nullptr);
     QString linkText() const { return text_; }
     QString target() const { return target_; }
+    // Opens the target, as a click on the link does.
+    void follow();
 
 protected:
     void enterEvent(QEnterEvent* event) override;

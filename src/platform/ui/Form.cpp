@@ -174,7 +174,9 @@ void Form::show()
     // The frame is known once the window manager has mapped the window.
     QElapsedTimer waited;
     waited.start();
-    while (window_->windowHandle() && !window_->windowHandle()->isExposed() && waited.elapsed() < 2000) {
+    // A window closed meanwhile (a stop signal) is never exposed.
+    while (window_->isVisible() && window_->windowHandle() && !window_->windowHandle()->isExposed() &&
+           waited.elapsed() < 2000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::msleep(2);
     }

@@ -1,5 +1,7 @@
 #include "platform/ui/FormWindow.h"
 
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/EventLoop.h"
 
 #include <QAbstractItemView>
@@ -15,11 +17,19 @@ FormWindow::FormWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
 {
+    installAccessibility();
     // A shortcut rather than a key handler: a control that needs Esc itself
     // (an open combo box list) still gets it first.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &FormWindow::escapePressed);
+    // The Menu key and Shift+F10 open a canvas's context menu from wherever
+    // the focus is: the canvas takes no focus, so the Tab order stays.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto* menu = new QShortcut(keys, this);
+        menu->setContext(Qt::WindowShortcut);
+        connect(menu, &QShortcut::activated, this, &FormWindow::menuKeyPressed);
+    }
 }
 
 void FormWindow::listClosed()
@@ -48,6 +58,16 @@ void FormWindow::closeEvent(QCloseEvent* event)
         handler();
     }
     event->accept();
+}
+
+void FormWindow::menuKeyPressed()
+{
+    for (Canvas* canvas : findChildren<Canvas*>()) {
+        if (canvas->hasContextMenu() && canvas->isVisible()) {
+            canvas->showContextMenu();
+            return;
+        }
+    }
 }
 
 void FormWindow::escapePressed()

@@ -7,7 +7,8 @@
 namespace sg::ui {
 
 // The top-level window: a fixed-size dialog-like frame with a close button
-// only; Esc closes it, or only the drop-down list that is open.
+// only; Esc closes it, or only the drop-down list that is open; the Menu key
+// and Shift+F10 open the context menu of its canvas that has one.
 class FormWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ protected:
 
 private:
     void escapePressed();
+    void menuKeyPressed();
 
     std::function<void()> closing_;
 

@@ -86,6 +86,8 @@ struct ControlSpec {
     SliderSettings slider{};        // SliderBar
     CanvasStyle canvas{};           // DrawPanel
     const char* target = "";        // SimpleHtml: the link's address
+    // What a screen reader calls a control without a caption of its own (UTF-8).
+    const char* accessibleName = "";
 };
 
 // The top-level window. Its outer size includes the window manager's frame.

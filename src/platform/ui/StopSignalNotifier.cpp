@@ -5,9 +5,9 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace sg::ui {
@@ -17,6 +17,15 @@ namespace {
 constexpr std::array kStopSignals{SIGTERM, SIGINT, SIGHUP};
 std::array<struct sigaction, kStopSignals.size()> previousActions{};
 std::atomic<int> pipeWriteEnd{-1}; // read by the signal handler
+
+sigset_t stopSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kStopSignals)
+        sigaddset(&set, signal);
+    return set;
+}
 
 extern "C" void onStopSignal(int signal)
 {
@@ -29,11 +38,21 @@ extern "C" void onStopSignal(int signal)
 
 } // namespace
 
+void holdStopSignals()
+{
+    const sigset_t set = stopSignalSet();
+    (void)pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 StopSignalNotifier::StopSignalNotifier(std::function<void(int)> handler) : handler_(std::move(handler))
 {
+    const sigset_t set = stopSignalSet();
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        // Without the pipe, the signals end the program by their default action.
+        (void)pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         return;
+    }
     readEnd_ = ends[0];
     writeEnd_ = ends[1];
     pipeWriteEnd.store(writeEnd_);
@@ -46,12 +65,17 @@ StopSignalNotifier::StopSignalNotifier(std::function<void(int)> handler) : handl
     active_ = true;
     for (std::size_t i = 0; i < kStopSignals.size(); ++i)
         active_ = ::sigaction(kStopSignals[i], &action, &previousActions[i]) == 0 && active_;
+    // Only now that the handler writes into the pipe: a signal held since
+    // the start is delivered here, to this thread (the threads started
+    // while they were held keep them blocked).
+    (void)pthread_sigmask(SIG_UNBLOCK, &set, &previousMask_);
 }
 
 StopSignalNotifier::~StopSignalNotifier()
 {
     if (readEnd_ < 0)
         return;
+    (void)pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
     for (std::size_t i = 0; i < kStopSignals.size(); ++i)
         (void)::sigaction(kStopSignals[i], &previousActions[i], nullptr);
     pipeWriteEnd.store(-1);
@@ -66,7 +90,10 @@ void StopSignalNotifier::readSignals()
     int last = 0;
     while (::read(readEnd_, &byte, 1) == 1)
         last = byte;
-    if (last != 0 && handler_)
+    if (last == 0)
+        return;
+    received_ = true;
+    if (handler_)
         handler_(last);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -9,11 +10,20 @@ class QSocketNotifier;
 
 namespace sg::ui {
 
+// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread and so in every
+// thread it starts afterwards. Called first thing in the window's start,
+// before any thread runs (Qt's, the audio server's main loop): a stop signal
+// that comes while the window is still starting then waits, pending, for the
+// StopSignalNotifier instead of ending the program by its default action.
+void holdStopSignals();
+
 // Turns SIGTERM, SIGINT and SIGHUP into a call of `handler` on the event
 // loop's thread. The signal handler only writes the signal's number into a
 // pipe (the self-pipe rule: no Qt call in a signal handler); a socket
-// notifier reads it. One instance at a time; the previous handlers come back
-// when it goes.
+// notifier reads it. Creating it unblocks the signals in the creating
+// thread, so one that was held pending is delivered at once and read on the
+// next turn of whichever event loop runs. One instance at a time; the
+// previous handlers and signal mask come back when it goes.
 class StopSignalNotifier : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +34,8 @@ public:
 
     // False when the pipe or a handler could not be set up.
     [[nodiscard]] bool active() const { return active_; }
+    // True once a stop signal has been read (and handed to the handler).
+    [[nodiscard]] bool received() const { return received_; }
 
 private:
     void readSignals();
@@ -32,6 +44,8 @@ private:
     int readEnd_ = -1;
     int writeEnd_ = -1;
     bool active_ = false;
+    bool received_ = false;
+    sigset_t previousMask_{};
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
