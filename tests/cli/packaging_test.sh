@@ -4,6 +4,8 @@
 #   packaging_test.sh manpage    SOURCE_DIR BUILD_DIR PROGRAM  the manual page has the commands, options and
 #                                                              exit codes of PROGRAM --help, no others
 #   packaging_test.sh completion SOURCE_DIR BUILD_DIR PROGRAM  bash completion offers what --help lists
+#   packaging_test.sh program    SOURCE_DIR BUILD_DIR PROGRAM  PROGRAM loads no Qt, and becomes the window's
+#                                                              program with Qt's options (-session ID)
 #   packaging_test.sh deb        SOURCE_DIR BUILD_DIR [lint]   cmake --install into a fresh prefix, build the .deb
 #                                                              with cpack, check its control data and contents;
 #                                                              with "lint", lintian must find nothing
@@ -89,6 +91,25 @@ completion)
     same_words "device numbers and names for '$line'" "$(printf '0\n%s\n' "$name" | sort)" "$(complete_line "$line")"
   done
   [[ $(complete_line "songguo-mic --input sine:4") == 440 ]] || fail "--input sine:4 (readline replaces after ':')"
+  ;;
+program)
+  program=$4
+  # The terminal commands load no Qt at all, not even through another library.
+  needed=$(ldd "$program")
+  [[ $needed != *libQt* ]] || fail "$program loads Qt: $(grep libQt <<<"$needed" | tr -s ' \t' ' ')"
+  [[ $("$program" --version) == "songguo-mic 0.1.0" ]] || fail "--version"
+  # Qt's options are the window's: with no display the window's program says
+  # so (it was reached and took them), a terminal command refuses them.
+  code=0
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" -session 10d4f2c6e1 -style=Fusion --input silence 2>&1 >/dev/null) ||
+    code=$?
+  [[ $code -eq 2 && $err == *"no display found"* ]] || fail "-session ID without a display: exit $code, '$err'"
+  for line in "-frobnicate" "devices -session 10d4f2c6e1"; do
+    code=0
+    # shellcheck disable=SC2086
+    err=$("$program" $line 2>&1 >/dev/null) || code=$?
+    [[ $code -eq 64 && $err == "songguo-mic: "* ]] || fail "'$line': exit $code, '$err'"
+  done
   ;;
 deb)
   lint=${4:-}

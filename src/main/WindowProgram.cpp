@@ -1,0 +1,38 @@
+#include "WindowProgram.h"
+
+#include "cli/LastResort.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace sg::entry {
+
+namespace {
+
+// SONGGUO_WINDOW_PROGRAM is relative to the folder of this program, the same
+// in the build folder and where it is installed.
+std::filesystem::path windowProgram()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::path() : self.parent_path()) / SONGGUO_WINDOW_PROGRAM;
+}
+
+} // namespace
+
+int becomeWindow(char* argv[])
+{
+    const std::filesystem::path program = windowProgram();
+    // The pid, the signal mask and pending signals stay: whoever waits for or
+    // signals songguo-mic reaches the window.
+    execv(program.c_str(), argv);
+    std::fprintf(stderr, "songguo-mic: cannot start the window %s: %s\n", program.c_str(), std::strerror(errno));
+    return cli::kExitInternal;
+}
+
+} // namespace sg::entry
