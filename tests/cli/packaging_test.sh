@@ -104,6 +104,17 @@ program)
   err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" -session 10d4f2c6e1 -style=Fusion --input silence 2>&1 >/dev/null) ||
     code=$?
   [[ $code -eq 2 && $err == *"no display found"* ]] || fail "-session ID without a display: exit $code, '$err'"
+  # On a display the window opens with them and stays until SIGTERM, under
+  # the process id songguo-mic started with.
+  if [[ -n "${SONGGUO_TEST_DISPLAY:-}" && -n "${DISPLAY:-}" ]]; then
+    "$program" -session 10d4f2c6e1 -name songguo-mic --input silence >/dev/null 2>&1 &
+    window=$!
+    sleep 3
+    [[ $(cat "/proc/$window/comm" 2>/dev/null) == songguo-mic-win* ]] ||
+      { kill "$window" 2>/dev/null; fail "the window with -session ID did not stay open"; }
+    kill -TERM "$window"
+    wait "$window" || fail "the window ended SIGTERM with status $?"
+  fi
   for line in "-frobnicate" "devices -session 10d4f2c6e1"; do
     code=0
     # shellcheck disable=SC2086
