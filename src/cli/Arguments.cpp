@@ -16,8 +16,8 @@ const char* commandWord(const CommandRow& command)
     return command.word.empty() ? "the window" : command.word.data();
 }
 
-// The value of option `name` given as `arg` (joined by '=' at `equals`) or
-// as the next word; nullopt with `error` when it is missing.
+// The value of option `name`: what follows the '=' at `equals` in args[i], or
+// else the next word (i moves on to it); nullopt with `error` when missing.
 std::optional<std::string> optionValue(const std::vector<std::string>& args, std::size_t& i, std::size_t equals,
                                        const std::string& name, std::string& error)
 {
