@@ -15,17 +15,20 @@ TEST(CliCommandTable, EveryListedOptionIsOneOfOurs)
         for (const std::string_view option : command.options)
             EXPECT_NE(findOption(option), nullptr) << command.word << " lists " << option;
         EXPECT_EQ(command.run == nullptr, command.kind == CommandKind::window) << command.word;
-        if (!command.word.empty())
+        if (!command.word.empty()) {
             EXPECT_EQ(findCommand(command.word), &command);
+        }
     }
 }
 
 TEST(CliCommandTable, HelpNamesEveryCommandAndOption)
 {
     const std::string help = usageText();
-    for (const CommandRow& command : commandTable())
-        if (!command.word.empty())
+    for (const CommandRow& command : commandTable()) {
+        if (!command.word.empty()) {
             EXPECT_NE(help.find("\n  " + std::string(command.word)), std::string::npos) << command.word;
+        }
+    }
     for (const OptionRow& option : optionTable())
         EXPECT_NE(help.find("  " + std::string(option.name)), std::string::npos) << option.name;
     for (const std::string& line : {std::string("-session ID"), std::string("[Qt options]")})
