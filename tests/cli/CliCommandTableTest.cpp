@@ -29,8 +29,11 @@ TEST(CliCommandTable, HelpNamesEveryCommandAndOption)
             EXPECT_NE(help.find("\n  " + std::string(command.word)), std::string::npos) << command.word;
         }
     }
-    for (const OptionRow& option : optionTable())
-        EXPECT_NE(help.find("  " + std::string(option.name)), std::string::npos) << option.name;
+    for (const OptionRow& option : optionTable()) {
+        const std::string entry =
+            "\n  " + (option.shortName.empty() ? "" : std::string(option.shortName) + ", ") + std::string(option.name);
+        EXPECT_NE(help.find(entry), std::string::npos) << option.name;
+    }
     for (const std::string& line : {std::string("-session ID"), std::string("[Qt options]")})
         EXPECT_NE(help.find(line), std::string::npos) << line;
 }
