@@ -14,7 +14,7 @@
 # xdotool (run it under scripts/test-servers.sh); its kills run one at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-binary=${1:-build/default/src/app/songguo-mic}
+binary=${1:-build/default/bin/songguo-mic}
 [[ -x "$binary" ]] || binary=build/default/tests/cli/songguo-cli
 [[ -x "$binary" ]] || { echo "no built program with the record command; pass its path" >&2; exit 2; }
 kills=${2:-20}

@@ -10,7 +10,7 @@ set -euo pipefail
 
 build=${1:-build/default}
 seconds=${2:-60}
-program="$build/src/app/songguo-mic"
+program="$build/bin/songguo-mic"
 bare="$build/bench/bare_window"
 [[ -x "$program" ]] || { echo "monitoring_cpu.sh: $program not built (cmake --build $build --target songguo-mic)" >&2; exit 2; }
 [[ -x "$bare" ]] || { echo "monitoring_cpu.sh: $bare not built (cmake --build $build --target bare_window)" >&2; exit 2; }

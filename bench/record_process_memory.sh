@@ -7,7 +7,7 @@
 #   bash bench/record_process_memory.sh [BINARY] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-binary=${1:-build/default/src/app/songguo-mic}
+binary=${1:-build/default/bin/songguo-mic}
 [[ -x "$binary" ]] || binary=build/default/tests/cli/songguo-cli
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (package time)" >&2; exit 2; }
 seconds=${2:-3600}

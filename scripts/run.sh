@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset app >/dev/null
 cmake --build build/app --target songguo-mic
-exec build/app/src/app/songguo-mic "$@"
+exec build/app/bin/songguo-mic "$@"

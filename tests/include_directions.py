@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every #include "..." under a source root points in an allowed
-direction between folders. Usage: include_directions.py SRC_ROOT
+direction between folders, that PulseAudio's headers are included by the audio
+platform only and Qt's by none of the folders that build without Qt.
+Usage: include_directions.py SRC_ROOT
 
 Each folder may include its own files and the folders listed here, nothing
 else; a folder missing from the table, or an include that names no file, is
@@ -16,6 +18,11 @@ an error too.
   platform/shell  platform/paths
   platform/audio  (nothing)
   platform/paths  (nothing: standard C++ only, shared by both front ends)
+
+<pulse/...> is included in platform/audio only. Qt's headers (<QWidget>,
+<QtCore/...>) are included nowhere in the Qt-free places below: the engines,
+the audio platform, the paths, the terminal commands and the terminal's
+program (main/main.cpp, main/WindowProgram.*), which links no Qt.
 """
 import pathlib
 import re
@@ -32,7 +39,12 @@ ALLOWED = {
     "platform/audio": set(),
     "platform/paths": set(),
 }
+PULSE_ALLOWED = {"platform/audio"}
+QT_FREE = ["record", "monitor", "platform/audio", "platform/paths", "cli", "main/main.cpp",
+           "main/WindowProgram.h", "main/WindowProgram.cpp"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)
+QT_HEADER = re.compile(r'^(Q[A-Z]\w*|Qt\w*/.*|Qt\w*)$')
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 
 
@@ -45,6 +57,22 @@ def folder_of(root: pathlib.Path, path: pathlib.Path):
     return None
 
 
+def is_under(relative: str, places) -> bool:
+    return any(relative == place or relative.startswith(place + "/") for place in places)
+
+
+def check_system_includes(root: pathlib.Path, source: pathlib.Path, here: str, text: str):
+    """<pulse/...> outside the audio platform, Qt's headers in a Qt-free place."""
+    problems = []
+    relative = source.resolve().relative_to(root.resolve()).as_posix()
+    for name in SYSTEM_INCLUDE.findall(text):
+        if name.startswith("pulse/") and here not in PULSE_ALLOWED:
+            problems.append(f"{source}: #include <{name}>: only platform/audio may include PulseAudio")
+        if QT_HEADER.match(name) and is_under(relative, QT_FREE):
+            problems.append(f"{source}: #include <{name}>: {here} builds without Qt")
+    return problems
+
+
 def check(root: pathlib.Path):
     problems = []
     for source in sorted(root.rglob("*")):
@@ -54,7 +82,9 @@ def check(root: pathlib.Path):
         if here is None:
             problems.append(f"{source}: folder not in the table")
             continue
-        for name in INCLUDE.findall(source.read_text(encoding="utf-8", errors="replace")):
+        text = source.read_text(encoding="utf-8", errors="replace")
+        problems += check_system_includes(root, source, here, text)
+        for name in INCLUDE.findall(text):
             # The compiler looks beside the file first, then in the source root.
             target = next((c for c in (source.parent / name, root / name) if c.is_file()), None)
             if target is None:

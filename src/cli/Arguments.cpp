@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include "CommandTable.h"
+
 #include "platform/audio/WaveInPort.h"
 
 #include <charconv>
@@ -9,57 +11,22 @@ namespace sg::cli {
 
 namespace {
 
-struct OptionSpec {
-    std::string_view name;
-    bool takesValue;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"--help", false},   {"--version", false}, {"--input", true},  {"--device", true},
-    {"--seconds", true}, {"--json", false},    {"--format", true}, {"--force", false},
-};
-
-const OptionSpec* findOption(std::string_view name)
+const char* commandWord(const CommandRow& command)
 {
-    for (const OptionSpec& option : kOptions)
-        if (option.name == name)
-            return &option;
-    return nullptr;
+    return command.word.empty() ? "the window" : command.word.data();
 }
 
-std::optional<CommandKind> commandNamed(std::string_view word)
+// The value of option `name`: what follows the '=' at `equals` in args[i], or
+// else the next word (i moves on to it); nullopt with `error` when missing.
+std::optional<std::string> optionValue(const std::vector<std::string>& args, std::size_t& i, std::size_t equals,
+                                       const std::string& name, std::string& error)
 {
-    if (word == "devices")
-        return CommandKind::devices;
-    if (word == "check")
-        return CommandKind::check;
-    if (word == "record")
-        return CommandKind::record;
+    if (equals != std::string::npos)
+        return args[i].substr(equals + 1);
+    if (i + 1 < args.size())
+        return args[++i];
+    error = "option '" + name + "' needs a value";
     return std::nullopt;
-}
-
-const char* commandWord(CommandKind kind)
-{
-    switch (kind) {
-    case CommandKind::devices: return "devices";
-    case CommandKind::check: return "check";
-    case CommandKind::record: return "record";
-    default: return "the window";
-    }
-}
-
-// Whether `option` means something for `kind`; --input applies everywhere.
-bool appliesTo(std::string_view option, CommandKind kind)
-{
-    if (option == "--input")
-        return true;
-    if (option == "--device")
-        return kind != CommandKind::devices;
-    if (option == "--seconds")
-        return kind == CommandKind::check || kind == CommandKind::record;
-    if (option == "--json")
-        return kind == CommandKind::check;
-    return kind == CommandKind::record; // --format, --force
 }
 
 } // namespace
@@ -97,7 +64,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     bool haveCommand = false;
     bool optionsEnded = false;
     std::vector<std::string> operands;
-    std::vector<std::string> given; // option names in the order given
+    std::vector<std::string> given;        // our option names in the order given
+    std::vector<std::string> toolkitGiven; // the toolkit's option names in the order given
     bool help = false;
     bool version = false;
 
@@ -106,12 +74,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (!isOption) {
             if (!haveCommand && !optionsEnded) {
-                const auto kind = commandNamed(arg);
-                if (!kind) {
+                const CommandRow* command = findCommand(arg);
+                if (!command) {
                     error = "unknown command '" + arg + "'";
                     return std::nullopt;
                 }
-                line.kind = *kind;
+                line.kind = command->kind;
                 haveCommand = true;
             } else {
                 operands.push_back(arg);
@@ -122,60 +90,66 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             optionsEnded = true;
             continue;
         }
-        if (arg == "-h") {
-            help = true;
-            continue;
-        }
         const auto equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = findOption(name);
+        const OptionRow* spec = findOption(name);
         if (!spec) {
-            error = "unknown option '" + name + "'";
-            return std::nullopt;
-        }
-        std::string value;
-        if (spec->takesValue) {
-            if (equals != std::string::npos) {
-                value = arg.substr(equals + 1);
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                error = "option '" + name + "' needs a value";
+            const ToolkitOptionRow* toolkit = arg[1] == '-' ? nullptr : findToolkitOption(name);
+            if (!toolkit) {
+                error = "unknown option '" + name + "'";
                 return std::nullopt;
             }
+            line.toolkitArguments.push_back(arg);
+            if (toolkit->takesValue && equals == std::string::npos) {
+                if (!optionValue(args, i, equals, name, error))
+                    return std::nullopt;
+                line.toolkitArguments.push_back(args[i]);
+            } else if (!toolkit->takesValue && equals != std::string::npos) {
+                error = "option '" + name + "' takes no value";
+                return std::nullopt;
+            }
+            toolkitGiven.push_back(name);
+            continue;
+        }
+        std::string value;
+        if (!spec->value.empty()) {
+            const auto taken = optionValue(args, i, equals, name, error);
+            if (!taken)
+                return std::nullopt;
+            value = *taken;
         } else if (equals != std::string::npos) {
             error = "option '" + name + "' takes no value";
             return std::nullopt;
         }
-        given.push_back(name);
+        given.emplace_back(spec->name);
 
-        if (name == "--help") {
+        if (spec->name == "--help") {
             help = true;
-        } else if (name == "--version") {
+        } else if (spec->name == "--version") {
             version = true;
-        } else if (name == "--input") {
+        } else if (spec->name == "--input") {
             if (value.empty()) {
                 error = "option '--input' needs a value";
                 return std::nullopt;
             }
             line.input.input = value;
-        } else if (name == "--device") {
+        } else if (spec->name == "--device") {
             if (value.empty()) {
                 error = "option '--device' needs a device number or name";
                 return std::nullopt;
             }
             line.input.device = value;
-        } else if (name == "--seconds") {
+        } else if (spec->name == "--seconds") {
             line.seconds = audio::parseSeconds(value, error);
             if (!line.seconds)
                 return std::nullopt;
-        } else if (name == "--json") {
+        } else if (spec->name == "--json") {
             line.json = true;
-        } else if (name == "--format") {
+        } else if (spec->name == "--format") {
             line.format = parseFormat(value, error);
             if (!line.format)
                 return std::nullopt;
-        } else if (name == "--force") {
+        } else if (spec->name == "--force") {
             line.force = true;
         }
     }
@@ -189,11 +163,16 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         line.kind = CommandKind::version;
         return line;
     }
+    const CommandRow& command = commandRow(line.kind);
     for (const std::string& name : given) {
-        if (!appliesTo(name, line.kind)) {
-            error = "option '" + name + "' does not apply to " + commandWord(line.kind);
+        if (!appliesTo(command, name)) {
+            error = "option '" + name + "' does not apply to " + commandWord(command);
             return std::nullopt;
         }
+    }
+    if (line.kind != CommandKind::window && !toolkitGiven.empty()) {
+        error = "option '" + toolkitGiven.front() + "' does not apply to " + commandWord(command);
+        return std::nullopt;
     }
     if (line.kind == CommandKind::record) {
         if (operands.empty()) {
@@ -212,51 +191,6 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         return std::nullopt;
     }
     return line;
-}
-
-const char* usageText()
-{
-    return "Usage: songguo-mic [--input SPEC] [--device N|NAME]\n"
-           "       songguo-mic devices [--input SPEC]\n"
-           "       songguo-mic check [--device N|NAME] [--seconds S] [--json] [--input SPEC]\n"
-           "       songguo-mic record FILE.wav [--seconds S] [--device N|NAME] [--format C,R,B] [--force]\n"
-           "                          [--input SPEC]\n"
-           "       songguo-mic --help | --version\n"
-           "\n"
-           "Microphone tester and sound recorder. Without a command it opens the window.\n"
-           "\n"
-           "Commands:\n"
-           "  devices            list the input devices: number, name, default mark, formats\n"
-           "  check              listen for S seconds (default 3), show peak and RMS level in dBFS\n"
-           "                     and clipped runs, then give a verdict: signal, silent (below\n"
-           "                     -60 dBFS RMS), clipping (runs of full-scale samples) or no device\n"
-           "  record FILE.wav    record a WAV file; without --seconds until Ctrl+C (SIGINT) or\n"
-           "                     SIGTERM, which stop the recording and save it\n"
-           "\n"
-           "Options:\n"
-           "  --device N|NAME    input device by number (0 = the default input, see 'devices')\n"
-           "                     or by name; also applies to the window\n"
-           "  --seconds S        how long to listen or record, in seconds (more than 0)\n"
-           "  --json             check: print the figures as one JSON object\n"
-           "  --format C,R,B     record: channels (1, 2), rate (8000, 11025, 22050, 44100),\n"
-           "                     bits (8, 16); default 2,44100,16\n"
-           "  --force            record: replace FILE.wav if it exists\n"
-           "  --input SPEC       use a simulated input instead of the audio server, for\n"
-           "                     demonstrations and tests without a microphone:\n"
-           "                       sine:FREQ     a sine of FREQ Hz at -6 dBFS\n"
-           "                       square:FREQ   a full-scale square wave of FREQ Hz\n"
-           "                       silence       digital silence\n"
-           "                       FILE.wav      the samples of an 8- or 16-bit PCM WAV file, looped\n"
-           "                     test input: append ',lose-after=S' to make the simulated\n"
-           "                     device vanish S seconds after it was first opened, or\n"
-           "                     ',unpaced' to deliver it as fast as it can be taken\n"
-           "  -h, --help         show this help\n"
-           "  --version          show the version\n"
-           "\n"
-           "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
-           "3 check: no device, 64 wrong command line, 69 record: no input device, or the\n"
-           "device was lost or delivered too little (what was captured is saved),\n"
-           "73 the output file cannot be created.\n";
 }
 
 } // namespace sg::cli

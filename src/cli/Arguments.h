@@ -13,15 +13,18 @@ namespace sg::cli {
 enum class CommandKind { window, help, version, devices, check, record };
 
 // What one command line asks for. Options may stand before or after the
-// command word; `--name value` and `--name=value` are the same.
+// command word; `--name value` and `--name=value` are the same. The window
+// also takes the options of its toolkit (CommandTable.h), such as `-session ID`
+// from the session manager.
 struct CommandLine {
     CommandKind kind = CommandKind::window;
     audio::InputOptions input;
-    std::optional<double> seconds;          // check, record
-    bool json = false;                      // check
-    std::optional<audio::PcmFormat> format; // record
-    bool force = false;                     // record
-    std::string file;                       // record
+    std::optional<double> seconds;             // check, record
+    bool json = false;                         // check
+    std::optional<audio::PcmFormat> format;    // record
+    bool force = false;                        // record
+    std::string file;                          // record
+    std::vector<std::string> toolkitArguments; // the window: Qt's own options, as given
 };
 
 // nullopt with `error` (one line, no program name) when the line is wrong.
@@ -30,8 +33,5 @@ struct CommandLine {
 // "CHANNELS,RATE,BITS" with channels 1 or 2, a rate of 8000, 11025, 22050 or
 // 44100 and 8 or 16 bits: the formats the recorder accepts.
 [[nodiscard]] std::optional<audio::PcmFormat> parseFormat(const std::string& text, std::string& error);
-
-// The text of --help.
-[[nodiscard]] const char* usageText();
 
 } // namespace sg::cli

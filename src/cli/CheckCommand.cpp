@@ -1,8 +1,8 @@
+#include "ChosenInput.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "StopSignals.h"
 #include "monitor/LevelMeter.h"
-#include "platform/audio/DeviceChoice.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -125,15 +127,28 @@ std::string jsonString(const std::string& text)
     return out + "\"";
 }
 
+// `dbfs` with `decimals` decimals; a level that rounds to zero is "0.00",
+// never "-0.00" (a full-scale peak is a hair below 0 dBFS).
+std::string dbfsText(double dbfs, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, dbfs);
+    const std::string_view digits(text);
+    if (digits.front() == '-' && digits.find_first_of("123456789") == std::string_view::npos)
+        return text + 1;
+    return text;
+}
+
 std::string meterLine(const LevelFigures& recent, std::uint64_t totalClips)
 {
     const double fill = (recent.peakDbfs + 60.0) / 60.0;
     const int filled = std::clamp(static_cast<int>(fill * kBarWidth + 0.5), 0, kBarWidth);
     char line[160];
-    std::snprintf(line, sizeof line, "[%s%s] peak %6.1f dBFS  rms %6.1f dBFS  clips %llu",
+    std::snprintf(line, sizeof line, "[%s%s] peak %6s dBFS  rms %6s dBFS  clips %llu",
                   std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                  std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(), recent.peakDbfs,
-                  recent.rmsDbfs, static_cast<unsigned long long>(totalClips));
+                  std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(),
+                  dbfsText(recent.peakDbfs, 1).c_str(), dbfsText(recent.rmsDbfs, 1).c_str(),
+                  static_cast<unsigned long long>(totalClips));
     return line;
 }
 
@@ -153,26 +168,16 @@ int runCheck(const CommandLine& line)
 {
     StopSignals stop; // before any thread starts
     std::string error;
-    auto system = makeInputSystem(line.input, error);
-    if (!system) {
+    InputProblem problem{};
+    const std::optional<ChosenInput> input = chooseInput(line.input, problem, error);
+    if (!input) {
+        if (problem == InputProblem::noDevice)
+            return reportNoDevice(line, error);
         printError(error);
         return kExitUsage;
     }
-
-    std::string deviceName;
-    {
-        unsigned index = 0;
-        if (line.input.device) {
-            const auto resolved = resolveDevice(*system, *line.input.device, error);
-            if (!resolved)
-                return reportNoDevice(line, error);
-            index = *resolved;
-        }
-        const auto devices = numberedDevices(*system);
-        if (index >= devices.size())
-            return reportNoDevice(line, "no input device");
-        deviceName = devices[index].description;
-    }
+    audio::WaveInSystem* const system = input->system.get();
+    const std::string& deviceName = input->description;
 
     audio::PcmFormat format = audio::kTakeFormat;
     if (system->queryFormat(0, format) != audio::PortError::ok)
@@ -229,15 +234,16 @@ int runCheck(const CommandLine& line)
     const Verdict verdict = judge(total);
     const double heard = static_cast<double>(total.frames) / format.sampleRate;
     if (line.json) {
-        std::printf("{\"verdict\":\"%s\",\"peak_dbfs\":%.2f,\"rms_dbfs\":%.2f,\"clipped_runs\":%llu,"
+        std::printf("{\"verdict\":\"%s\",\"peak_dbfs\":%s,\"rms_dbfs\":%s,\"clipped_runs\":%llu,"
                     "\"seconds\":%.3f,\"frames\":%llu,\"sample_rate\":%d,\"channels\":%d,\"device\":%s}\n",
-                    verdictWord(verdict), total.peakDbfs, total.rmsDbfs,
+                    verdictWord(verdict), dbfsText(total.peakDbfs, 2).c_str(), dbfsText(total.rmsDbfs, 2).c_str(),
                     static_cast<unsigned long long>(total.clipRuns), heard,
                     static_cast<unsigned long long>(total.frames), format.sampleRate, format.channels,
                     jsonString(deviceName).c_str());
     } else {
-        std::printf("%s: peak %.1f dBFS, rms %.1f dBFS, %llu clipped runs in %.2f s\n", deviceName.c_str(),
-                    total.peakDbfs, total.rmsDbfs, static_cast<unsigned long long>(total.clipRuns), heard);
+        std::printf("%s: peak %s dBFS, rms %s dBFS, %llu clipped runs in %.2f s\n", deviceName.c_str(),
+                    dbfsText(total.peakDbfs, 1).c_str(), dbfsText(total.rmsDbfs, 1).c_str(),
+                    static_cast<unsigned long long>(total.clipRuns), heard);
         std::printf("verdict: %s\n", verdictWord(verdict));
     }
     switch (verdict) {

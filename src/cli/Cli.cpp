@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Arguments.h"
+#include "CommandTable.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 
@@ -15,7 +16,7 @@ void printError(const std::string& text)
     std::fprintf(stderr, "songguo-mic: %s\n", text.c_str());
 }
 
-std::optional<int> dispatch(int argc, char** argv, audio::InputOptions& window)
+std::optional<int> dispatch(int argc, char** argv, WindowRequest& window)
 {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string error;
@@ -25,22 +26,19 @@ std::optional<int> dispatch(int argc, char** argv, audio::InputOptions& window)
         return kExitUsage;
     }
     switch (line->kind) {
-    case CommandKind::window: {
+    case CommandKind::help: std::fputs(usageText().c_str(), stdout); return kExitOk;
+    case CommandKind::version: std::puts("songguo-mic " SONGGUO_VERSION); return kExitOk;
+    case CommandKind::window:
         // A bad --input is a usage error here, before the window exists.
         if (line->input.input && !audio::parseSimulatedInput(*line->input.input, error)) {
             printError(error);
             return kExitUsage;
         }
-        window = line->input;
+        window.input = line->input;
+        window.toolkitArguments = line->toolkitArguments;
         return std::nullopt;
+    default: return commandRow(line->kind).run(*line);
     }
-    case CommandKind::help: std::fputs(usageText(), stdout); return kExitOk;
-    case CommandKind::version: std::puts("songguo-mic " SONGGUO_VERSION); return kExitOk;
-    case CommandKind::devices: return runDevices(*line);
-    case CommandKind::check: return runCheck(*line);
-    case CommandKind::record: return runRecord(*line);
-    }
-    return kExitUsage;
 }
 
 } // namespace sg::cli

@@ -1,8 +1,8 @@
+#include "ChosenInput.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "StopSignals.h"
 #include "TakeOutput.h"
-#include "platform/audio/DeviceChoice.h"
 #include "record/WaveFileError.h"
 #include "record/WaveRecord.h"
 #include "record/WaveStream.h"
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -22,7 +23,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr audio::PcmFormat kDefaultFormat = audio::kTakeFormat;
-constexpr std::chrono::milliseconds kPollPeriod{50};
+// A stop signal ends the wait at once; a lost input, a write error and the
+// spool's first durable frames are seen within this period. Each wake-up of
+// an otherwise idle recorder costs CPU: four a second suffice.
+constexpr std::chrono::milliseconds kPollPeriod{250};
 constexpr std::chrono::seconds kStartGrace{5}; // beyond --seconds, for a stream to deliver
 
 std::string secondsText(double seconds)
@@ -51,24 +55,11 @@ int runRecord(const CommandLine& line)
     }
 
     std::string error;
-    auto system = makeInputSystem(line.input, error);
-    if (!system) {
+    InputProblem problem{};
+    const std::optional<ChosenInput> input = chooseInput(line.input, problem, error);
+    if (!input) {
         printError(error);
-        return kExitUsage;
-    }
-    unsigned device = 0;
-    if (line.input.device) {
-        const auto resolved = resolveDevice(*system, *line.input.device, error);
-        if (!resolved) {
-            printError(error);
-            return kExitUnavailable;
-        }
-        device = *resolved;
-    }
-    const auto devices = numberedDevices(*system);
-    if (device >= devices.size()) {
-        printError("no input device");
-        return kExitUnavailable;
+        return problem == InputProblem::badOptions ? kExitUsage : kExitUnavailable;
     }
 
     recoverLeftSpools(path);
@@ -85,7 +76,7 @@ int runRecord(const CommandLine& line)
     // hidden file beside it.
     std::error_code ec;
     const bool replacing = fs::exists(path, ec) || fs::is_symlink(path, ec);
-    record::WaveRecord recorder(*system);
+    record::WaveRecord recorder(*input->system);
     (void)recorder.SetRecordFormat(format.channels, format.sampleRate, format.bitsPerSample); // checked when parsed
     recorder.SetSpool(replacing ? spoolBeside(path) : path, wantedFrames);
     if (!recorder.StartRecording()) {
@@ -93,12 +84,12 @@ int runRecord(const CommandLine& line)
             std::error_code ec;
             fs::remove(spool->Path(), ec); // an error before the first frame leaves no file
         }
-        printError("cannot record from " + devices[device].description + ": " + recorder.LastError());
+        printError("cannot record from " + input->description + ": " + recorder.LastError());
         return kExitUnavailable;
     }
     const std::shared_ptr<record::TakeSpool> spool = recorder.Spool();
     std::fprintf(stderr, "Recording to %s (%s) from %s; %s\n", path.c_str(), formatText(format).c_str(),
-                 devices[device].description.c_str(),
+                 input->description.c_str(),
                  line.seconds ? ("for " + secondsText(*line.seconds) + " or until Ctrl+C").c_str()
                               : "press Ctrl+C to stop");
 

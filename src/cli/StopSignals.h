@@ -5,10 +5,11 @@
 
 namespace sg::cli {
 
-// Turns SIGINT, SIGTERM and SIGHUP (a closed terminal) into a stop request that the command polls.
-// Both are blocked in the creating thread (and so in every thread started
-// after it) and taken synchronously with sigtimedwait: no handler runs, so
-// nothing async-signal-unsafe can happen. Create it before any thread.
+// Turns SIGINT (Ctrl+C), SIGTERM and SIGHUP (a closed terminal) into a stop
+// request that the command polls. The three are blocked in the creating
+// thread (and so in every thread started after it) and taken synchronously
+// with sigtimedwait: no handler runs, so nothing async-signal-unsafe can
+// happen. Create it before any thread.
 class StopSignals {
 public:
     StopSignals();
@@ -16,7 +17,7 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // Waits up to `timeout` for one of them; true once one has come.
+    // Waits up to `timeout` for one of the three; true once one has come.
     bool waitFor(std::chrono::milliseconds timeout);
     [[nodiscard]] bool requested() const { return signal_ != 0; }
 

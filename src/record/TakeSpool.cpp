@@ -16,7 +16,10 @@ namespace {
 
 constexpr std::size_t kPooledChunks = 64;     // ~1.5 s of 2/44100/16 before the pool grows
 constexpr std::size_t kMaxPooledChunks = 256; // what the pool keeps after a burst (1 MiB)
-constexpr std::chrono::milliseconds kWriterPeriod{50};
+// How often the writer takes what was pushed: often enough that the pool
+// (kPooledChunks) never runs dry, seldom enough that an idle recorder hardly
+// wakes. Every second wake-up is a sync (kSyncPeriod).
+constexpr std::chrono::milliseconds kWriterPeriod{250};
 
 } // namespace
 
@@ -148,7 +151,9 @@ void TakeSpool::WriterLoop()
         bool stopping = false;
         {
             std::unique_lock lock(queueMutex_);
-            wake_.wait_for(lock, kWriterPeriod, [this] { return stopWriter_; });
+            // Wake for the next sync on time, not up to a period after it is due.
+            const auto wakeAt = std::min(std::chrono::steady_clock::now() + kWriterPeriod, lastSync_ + kSyncPeriod);
+            wake_.wait_until(lock, wakeAt, [this] { return stopWriter_; });
             batch.swap(filled_);
             stopping = stopWriter_;
         }

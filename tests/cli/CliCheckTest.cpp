@@ -67,6 +67,17 @@ TEST(CliCheck, PlainLinesWhenNotATerminal)
     EXPECT_NE(r.out.find("verdict: signal\n"), std::string::npos) << r.out;
 }
 
+// A full-scale square peaks a hair below 0 dBFS: the figures read 0, not -0.
+TEST(CliCheck, FullScaleReadsZeroNotMinusZero)
+{
+    const ProcessResult json = runCli({"check", "--input", "square:100", "--seconds", "0.5", "--json"});
+    EXPECT_NE(json.out.find("\"peak_dbfs\":0.00,\"rms_dbfs\":0.00,"), std::string::npos) << json.out;
+    const ProcessResult text = runCli({"check", "--input", "square:100", "--seconds", "1.2"});
+    EXPECT_NE(text.out.find("peak    0.0 dBFS  rms    0.0 dBFS"), std::string::npos) << "the meter: " << text.out;
+    EXPECT_NE(text.out.find(": peak 0.0 dBFS, rms 0.0 dBFS,"), std::string::npos) << "the summary: " << text.out;
+    EXPECT_EQ(json.out.find("-0.0") + text.out.find("-0.0"), 2 * std::string::npos) << json.out << text.out;
+}
+
 TEST(CliCheck, DeviceLostIsNoDevice)
 {
     const ProcessResult r = runCli({"check", "--input", "sine:440,lose-after=0.2", "--seconds", "2", "--json"});

@@ -4,15 +4,19 @@
 #include "cli/LastResort.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv)
 {
     return sg::cli::runWithLastResort([&] {
-        sg::audio::InputOptions window;
+        sg::cli::WindowRequest window;
         if (const auto code = sg::cli::dispatch(argc, argv, window))
             return *code;
-        std::printf("window input=%s device=%s\n", window.input.value_or("-").c_str(),
-                    window.device.value_or("-").c_str());
+        std::string toolkit;
+        for (const std::string& argument : window.toolkitArguments)
+            toolkit += " " + argument;
+        std::printf("window input=%s device=%s toolkit:%s\n", window.input.input.value_or("-").c_str(),
+                    window.input.device.value_or("-").c_str(), toolkit.c_str());
         return 0;
     });
 }

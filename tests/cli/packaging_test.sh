@@ -4,6 +4,8 @@
 #   packaging_test.sh manpage    SOURCE_DIR BUILD_DIR PROGRAM  the manual page has the commands, options and
 #                                                              exit codes of PROGRAM --help, no others
 #   packaging_test.sh completion SOURCE_DIR BUILD_DIR PROGRAM  bash completion offers what --help lists
+#   packaging_test.sh program    SOURCE_DIR BUILD_DIR PROGRAM  PROGRAM loads no Qt, and becomes the window's
+#                                                              program with Qt's options (-session ID)
 #   packaging_test.sh deb        SOURCE_DIR BUILD_DIR [lint]   cmake --install into a fresh prefix, build the .deb
 #                                                              with cpack, check its control data and contents;
 #                                                              with "lint", lintian must find nothing
@@ -90,16 +92,48 @@ completion)
   done
   [[ $(complete_line "songguo-mic --input sine:4") == 440 ]] || fail "--input sine:4 (readline replaces after ':')"
   ;;
+program)
+  program=$4
+  # The terminal commands load no Qt at all, not even through another library.
+  needed=$(ldd "$program")
+  [[ $needed != *libQt* ]] || fail "$program loads Qt: $(grep libQt <<<"$needed" | tr -s ' \t' ' ')"
+  [[ $("$program" --version) == "songguo-mic 0.1.0" ]] || fail "--version"
+  # Qt's options are the window's: with no display the window's program says
+  # so (it was reached and took them), a terminal command refuses them.
+  code=0
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" -session 10d4f2c6e1 -style=Fusion --input silence 2>&1 >/dev/null) ||
+    code=$?
+  [[ $code -eq 2 && $err == *"no display found"* ]] || fail "-session ID without a display: exit $code, '$err'"
+  # On a display the window opens with them and stays until SIGTERM, under
+  # the process id songguo-mic started with.
+  if [[ -n "${SONGGUO_TEST_DISPLAY:-}" && -n "${DISPLAY:-}" ]]; then
+    "$program" -session 10d4f2c6e1 -name songguo-mic --input silence >/dev/null 2>&1 &
+    window=$!
+    sleep 3
+    [[ $(cat "/proc/$window/comm" 2>/dev/null) == songguo-mic-win* ]] ||
+      { kill "$window" 2>/dev/null; fail "the window with -session ID did not stay open"; }
+    kill -TERM "$window"
+    wait "$window" || fail "the window ended SIGTERM with status $?"
+  fi
+  for line in "-frobnicate" "devices -session 10d4f2c6e1"; do
+    code=0
+    # shellcheck disable=SC2086
+    err=$("$program" $line 2>&1 >/dev/null) || code=$?
+    [[ $code -eq 64 && $err == "songguo-mic: "* ]] || fail "'$line': exit $code, '$err'"
+  done
+  ;;
 deb)
   lint=${4:-}
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
-  for f in bin/songguo-mic share/applications/songguo-mic.desktop share/metainfo/$app_id.metainfo.xml \
+  for f in bin/songguo-mic libexec/songguo-mic/songguo-mic-window share/applications/songguo-mic.desktop \
+           share/metainfo/$app_id.metainfo.xml \
            share/icons/hicolor/scalable/apps/songguo-mic.svg share/icons/hicolor/48x48/apps/songguo-mic.png; do
     [[ -e "$work/prefix/$f" ]] || fail "cmake --install did not put $f"
   done
   [[ -x "$work/prefix/bin/songguo-mic" ]] || fail "the installed binary is not executable"
+  [[ -x "$work/prefix/libexec/songguo-mic/songguo-mic-window" ]] || fail "the installed window program is not executable"
 
   # Under a strict umask, so that the package's modes cannot depend on the builder's.
   (cd "$build" && umask 077 && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
@@ -115,16 +149,17 @@ deb)
   done
 
   dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
-  for f in ./usr/bin/songguo-mic ./usr/share/applications/songguo-mic.desktop \
+  for f in ./usr/bin/songguo-mic ./usr/libexec/songguo-mic/songguo-mic-window ./usr/share/applications/songguo-mic.desktop \
            ./usr/share/metainfo/$app_id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/songguo-mic.svg \
            ./usr/share/icons/hicolor/48x48/apps/songguo-mic.png ./usr/share/man/man1/songguo-mic.1.gz \
            ./usr/share/bash-completion/completions/songguo-mic ./usr/share/doc/songguo-mic/copyright \
            ./usr/share/doc/songguo-mic/changelog.gz; do
     grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
   done
-  # Owned by root; folders 755, files 644, the program 755.
+  # Owned by root; folders 755, files 644, the two programs 755.
   dpkg-deb -c "$deb" | awk '$2 != "root/root" ||
-      ($1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && !($1 == "-rwxr-xr-x" && $NF == "./usr/bin/songguo-mic"))' >"$work/odd"
+      ($1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && !($1 == "-rwxr-xr-x" &&
+       ($NF == "./usr/bin/songguo-mic" || $NF == "./usr/libexec/songguo-mic/songguo-mic-window")))' >"$work/odd"
   [[ ! -s "$work/odd" ]] || fail "owners or modes: $(cat "$work/odd")"
   # Unpacked into a clean root, the files still validate and the binary runs.
   dpkg-deb -x "$deb" "$work/root"

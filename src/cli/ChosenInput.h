@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/audio/InputChoice.h"
+#include "platform/audio/WaveInPort.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sg::cli {
+
+// The input a terminal command listens to: device 0 of `system` is the one
+// --device chose (or the default input).
+struct ChosenInput {
+    std::unique_ptr<audio::WaveInSystem> system;
+    std::string description; // as `devices` lists it
+};
+
+// Why the chosen input cannot be had.
+enum class InputProblem {
+    badOptions, // --input cannot be met: a usage error
+    noDevice,   // --device names no input, or there is none
+};
+
+// Opens the input system that `options` ask for and finds the device it
+// stands for; nullopt with `problem` and `error` (one line) when it cannot.
+[[nodiscard]] std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, InputProblem& problem,
+                                                     std::string& error);
+
+} // namespace sg::cli

@@ -1,0 +1,214 @@
+#include "CommandTable.h"
+
+#include "Commands.h"
+
+#include <algorithm>
+#include <array>
+
+namespace sg::cli {
+
+namespace {
+
+constexpr OptionRow kOptions[] = {
+    {"--device", "", "N|NAME",
+     "input device by number (0 = the default input, see 'devices')\n"
+     "or by name; also applies to the window"},
+    {"--seconds", "", "S", "how long to listen or record, in seconds (more than 0)"},
+    {"--json", "", "", "check: print the figures as one JSON object"},
+    {"--format", "", "C,R,B",
+     "record: channels (1, 2), rate (8000, 11025, 22050, 44100),\n"
+     "bits (8, 16); default 2,44100,16"},
+    {"--force", "", "", "record: replace FILE.wav if it exists"},
+    {"--input", "", "SPEC",
+     "use a simulated input instead of the audio server, for\n"
+     "demonstrations and tests without a microphone:\n"
+     "  sine:FREQ     a sine of FREQ Hz at -6 dBFS\n"
+     "  square:FREQ   a full-scale square wave of FREQ Hz\n"
+     "  silence       digital silence\n"
+     "  FILE.wav      the samples of an 8- or 16-bit PCM WAV file, looped\n"
+     "test input: append ',lose-after=S' to make the simulated\n"
+     "device vanish S seconds after it was first opened, or\n"
+     "',unpaced' to deliver it as fast as it can be taken"},
+    {"--help", "-h", "", "show this help"},
+    {"--version", "", "", "show the version"},
+};
+
+// --help lists the toolkit's options as one entry, before -h.
+constexpr OptionRow kToolkitHelp = {"-session", "", "ID",
+                                    "the window: rejoin the desktop session ID when the session manager\n"
+                                    "restarts it; the window also takes Qt's other options, such as\n"
+                                    "-display, -platform and -style"};
+
+constexpr std::array<std::string_view, 2> kWindowOptions = {"--input", "--device"};
+constexpr std::array<std::string_view, 1> kDevicesOptions = {"--input"};
+constexpr std::array<std::string_view, 4> kCheckOptions = {"--device", "--seconds", "--json", "--input"};
+constexpr std::array<std::string_view, 5> kRecordOptions = {"--seconds", "--device", "--format", "--force", "--input"};
+
+const CommandRow kCommands[] = {
+    {CommandKind::window, "", "", kWindowOptions, "", nullptr},
+    {CommandKind::devices, "devices", "", kDevicesOptions,
+     "list the input devices: number, name, default mark, formats", runDevices},
+    {CommandKind::check, "check", "", kCheckOptions,
+     "listen for S seconds (default 3), show peak and RMS level in dBFS\n"
+     "and clipped runs, then give a verdict: signal, silent (below\n"
+     "-60 dBFS RMS), clipping (runs of full-scale samples) or no device",
+     runCheck},
+    {CommandKind::record, "record", "FILE.wav", kRecordOptions,
+     "record a WAV file; without --seconds until Ctrl+C (SIGINT) or\n"
+     "SIGTERM, which stop the recording and save it",
+     runRecord},
+};
+
+// The options Qt's QGuiApplication and QApplication take from the command
+// line (Qt 6), and those of its X11 platform plugin.
+constexpr ToolkitOptionRow kToolkitOptions[] = {
+    {"-platform", true},        {"-platformpluginpath", true},
+    {"-platformtheme", true},   {"-plugin", true},
+    {"-qwindowgeometry", true}, {"-qwindowicon", true},
+    {"-qwindowtitle", true},    {"-reverse", false},
+    {"-session", true},         {"-display", true},
+    {"-geometry", true},        {"-name", true},
+    {"-title", true},           {"-icon", true},
+    {"-style", true},           {"-stylesheet", true},
+    {"-widgetcount", false},    {"-nograb", false},
+    {"-dograb", false},         {"-sync", false},
+};
+
+constexpr std::size_t kHelpColumn = 21; // where the text of an entry starts
+constexpr std::size_t kUsageWidth = 100;
+
+// "  NAME VALUE        text", continuation lines under the text.
+std::string entry(std::string_view left, std::string_view text)
+{
+    std::string out = "  " + std::string(left);
+    out.append(out.size() < kHelpColumn ? kHelpColumn - out.size() : 1, ' ');
+    for (const char c : text) {
+        out += c;
+        if (c == '\n')
+            out.append(kHelpColumn, ' ');
+    }
+    return out + "\n";
+}
+
+std::string optionLeft(const OptionRow& option)
+{
+    std::string left = option.shortName.empty() ? "" : std::string(option.shortName) + ", ";
+    left += option.name;
+    if (!option.value.empty())
+        left += " " + std::string(option.value);
+    return left;
+}
+
+// "       songguo-mic record FILE.wav [--seconds S] ...", wrapped under the
+// first option when it grows too wide.
+std::string usageLine(const CommandRow& command, bool first)
+{
+    std::string line = first ? "Usage: songguo-mic" : "       songguo-mic";
+    for (const std::string_view part : {command.word, command.operand})
+        if (!part.empty())
+            line += " " + std::string(part);
+    const std::size_t indent = line.size() + 1;
+    std::size_t lineStart = 0;
+    auto add = [&](const std::string& item) {
+        if (line.size() - lineStart + 1 + item.size() > kUsageWidth) {
+            line += "\n";
+            lineStart = line.size();
+            line.append(indent - 1, ' ');
+        }
+        line += " " + item;
+    };
+    for (const std::string_view name : command.options) {
+        const OptionRow& option = *findOption(name);
+        add("[" + std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value)) + "]");
+    }
+    if (command.kind == CommandKind::window)
+        add("[Qt options]");
+    return line + "\n";
+}
+
+} // namespace
+
+std::span<const OptionRow> optionTable()
+{
+    return kOptions;
+}
+
+std::span<const CommandRow> commandTable()
+{
+    return kCommands;
+}
+
+std::span<const ToolkitOptionRow> toolkitOptionTable()
+{
+    return kToolkitOptions;
+}
+
+const OptionRow* findOption(std::string_view name)
+{
+    const auto row = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const OptionRow& option) {
+        return option.name == name || (!option.shortName.empty() && option.shortName == name);
+    });
+    return row == std::end(kOptions) ? nullptr : row;
+}
+
+const CommandRow* findCommand(std::string_view word)
+{
+    if (word.empty())
+        return nullptr;
+    const auto row = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                  [&](const CommandRow& command) { return command.word == word; });
+    return row == std::end(kCommands) ? nullptr : row;
+}
+
+const CommandRow& commandRow(CommandKind kind)
+{
+    const auto row = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                  [&](const CommandRow& command) { return command.kind == kind; });
+    return row == std::end(kCommands) ? kCommands[0] : *row;
+}
+
+const ToolkitOptionRow* findToolkitOption(std::string_view name)
+{
+    const auto row = std::find_if(std::begin(kToolkitOptions), std::end(kToolkitOptions),
+                                  [&](const ToolkitOptionRow& option) { return option.name == name; });
+    return row == std::end(kToolkitOptions) ? nullptr : row;
+}
+
+bool appliesTo(const CommandRow& command, std::string_view option)
+{
+    return std::find(command.options.begin(), command.options.end(), option) != command.options.end();
+}
+
+std::string usageText()
+{
+    std::string text;
+    bool first = true;
+    for (const CommandRow& command : kCommands) {
+        text += usageLine(command, first);
+        first = false;
+    }
+    text += "       songguo-mic --help | --version\n"
+            "\n"
+            "Microphone tester and sound recorder. Without a command it opens the window.\n"
+            "\n"
+            "Commands:\n";
+    for (const CommandRow& command : kCommands)
+        if (!command.word.empty())
+            text +=
+                entry(std::string(command.word) + (command.operand.empty() ? "" : " ") + std::string(command.operand),
+                      command.help);
+    text += "\nOptions:\n";
+    for (const OptionRow& option : kOptions) {
+        if (option.name == "--help")
+            text += entry(optionLeft(kToolkitHelp), kToolkitHelp.help);
+        text += entry(optionLeft(option), option.help);
+    }
+    text += "\n"
+            "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
+            "3 check: no device, 64 wrong command line, 69 record: no input device, or the\n"
+            "device was lost or delivered too little (what was captured is saved),\n"
+            "73 the output file cannot be created.\n";
+    return text;
+}
+
+} // namespace sg::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Arguments.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sg::cli {
+
+// One option of ours: `--help` text, parsing and completion come from here.
+struct OptionRow {
+    std::string_view name;      // "--device"
+    std::string_view shortName; // "-h", or empty
+    std::string_view value;     // what it takes, as --help names it ("N|NAME"); empty for a flag
+    std::string_view help;      // --help's text; a line break continues under the text's column
+};
+
+// One command of the terminal (or the window, whose word is empty): --help's
+// usage line and command list, what options apply to it, and what runs it.
+struct CommandRow {
+    CommandKind kind;
+    std::string_view word;                     // "record"; empty for the window
+    std::string_view operand;                  // "FILE.wav"; empty when it takes none
+    std::span<const std::string_view> options; // those that apply, in --help's usage order
+    std::string_view help;                     // --help's text for the command list
+    int (*run)(const CommandLine& line);       // null for the window, which main opens
+};
+
+// One option of the window's toolkit, accepted only where the window opens and
+// handed to the toolkit with the rest of the command line.
+struct ToolkitOptionRow {
+    std::string_view name; // "-session"
+    bool takesValue;       // "-session ID" or "-session=ID"
+};
+
+[[nodiscard]] std::span<const OptionRow> optionTable();
+[[nodiscard]] std::span<const CommandRow> commandTable();
+[[nodiscard]] std::span<const ToolkitOptionRow> toolkitOptionTable();
+
+// The row of `name` (long or short name); null when it is none of ours.
+[[nodiscard]] const OptionRow* findOption(std::string_view name);
+// The row of `word` among the terminal commands; null when there is none.
+[[nodiscard]] const CommandRow* findCommand(std::string_view word);
+[[nodiscard]] const CommandRow& commandRow(CommandKind kind);
+[[nodiscard]] const ToolkitOptionRow* findToolkitOption(std::string_view name);
+// Whether `option` (a long name) is one of those `command` lists.
+[[nodiscard]] bool appliesTo(const CommandRow& command, std::string_view option);
+
+// The text of --help, built from the tables.
+[[nodiscard]] std::string usageText();
+
+} // namespace sg::cli

@@ -1,0 +1,83 @@
+// The window's program: songguo-mic becomes it (exec) when its command line
+// names no terminal command. It reads the same command line again and opens
+// the window; the toolkit gets only its own options.
+#include "app/RecorderWindow.h"
+#include "app/WindowStart.h"
+#include "cli/Cli.h"
+#include "cli/LastResort.h"
+#include "platform/audio/InputChoice.h"
+#include "platform/audio/PulseSoundPlayer.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool displayReachable()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// Opens the window that `request` asks for and runs it until it closes.
+int runWindow(const char* programName, sg::cli::WindowRequest request)
+{
+    if (!displayReachable()) {
+        std::fputs("songguo-mic: no display found (DISPLAY and WAYLAND_DISPLAY are empty); "
+                   "see 'songguo-mic --help' for the terminal commands\n",
+                   stderr);
+        return 2;
+    }
+    sg::app::prepareWindowStart();
+    // QApplication keeps argc and argv for its lifetime: the program's name
+    // and the toolkit's options, nothing of ours.
+    std::vector<char*> toolkitArgv{const_cast<char*>(programName)};
+    for (std::string& argument : request.toolkitArguments)
+        toolkitArgv.push_back(argument.data());
+    toolkitArgv.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArgv.size()) - 1;
+    QApplication app(toolkitArgc, toolkitArgv.data());
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
+        std::strcmp(std::getenv("QT_QPA_PLATFORM"), "offscreen") != 0) {
+        std::fputs("songguo-mic: the display could not be reached; see 'songguo-mic --help'\n", stderr);
+        return 2;
+    }
+
+    // --device goes to the window, which lets the user pick another input.
+    sg::audio::InputOptions inputOptions = request.input;
+    const std::optional<std::string> deviceOverride = std::exchange(inputOptions.device, std::nullopt);
+    std::string error;
+    const std::unique_ptr<sg::audio::WaveInSystem> input = sg::audio::makeInputSystem(inputOptions, error);
+    if (!input) {
+        std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
+        return 64;
+    }
+    sg::audio::PulseSoundPlayer sounds;
+    // The window with all its controls, components and handlers; show()
+    // fires the created event, which starts monitoring.
+    sg::app::RecorderWindow window(*input, sounds, deviceOverride);
+    window.show();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    return sg::cli::runWithLastResort([&] {
+        // A terminal command given straight to this program still runs.
+        sg::cli::WindowRequest request;
+        if (const std::optional<int> code = sg::cli::dispatch(argc, argv, request))
+            return *code;
+        return runWindow(argc > 0 ? argv[0] : "songguo-mic", std::move(request));
+    });
+}

@@ -1,0 +1,2 @@
+// A terminal command that would load Qt.
+#include <QString>
