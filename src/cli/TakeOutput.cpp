@@ -92,8 +92,9 @@ fs::path saveToFallback(const record::TakeSpool& spool, std::string& error)
             continue;
         const fs::path target = fs::path(folder) / name;
         try {
-            spool.SaveTo(target);
-            return target;
+            if (spool.SaveTo(target, false))
+                return target;
+            error = target.string() + " exists already";
         } catch (const record::WaveFileError& e) {
             error = "cannot write " + target.string() + ": " + e.cause();
         }

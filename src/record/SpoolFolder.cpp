@@ -1,5 +1,6 @@
 #include "SpoolFolder.h"
 
+#include "FileClaim.h"
 #include "TakeSpool.h"
 
 #include <atomic>
@@ -78,12 +79,12 @@ fs::path ClaimFirstFree(const fs::path& from, const std::function<fs::path(int)>
 {
     for (int n = 1;; ++n) {
         const fs::path candidate = nameFor(n);
-        bool taken = false;
-        std::string error;
-        if (ClaimName(from, candidate, taken, error))
-            return candidate;
-        if (!taken)
-            throw WaveFileError(errno, error, candidate);
+        int error = 0;
+        switch (MoveWithoutReplacing(from, candidate, error)) {
+        case Claim::claimed: return candidate;
+        case Claim::taken: continue;
+        case Claim::failed: throw WaveFileError::fromErrno(error, candidate);
+        }
     }
 }
 

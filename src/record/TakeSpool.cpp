@@ -1,5 +1,6 @@
 #include "TakeSpool.h"
 
+#include "FileClaim.h"
 #include "WriteAll.h"
 
 #include <algorithm>
@@ -272,30 +273,28 @@ TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool repl
     std::error_code ec;
     if (std::filesystem::equivalent(path_, target, ec))
         return Move::moved;
-    if (replace ? ::rename(path_.c_str(), target.c_str()) == 0 : [&] {
-            bool taken = false;
-            const bool claimed = ClaimName(path_, target, taken, error);
-            if (taken)
-                errno = EEXIST;
-            return claimed;
-        }()) {
+    if (!replace) {
+        int why = 0;
+        switch (MoveWithoutReplacing(path_, target, why)) {
+        case Claim::claimed: path_ = target; return Move::moved;
+        case Claim::taken: return Move::taken;
+        case Claim::failed: error = std::strerror(why); errno = why; return Move::failed;
+        }
+    }
+    if (::rename(path_.c_str(), target.c_str()) == 0) {
         spoolfile::SyncFolder(target);
         path_ = target;
         return Move::moved;
     }
-    if (errno == EEXIST)
-        return Move::taken;
     if (errno != EXDEV) {
         error = std::strerror(errno);
         return Move::failed;
     }
-    // Another filesystem: one copy, then the same no-replace claim.
-    try {
-        if (!replace && std::filesystem::exists(target, ec))
-            return Move::taken;
-        SaveTo(target);
+    try { // another filesystem: one copy, replacing the target whole
+        (void)SaveTo(target, true);
     } catch (const WaveFileError& e) {
         error = e.cause();
+        errno = e.code() > 0 ? e.code() : EIO;
         return Move::failed;
     }
     std::filesystem::remove(path_, ec);
@@ -303,7 +302,7 @@ TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool repl
     return Move::moved;
 }
 
-void TakeSpool::SaveTo(const std::filesystem::path& target) const
+bool TakeSpool::SaveTo(const std::filesystem::path& target, bool replace) const
 {
     const std::uint64_t inFile = writtenBytes_; // the writer has stopped: Finish ran
     std::lock_guard lock(queueMutex_);
@@ -312,7 +311,7 @@ void TakeSpool::SaveTo(const std::filesystem::path& target) const
         keptBytes += chunk.length;
     const std::uint64_t dataBytes = inFile + keptBytes;
     const std::uint64_t frames = dataBytes / std::max<std::uint16_t>(format_.nBlockAlign, 1);
-    replaceFileAtomically(target, [&](WaveOutput& out) {
+    return writeFileAtomically(target, replace ? Commit::replace : Commit::claim, [&](WaveOutput& out) {
         out.write(BuildWaveHeader(format_, dataBytes, frames));
         std::vector<std::byte> buffer(std::size_t{1} << 20);
         for (std::uint64_t done = 0; done < inFile;) {
@@ -328,24 +327,6 @@ void TakeSpool::SaveTo(const std::filesystem::path& target) const
         for (const Chunk& chunk : kept_)
             out.write(std::span<const std::byte>(chunk.bytes.get(), chunk.length));
     });
-}
-
-bool ClaimName(const std::filesystem::path& from, const std::filesystem::path& to, bool& taken, std::string& error)
-{
-    taken = false;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EINVAL || errno == ENOSYS) { // a filesystem without it: link, then drop the old name
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            (void)::unlink(from.c_str());
-            return true;
-        }
-    }
-    const int why = errno;
-    taken = why == EEXIST;
-    error = std::strerror(why);
-    errno = why;
-    return false;
 }
 
 } // namespace sg::record

@@ -60,12 +60,15 @@ public:
 
     // Moves the finished file to `target` (rename: no copy of the audio on
     // one filesystem; a copy across filesystems). With `replace` false an
-    // existing target is never written over: answers `taken`.
+    // existing target is never written over, even when another process
+    // takes the name during the copy: answers `taken`.
     enum class Move { moved, taken, failed };
     Move MoveTo(const std::filesystem::path& target, bool replace, std::string& error);
     // After Finish: writes the frames in the file and those kept in memory
-    // to `target` (replaced atomically). Throws WaveFileError.
-    void SaveTo(const std::filesystem::path& target) const;
+    // to `target`, which is complete or absent. With `replace` false an
+    // existing target is never written over: false then. Throws
+    // WaveFileError.
+    bool SaveTo(const std::filesystem::path& target, bool replace = true) const;
 
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
     [[nodiscard]] const WaveFormatEx& Format() const { return format_; }
@@ -137,9 +140,5 @@ struct RecoveryResult {
 // the whole frames after the header (whatever byte the file was cut at) and
 // writes the exact header. Never touches a spool whose lock is held.
 [[nodiscard]] RecoveryResult RecoverSpool(const std::filesystem::path& path);
-
-// Renames `from` to `to` without ever replacing an existing `to`: false with
-// `taken` set when `to` exists, false with `taken` clear on another error.
-bool ClaimName(const std::filesystem::path& from, const std::filesystem::path& to, bool& taken, std::string& error);
 
 } // namespace sg::record

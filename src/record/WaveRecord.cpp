@@ -185,52 +185,49 @@ bool WaveRecord::SaveRecording(const std::filesystem::path& path, bool overwrite
         lastError_ = "not enough memory to join the take";
         return false;
     }
-    takeWave_.Save(path); // WaveFileError goes to the caller
+    // WaveFileError goes to the caller.
+    if (!takeWave_.Save(path, overwrite ? Commit::replace : Commit::claim)) {
+        lastError_ = "the file exists already"; // another process took the name meanwhile
+        return false;
+    }
     const bool exists = FileExists(path);
     lastError_ = exists ? std::string() : "the saved file cannot be opened";
     return exists;
 }
 
-// The copy is written under a hidden name beside `path` and then claimed
-// without replacing: another process may have taken `path` meanwhile.
-bool WaveRecord::SaveCopyWithoutReplacing(const std::filesystem::path& path)
-{
-    std::filesystem::path copy = path;
-    copy.replace_filename("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part");
-    spool_->SaveTo(copy); // WaveFileError goes to the caller
-    bool taken = false;
-    std::string error;
-    if (ClaimName(copy, path, taken, error))
-        return true;
-    const int cause = errno;
-    std::error_code ignored;
-    std::filesystem::remove(copy, ignored);
-    if (!taken)
-        throw WaveFileError(cause, error, path);
-    lastError_ = "the file exists already";
-    return false;
-}
-
 bool WaveRecord::SaveSpooled(const std::filesystem::path& path, bool overwrite)
 {
-    if (!spool_->Finish() || spoolSaved_) {
-        // After a write error the spool holds only its durable part: the
-        // whole take is written again, from the file and the kept memory.
-        if (overwrite)
-            spool_->SaveTo(path); // WaveFileError goes to the caller
-        else if (!SaveCopyWithoutReplacing(path))
-            return false;
-    } else {
+    const bool whole = spool_->Finish();
+    if (whole && !spoolSaved_) {
         std::string error;
         switch (spool_->MoveTo(path, overwrite, error)) {
         case TakeSpool::Move::moved: spoolSaved_ = true; break;
         case TakeSpool::Move::taken: lastError_ = "the file exists already"; return false;
         case TakeSpool::Move::failed: throw WaveFileError(errno, error, path);
         }
+    } else {
+        // After a write error the spool holds only its durable part: the
+        // whole take is written again, from the file and the kept memory.
+        if (!spool_->SaveTo(path, overwrite)) { // WaveFileError goes to the caller
+            lastError_ = "the file exists already";
+            return false;
+        }
+        if (!whole)
+            DropPartialSpool();
     }
     const bool exists = FileExists(path);
     lastError_ = exists ? std::string() : "the saved file cannot be opened";
     return exists;
+}
+
+// The whole take is saved: the part of it on disk is no take of its own
+// for the next start's recovery. The spool stays open, so a later save of
+// the same take still reads it.
+void WaveRecord::DropPartialSpool()
+{
+    std::error_code ignored;
+    std::filesystem::remove(spool_->Path(), ignored);
+    spoolKept_ = false;
 }
 
 } // namespace sg::record

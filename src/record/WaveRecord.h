@@ -105,7 +105,7 @@ private:
     bool Apply(RecordCommand command, bool ok);
     bool StartSpool();
     bool SaveSpooled(const std::filesystem::path& path, bool overwrite);
-    bool SaveCopyWithoutReplacing(const std::filesystem::path& path);
+    void DropPartialSpool();
 
     audio::WaveInSystem& system_;
     CWave takeWave_;
