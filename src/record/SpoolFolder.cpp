@@ -34,11 +34,7 @@ fs::path UserSpoolFolder()
     const fs::path base = stateHome();
     if (base.empty())
         return {};
-    const fs::path folder = base / "songguo-mic" / "spool";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    ::chmod(folder.c_str(), 0700);
-    return folder;
+    return base / "songguo-mic" / "spool";
 }
 
 fs::path NewSpoolPath(const fs::path& folder)
@@ -59,7 +55,7 @@ std::vector<RecoveredSpool> RecoverSpoolFolder(const fs::path& folder,
             !entry.is_regular_file(ec))
             continue;
         const RecoveryResult result = RecoverSpool(entry.path());
-        RecoveredSpool item{entry.path(), {}, result.frames, result.error};
+        RecoveredSpool item{entry.path(), {}, result.frames, result.error, result.failure};
         switch (result.outcome) {
         case Recovery::live: continue;
         case Recovery::empty: fs::remove(entry.path(), ec); continue;
@@ -67,6 +63,7 @@ std::vector<RecoveredSpool> RecoverSpoolFolder(const fs::path& folder,
         case Recovery::recovered: try { item.placed = place(entry.path());
             } catch (const WaveFileError& e) {
                 item.error = e.cause();
+                item.failure = TakeFailure::ofFile(TakeFailureKind::fileError, e.code(), e.path());
             }
             found.push_back(item);
             continue;

@@ -192,7 +192,7 @@ void TakeSpool::WriteChunk(Chunk& chunk, std::vector<Chunk>& kept)
             writtenBytes_ += chunk.length;
             return;
         }
-        Fail(std::strerror(error));
+        Fail(error);
     }
     kept.push_back(std::move(chunk)); // kept whole: the file's partial bytes are cut off at the end
 }
@@ -203,23 +203,23 @@ void TakeSpool::Sync()
     if (writtenBytes_ == durableBytes_.load()) // also after a write error: what was written is synced
         return;
     if (::fdatasync(fd_.get()) != 0) {
-        Fail(std::strerror(errno));
+        Fail(errno);
         return;
     }
     try {
         spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, writtenBytes_);
     } catch (const WaveFileError& e) {
-        Fail(e.cause());
+        Fail(e.code() > 0 ? e.code() : EIO);
         return;
     }
     durableBytes_ = writtenBytes_;
 }
 
-void TakeSpool::Fail(const std::string& why)
+void TakeSpool::Fail(int code)
 {
     std::lock_guard lock(queueMutex_);
-    if (writeError_.empty())
-        writeError_ = why.empty() ? std::string("write error") : why;
+    if (writeErrorCode_ == 0)
+        writeErrorCode_ = code != 0 ? code : EIO;
     writeFailed_ = true;
 }
 
@@ -231,8 +231,14 @@ std::size_t TakeSpool::PendingBuffers() const
 
 std::string TakeSpool::WriteError() const
 {
+    const int code = WriteErrorCode();
+    return code == 0 ? std::string() : std::strerror(code);
+}
+
+int TakeSpool::WriteErrorCode() const
+{
     std::lock_guard lock(queueMutex_);
-    return writeError_;
+    return writeErrorCode_;
 }
 
 void TakeSpool::StopWriter()
@@ -263,7 +269,7 @@ bool TakeSpool::Finish()
             spoolfile::WriteExactHeader(fd_, path_, format_, writtenBytes_);
         }
     } catch (const WaveFileError& e) {
-        Fail(e.cause());
+        Fail(e.code() > 0 ? e.code() : EIO);
     }
     return !writeFailed_.load();
 }

@@ -3,6 +3,8 @@
 #include "CWave.h"
 #include "CWaveInDevice.h"
 #include "CWaveRecorder.h"
+#include "TakeBuffer.h"
+#include "TakeFailure.h"
 #include "TakeSpool.h"
 
 #include "platform/audio/WaveInPort.h"
@@ -34,7 +36,7 @@ enum class RecordCommand { setFormat, start, pause, resume, stop, save };
 // caller's (user-interface) thread and answers true for success.
 class WaveRecord {
 public:
-    static constexpr std::uint32_t kBufferBytes = 4096;
+    static constexpr std::uint32_t kBufferBytes = kTakeBufferBytes; // the spool takes them over whole
 
     // `system` is the audio system to capture from (real or simulated); it
     // must outlive the component.
@@ -86,6 +88,8 @@ public:
     // --- for reporting (the window and the terminal commands) ---
     // Why the last command failed, in words ("" after a success).
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    // The same as data, for the window's and the terminal's own words.
+    [[nodiscard]] const TakeFailure& Failure() const { return failure_; }
     // Frames of the current take that were not kept (no buffer ready, memory).
     [[nodiscard]] std::uint64_t DroppedFrames() const { return recorder_.DroppedFrames(); }
     // ok, or why the open device stopped delivering.
@@ -102,6 +106,9 @@ public:
 
 private:
     bool Report(bool ok);
+    bool Fail(const TakeFailure& failure, std::string words);
+    bool Saved(const std::filesystem::path& path);
+    bool NameTaken(const std::filesystem::path& path);
     bool Apply(RecordCommand command, bool ok);
     bool StartSpool();
     bool SaveSpooled(const std::filesystem::path& path, bool overwrite);
@@ -115,6 +122,7 @@ private:
     int samplesPerSec_ = 8000;
     int bitsPerSample_ = 16;
     std::string lastError_;
+    TakeFailure failure_;
     RecordState state_ = RecordState::Idle;
     std::filesystem::path spoolPath_;
     std::uint64_t spoolFrameLimit_ = 0;
