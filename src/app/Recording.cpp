@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <system_error>
 
 namespace sg::app {
 
@@ -113,6 +114,8 @@ SaveOutcome writeTake(record::WaveRecord& recorder, const std::filesystem::path&
         outcome.cause = TakeFailure::ofFile(TakeFailureKind::fileError, error.code(), error.path());
     } catch (const std::filesystem::filesystem_error& error) {
         outcome.cause = TakeFailure::ofFile(TakeFailureKind::fileError, error.code().value(), error.path1());
+    } catch (const std::system_error& error) {
+        outcome.cause = TakeFailure::ofFile(TakeFailureKind::fileError, error.code().value(), path);
     } catch (const std::bad_alloc&) {
         outcome.cause = TakeFailure::of(TakeFailureKind::memory);
     }

@@ -41,6 +41,14 @@ std::string environment(const char* name)
     return value != nullptr && *value == '/' ? value : "";
 }
 
+// A folder (not a link) of this user: another user's folder in a shared
+// /tmp is never spooled to nor recovered from.
+bool ownFolder(const fs::path& folder)
+{
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
 std::string timeStamp()
 {
     char stamp[32];
@@ -99,8 +107,7 @@ bool PrepareSpoolPlace(const fs::path& place)
 {
     std::error_code ec;
     fs::create_directories(place, ec);
-    struct stat info {};
-    if (::lstat(place.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+    if (!ownFolder(place))
         return false;
     (void)::chmod(place.c_str(), 0700);
     return ::access(place.c_str(), W_OK | X_OK) == 0;
@@ -124,6 +131,8 @@ std::vector<RecoveredSpool> RecoverNumberedTakes(const fs::path& recordings, int
         return NumberedTake(recordings, *number);
     };
     for (const fs::path& folder : SpoolPlaces(recordings)) {
+        if (!ownFolder(folder))
+            continue;
         for (RecoveredSpool& item : RecoverSpoolFolder(folder, place, kWindowSpoolPrefix))
             found.push_back(std::move(item));
     }

@@ -1,10 +1,9 @@
 // The window says every cause in Chinese: the words for each failure the
-// engines report as data, and a start refused by an unreachable server.
-#include "WindowFixture.h"
-
+// engines report as data (a start the server refuses is in RecordingTest).
 #include "app/FailureText.h"
 #include "record/WaveFileError.h"
 
+#include <QObject>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -15,21 +14,6 @@ Q_DECLARE_METATYPE(sg::record::TakeFailure)
 using namespace sg;
 
 namespace {
-
-// The simulated input behind an audio server that cannot be reached.
-class UnreachableServer final : public audio::WaveInSystem {
-public:
-    unsigned deviceCount() override { return inner.deviceCount(); }
-    std::vector<audio::InputDevice> devices() override { return inner.devices(); }
-    audio::PortError queryFormat(unsigned, const audio::PcmFormat&) override { return audio::PortError::serverGone; }
-    audio::PortError open(unsigned, const audio::PcmFormat&, audio::PortHandler,
-                          std::unique_ptr<audio::WaveInPort>&) override
-    {
-        return audio::PortError::serverGone;
-    }
-
-    audio::SimulatedWaveIn inner;
-};
 
 // Latin letters spelling an English word: the text is not Chinese alone.
 bool hasEnglishWord(const QString& text)
@@ -45,7 +29,6 @@ private slots:
     void everyFailureHasChineseWords_data();
     void everyFailureHasChineseWords();
     void everyPortErrorHasChineseWords();
-    void aStartTheServerRefusesIsToldInChinese();
 };
 
 void FailureTextTest::everyFailureHasChineseWords_data()
@@ -92,7 +75,9 @@ void FailureTextTest::everyFailureHasChineseWords()
     QFETCH(QString, expected);
     const QString text = app::failureText(failure);
     QVERIFY2(text.contains(expected), qPrintable(text));
-    QVERIFY2(!hasEnglishWord(QString(text).remove(QStringLiteral("WAV"))), qPrintable(text));
+    const QString words =
+        QString(text).remove(QString::fromStdString(failure.path.string())).remove(QStringLiteral("WAV"));
+    QVERIFY2(!hasEnglishWord(words), qPrintable(text)); // the file's name aside
 }
 
 void FailureTextTest::everyPortErrorHasChineseWords()
@@ -104,21 +89,6 @@ void FailureTextTest::everyPortErrorHasChineseWords()
         const QString text = app::portErrorText(error);
         QVERIFY2(!text.isEmpty() && !hasEnglishWord(text), qPrintable(text));
     }
-}
-
-// 按钮1 against a server that cannot be reached: the box names the server
-// in Chinese, with no English words of the audio layer inside.
-void FailureTextTest::aStartTheServerRefusesIsToldInChinese()
-{
-    UnreachableServer server;
-    test::WindowOptions options;
-    options.system = &server;
-    test::WindowFixture f(options);
-    f.messages.clear();
-    f.click(QStringLiteral("按钮1"));
-    QCOMPARE(f.messages.size(), 1);
-    QVERIFY2(f.messages[0].contains(QStringLiteral("无法连接音频服务器")), qPrintable(f.messages[0]));
-    QVERIFY2(!hasEnglishWord(f.messages[0]), qPrintable(f.messages[0]));
 }
 
 QTEST_MAIN(FailureTextTest)

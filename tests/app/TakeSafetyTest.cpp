@@ -262,19 +262,23 @@ void TakeSafetyTest::recoveryLeavesALiveSpoolAlone()
     QVERIFY(f.messages.isEmpty());
 }
 
-// Neither the recordings folder nor the home folder can take the take: the
-// spool stays, the message says where, and the next start recovers it.
+// Neither the recordings folder nor the home folder nor the temporary
+// folder can take the take: the spool stays, the message says where, and
+// the next start recovers it.
 void TakeSafetyTest::takeNoFolderAcceptsKeepsItsSpool()
 {
     test::WindowFixture f;
     const QString blocker = f.homePath() + QStringLiteral("/blocker");
     QFile(blocker).open(QIODevice::WriteOnly);
     const QByteArray realHome = qgetenv("HOME");
+    const QByteArray realTmp = qgetenv("TMPDIR");
     qputenv("HOME", (blocker + QStringLiteral("/home")).toUtf8()); // nothing can be made beneath
     f.click(kRecordButton);
     f.feed(300ms);
+    qputenv("TMPDIR", (blocker + QStringLiteral("/tmp")).toUtf8());
     f.click(kRecordButton);
     qputenv("HOME", realHome);
+    qputenv("TMPDIR", realTmp);
 
     QCOMPARE(f.messages.size(), 1);
     const QStringList left = spools(f);

@@ -34,6 +34,14 @@ WaveFormatEx stereo16()
     return wave.GetFormat();
 }
 
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
 // A second process that, the moment a file appears in the folder of
 // `target` (the save's temporary copy), claims `target` for its own file
 // `own` the way every save does. Forked before the test starts a thread.
@@ -102,13 +110,7 @@ TEST(FileClaim, ANameIsClaimedOnOneFilesystemAndAcrossTwoAndNeverReplaced)
         EXPECT_EQ(readAll(to), c.targetExists ? fromHex("AA") : fromHex("0102030405"));
         EXPECT_EQ(fs::exists(from), c.targetExists) << "the file is moved, or left where it was";
     }
-    const std::vector<std::string> leftovers = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(disks.second()))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }();
-    EXPECT_EQ(leftovers.size(), 2u) << "no temporary copy is left behind";
+    EXPECT_EQ(namesIn(disks.second()).size(), 2u) << "no temporary copy is left behind";
     int error = 0;
     writeAll(disks.first() / "x", fromHex("01"));
     EXPECT_EQ(RenameWithoutReplacing(disks.first() / "x", disks.second() / "x", error), Claim::failed);
@@ -171,12 +173,7 @@ TEST(FileClaim, ASaveNeverReplacesATakeAnotherProcessClaimsDuringTheCopy)
         EXPECT_EQ(record.LastError(), "the file exists already");
         EXPECT_TRUE(racer.claimed());
         EXPECT_EQ(readAll(target), fromHex("5A5A")) << "the other process's take is never replaced";
-        EXPECT_EQ(std::vector<std::string>{"1.wav"}, [&] {
-            std::vector<std::string> names;
-            for (const auto& entry : fs::directory_iterator(folder))
-                names.push_back(entry.path().filename().string());
-            return names;
-        }()) << "no temporary copy is left behind";
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"1.wav"}) << "no temporary copy is left behind";
         ASSERT_TRUE(record.SaveRecording(folder / "2.wav", false)) << "the take stays and is saved under the next name";
         EXPECT_EQ(readAll(folder / "2.wav").size(), 44u + 4'000'000u);
     }
