@@ -86,10 +86,7 @@ struct CaptureTrouble {
     std::uint64_t droppedFrames = 0;
     audio::PortError health = audio::PortError::ok;
 
-    [[nodiscard]] bool any() const
-    {
-        return stopError.failed() || droppedFrames > 0 || health != audio::PortError::ok;
-    }
+    [[nodiscard]] bool any() const { return stopError.failed() || droppedFrames > 0 || health != audio::PortError::ok; }
 };
 
 struct SaveOutcome {
@@ -172,8 +169,7 @@ void showProblem(const QString& text)
 // take in memory).
 QString saveFailureText(const SaveOutcome& outcome, const SaveOutcome& rescue, const QString& spool)
 {
-    QString text =
-        QStringLiteral("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, failureText(outcome.cause));
+    QString text = QStringLiteral("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, failureText(outcome.cause));
     if (rescue.saved)
         return text + QStringLiteral("\n录音已另存为：%1").arg(rescue.path);
     text += QStringLiteral("\n另存为 %1 也没有成功：%2").arg(rescue.path, failureText(rescue.cause));

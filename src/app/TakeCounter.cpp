@@ -1,9 +1,11 @@
 #include "app/TakeCounter.h"
 
+#include "platform/paths/DesktopFolder.h"
 #include "platform/paths/TakeCounterFile.h"
 #include "platform/shell/NumberText.h"
 #include "platform/shell/SpecialFolders.h"
 
+#include <filesystem>
 #include <string>
 
 namespace sg::app {
@@ -36,7 +38,10 @@ bool writeTakeCounter(int value, QString* error)
 
 QString recordingsFolder()
 {
-    return shell::desktopFolder() + QStringLiteral("Record");
+    // Named in platform/paths, as for `record`; the desktop is the shell's,
+    // which knows a home even without HOME.
+    const std::filesystem::path desktop(shell::desktopFolder().toStdString());
+    return QString::fromStdString(paths::recordingsFolderOf(desktop).string());
 }
 
 QString takeFile(const QString& name)

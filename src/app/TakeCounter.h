@@ -2,7 +2,6 @@
 
 #include <QString>
 
-
 namespace sg::app {
 
 // The take counter lives in Record.ini in the user's own temporary folder,

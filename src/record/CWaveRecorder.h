@@ -88,9 +88,9 @@ public:
 
 private:
     audio::PortError QueueNextBuffer(audio::WaveInPort& port);
-    audio::PortError PrepareNextSlot(audio::WaveBuffer*& slot);      // takeMutex_ held
-    void AppendBlock(const audio::WaveBuffer& buffer);               // takeMutex_ held
-    void TakeBuffer(audio::WaveBuffer& buffer); // a returned buffer into the take (audio thread)
+    audio::PortError PrepareNextSlot(audio::WaveBuffer*& slot); // takeMutex_ held
+    void AppendBlock(const audio::WaveBuffer& buffer);          // takeMutex_ held
+    void TakeBuffer(audio::WaveBuffer& buffer);                 // a returned buffer into the take (audio thread)
     bool Check(audio::PortError error, PortStep step);
 
     audio::WaveInSystem& system_;

@@ -85,11 +85,4 @@ fs::path ClaimFirstFree(const fs::path& from, const std::function<fs::path(int)>
     }
 }
 
-fs::path PlaceAsNumbered(const fs::path& recovered, const fs::path& destination)
-{
-    std::error_code ec;
-    fs::create_directories(destination, ec);
-    return ClaimFirstFree(recovered, [&](int n) { return destination / ("recovered-" + std::to_string(n) + ".wav"); });
-}
-
 } // namespace sg::record

@@ -37,10 +37,6 @@ RecoverSpoolFolder(const std::filesystem::path& folder,
                    const std::function<std::filesystem::path(const std::filesystem::path&)>& place,
                    const std::string& prefix = {});
 
-// A `place` for RecoverSpoolFolder: claims the first free "recovered-N.wav"
-// in `destination` without ever replacing a file.
-[[nodiscard]] std::filesystem::path PlaceAsNumbered(const std::filesystem::path& recovered,
-                                                    const std::filesystem::path& destination);
 // Claims the first free name that `nameFor(1)`, `nameFor(2)`, ... gives,
 // without ever replacing a file; throws WaveFileError on another error.
 [[nodiscard]] std::filesystem::path ClaimFirstFree(const std::filesystem::path& from,

@@ -13,12 +13,12 @@ enum class PortStep { checkFormat, open, close, reset, pause, start, queue };
 // What kind of failure ended a command of the recorder or a take's file.
 enum class TakeFailureKind {
     none,
-    unsupportedFormat, // SetRecordFormat refused channels, rate or bits
-    port,              // the input device refused `step`; `port` says why
-    spoolNotCreated,   // the take's spool file could not be created: `code`, `path`
-    memory,            // memory ran out: `frames` could not be kept (0: the take could not be joined)
-    nameTaken,         // `path` exists already and is never replaced
-    fileError,         // `path` could not be written or read: `code` (errno, or WaveFileError::kInvalidFile)
+    unsupportedFormat,   // SetRecordFormat refused channels, rate or bits
+    port,                // the input device refused `step`; `port` says why
+    spoolNotCreated,     // the take's spool file could not be created: `code`, `path`
+    memory,              // memory ran out: `frames` could not be kept (0: the take could not be joined)
+    nameTaken,           // `path` exists already and is never replaced
+    fileError,           // `path` could not be written or read: `code` (errno, or WaveFileError::kInvalidFile)
     savedFileUnreadable, // the file was saved but `path` cannot be opened
     noFreeNumber,        // every take number in the recordings folder `path` is taken
 };

@@ -79,8 +79,7 @@ std::optional<int> ClaimNextNumber(const fs::path& recordings, int last,
                                    const std::function<Claim(const fs::path&)>& attempt)
 {
     const auto isFree = [&](int n) { return nameFree(NumberedTake(recordings, n)); };
-    for (std::optional<int> number = NextFreeNumber(last, isFree); number;
-         number = NextFreeNumber(*number, isFree)) {
+    for (std::optional<int> number = NextFreeNumber(last, isFree); number; number = NextFreeNumber(*number, isFree)) {
         switch (attempt(NumberedTake(recordings, *number))) {
         case Claim::claimed: return number;
         case Claim::taken: continue; // another process was quicker
@@ -98,8 +97,7 @@ std::vector<fs::path> SpoolPlaces(const fs::path& recordings)
     if (!recordings.empty())
         places.push_back(recordings / ".spool");
     const std::string tmpdir = environment("TMPDIR");
-    places.push_back(fs::path(tmpdir.empty() ? "/tmp" : tmpdir) /
-                     ("songguo-mic-spool-" + std::to_string(::getuid())));
+    places.push_back(fs::path(tmpdir.empty() ? "/tmp" : tmpdir) / ("songguo-mic-spool-" + std::to_string(::getuid())));
     return places;
 }
 
@@ -122,9 +120,8 @@ std::vector<RecoveredSpool> RecoverNumberedTakes(const fs::path& recordings, int
         std::error_code ignored;
         fs::create_directories(recordings, ignored); // a failure shows at the claim
         int error = 0;
-        const std::optional<int> number = ClaimNextNumber(recordings, last, [&](const fs::path& name) {
-            return MoveWithoutReplacing(recovered, name, error);
-        });
+        const std::optional<int> number = ClaimNextNumber(
+            recordings, last, [&](const fs::path& name) { return MoveWithoutReplacing(recovered, name, error); });
         if (!number)
             throw WaveFileError::fromErrno(error != 0 ? error : EEXIST, recordings);
         last = *number;

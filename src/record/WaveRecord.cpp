@@ -185,8 +185,8 @@ bool WaveRecord::StopRecording()
     if (recorder_.HadMemoryFault()) {
         TakeFailure failure = TakeFailure::of(TakeFailureKind::memory);
         failure.frames = recorder_.DroppedFrames();
-        return Fail(failure, "memory ran out while recording; " + std::to_string(failure.frames) +
-                                 " frames could not be kept");
+        return Fail(failure,
+                    "memory ran out while recording; " + std::to_string(failure.frames) + " frames could not be kept");
     }
     return true;
 }

@@ -51,9 +51,11 @@ public:
     // exist; `frameLimit` > 0 keeps only that many frames. An empty path
     // turns spooling off. SaveRecording then renames the spool to its target
     // (no copy on one filesystem; never over an existing file unless
-    // `overwrite`); a later save of the same take copies it. A take dropped
-    // by StartRecording before it was saved has its spool removed; a take
-    // never saved keeps its spool on disk for RecoverSpoolFolder.
+    // `overwrite`, even when another process takes the name meanwhile); a
+    // later save of the same take copies it. After a disk-write error the
+    // save writes the whole take and removes the partial spool. A take
+    // dropped by StartRecording before it was saved has its spool removed;
+    // a take never saved keeps its spool on disk for RecoverSpoolFolder.
     void SetSpool(std::filesystem::path spoolPath, std::uint64_t frameLimit = 0);
     // The current take's spool (none for a take in memory).
     [[nodiscard]] std::shared_ptr<TakeSpool> Spool() const { return spool_; }

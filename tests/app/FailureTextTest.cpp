@@ -57,14 +57,13 @@ void FailureTextTest::everyFailureHasChineseWords_data()
                                     << QStringLiteral("磁盘是只读的");
     QTest::newRow("no permission") << TakeFailure::ofFile(TakeFailureKind::fileError, EACCES, "/r/1.wav")
                                    << QStringLiteral("没有写入权限");
-    QTest::newRow("not a WAV file")
-        << TakeFailure::ofFile(TakeFailureKind::fileError, record::WaveFileError::kInvalidFile, "/s/x.spool")
-        << QStringLiteral("不是有效的 WAV 文件");
+    QTest::newRow("not a WAV file") << TakeFailure::ofFile(TakeFailureKind::fileError,
+                                                           record::WaveFileError::kInvalidFile, "/s/x.spool")
+                                    << QStringLiteral("不是有效的 WAV 文件");
     QTest::newRow("an errno without words") << TakeFailure::ofFile(TakeFailureKind::fileError, ELOOP, "/r/1.wav")
                                             << QStringLiteral("文件操作失败（错误码 %1）").arg(ELOOP);
-    QTest::newRow("saved file unreadable")
-        << TakeFailure::ofFile(TakeFailureKind::savedFileUnreadable, 0, "/r/1.wav")
-        << QStringLiteral("保存后的文件 /r/1.wav 无法打开");
+    QTest::newRow("saved file unreadable") << TakeFailure::ofFile(TakeFailureKind::savedFileUnreadable, 0, "/r/1.wav")
+                                           << QStringLiteral("保存后的文件 /r/1.wav 无法打开");
     QTest::newRow("no free number") << TakeFailure::of(TakeFailureKind::noFreeNumber)
                                     << QStringLiteral("录音编号已经用完");
 }
@@ -83,9 +82,9 @@ void FailureTextTest::everyFailureHasChineseWords()
 void FailureTextTest::everyPortErrorHasChineseWords()
 {
     using audio::PortError;
-    for (const PortError error : {PortError::noDevice, PortError::formatRefused, PortError::openRefused,
-                                  PortError::serverGone, PortError::deviceLost, PortError::invalidBuffer,
-                                  PortError::stillQueued, PortError::closed}) {
+    for (const PortError error :
+         {PortError::noDevice, PortError::formatRefused, PortError::openRefused, PortError::serverGone,
+          PortError::deviceLost, PortError::invalidBuffer, PortError::stillQueued, PortError::closed}) {
         const QString text = app::portErrorText(error);
         QVERIFY2(!text.isEmpty() && !hasEnglishWord(text), qPrintable(text));
     }

@@ -324,9 +324,9 @@ void TakeSafetyTest::takeInMemoryIsToldWhenNoSpoolPlaceWorks()
     QVERIFY(QDir().mkpath(f.homePath() + QStringLiteral("/.local/state")));
     QVERIFY(QDir().mkpath(f.recordFolder()));
     QVERIFY(QDir().mkpath(f.homePath() + QStringLiteral("/tmp")));
-    for (const QString& blocked : {f.homePath() + QStringLiteral("/.local/state/songguo-mic"),
-                                   f.recordFolder() + QStringLiteral("/.spool"),
-                                   f.homePath() + QStringLiteral("/tmp/songguo-mic-spool-%1").arg(::getuid())})
+    for (const QString& blocked :
+         {f.homePath() + QStringLiteral("/.local/state/songguo-mic"), f.recordFolder() + QStringLiteral("/.spool"),
+          f.homePath() + QStringLiteral("/tmp/songguo-mic-spool-%1").arg(::getuid())})
         QVERIFY(QFile(blocked).open(QIODevice::WriteOnly));
     f.click(kRecordButton);
     QCOMPARE(f.messages.size(), 1);

@@ -176,8 +176,9 @@ TEST(TakeSpool, FolderRecoveryPlacesDeadSpoolsRemovesEmptyOnesAndSkipsLiveOnes)
     TakeSpool live(folder / "live.spool", formatOf(2, 44100, 16));
     writeAll(folder / "other.wav", fromHex("00"));
 
-    const auto found = RecoverSpoolFolder(
-        folder.path(), [&](const std::filesystem::path& p) { return PlaceAsNumbered(p, destination.path()); });
+    const auto found = RecoverSpoolFolder(folder.path(), [&](const std::filesystem::path& p) {
+        return ClaimFirstFree(p, [&](int n) { return destination / ("recovered-" + std::to_string(n) + ".wav"); });
+    });
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].frames, 500u);
     EXPECT_EQ(found[0].placed, destination / "recovered-1.wav");

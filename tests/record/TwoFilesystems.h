@@ -13,10 +13,7 @@ namespace sg::record::test {
 // `ready()` is false and the test skips.
 class TwoFilesystems {
 public:
-    TwoFilesystems()
-    {
-        ready_ = mount(first_) && mount(second_);
-    }
+    TwoFilesystems() { ready_ = mount(first_) && mount(second_); }
     ~TwoFilesystems()
     {
         for (const std::filesystem::path& folder : {first_, second_})

@@ -211,9 +211,9 @@ bool replaceFile(const std::filesystem::path& path, const std::string& bytes, st
 {
     static std::atomic<unsigned> serial{0};
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    const std::filesystem::path temporary = folder / ("." + path.filename().string() + ".tmp-" +
-                                                      std::to_string(::getpid()) + "-" +
-                                                      std::to_string(serial.fetch_add(1)));
+    const std::filesystem::path temporary =
+        folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(serial.fetch_add(1)));
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(error, std::strerror(errno));
