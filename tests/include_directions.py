@@ -30,7 +30,7 @@ import sys
 
 ALLOWED = {
     "main": {"app", "cli", "platform/audio"},
-    "app": {"platform/ui", "platform/shell", "record", "monitor", "platform/audio"},
+    "app": {"platform/ui", "platform/shell", "record", "monitor", "platform/audio", "platform/paths"},
     "cli": {"record", "monitor", "platform/audio", "platform/paths"},
     "record": {"platform/audio"},
     "monitor": {"platform/audio"},

@@ -1,6 +1,7 @@
 #include "app/InputEvents.h"
 
 #include "app/ControlNames.h"
+#include "app/FailureText.h"
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "platform/audio/DeviceEvents.h"
@@ -81,7 +82,7 @@ void InputEvents::reportLostTake()
 {
     ui::Form& form = window_.form();
     form.setCaption(control::kStatusLabel, kLostTakeStatus);
-    const QString cause = QString::fromUtf8(audio::describe(window_.recorder().Health()));
+    const QString cause = portErrorText(window_.recorder().Health());
     shell::showMessageBox(QStringLiteral("录音的输入设备已断开（%1）。\n已录下的声音会在停止录音时保存。").arg(cause),
                           control::kMessageTitle, shell::MessageIcon::warning);
 }

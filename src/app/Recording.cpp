@@ -1,9 +1,12 @@
 // Recording with 按钮1: a 2-channel, 44100 Hz, 16-bit take while 时钟2 and
 // 时钟3 count size and seconds; the stop (按钮3's handler) saves it as the
 // next numbered file in the recordings folder and stores that number.
-// The take spools to the user's spool folder while it is captured, so a
-// killed window loses at most its last second; the save renames the spool.
+// The take spools while it is captured (the first spool place that works),
+// so a killed window loses at most its last second; the save renames the
+// spool. Where the file goes is record/TakeFiles' policy; the window brings
+// its numbering (the counter in Record.ini).
 #include "app/ControlNames.h"
+#include "app/FailureText.h"
 #include "app/Handlers.h"
 #include "app/MonitoringController.h"
 #include "app/RecorderWindow.h"
@@ -12,21 +15,22 @@
 #include "platform/shell/Files.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/shell/NumberText.h"
-#include "record/CWaveInDevice.h"
 #include "record/SpoolFolder.h"
+#include "record/TakeFiles.h"
 #include "record/WaveFileError.h"
 #include "record/WaveRecord.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
+#include <system_error>
 
 namespace sg::app {
 
@@ -46,7 +50,9 @@ const QString kSaveFailedStatus = QStringLiteral("保存失败.....");
 const QString kStartFailedStatus = QStringLiteral("无法录音.....");
 
 constexpr int kCounterPeriodMs = 1000;
-constexpr int kKilobytesPerSecond = 1411; // 2 ch x 44100 Hz x 16 bit, in kbit
+// What 时钟2 adds each second: the take's bit rate in kbit/s (1411).
+constexpr int kTakeKilobitsPerSecond =
+    audio::kTakeFormat.channels * audio::kTakeFormat.sampleRate * audio::kTakeFormat.bitsPerSample / 1000;
 
 // The counters run for the life of the process; past the int range they
 // wrap as 32-bit counters do instead of overflowing.
@@ -58,6 +64,11 @@ int addWrapping(int counter, int step)
 std::filesystem::path toPath(const QString& path)
 {
     return std::filesystem::path(path.toStdString());
+}
+
+QString fromPath(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
 }
 
 // Shows the busy pointer for as long as it lives.
@@ -72,38 +83,49 @@ public:
 // What the capture reported when it was stopped: nothing of it is lost by
 // the save, but the user should know the take is incomplete.
 struct CaptureTrouble {
-    QString stopError; // StopRecording's cause, "" when it succeeded
+    record::TakeFailure stopError; // StopRecording's cause, none when it succeeded
     std::uint64_t droppedFrames = 0;
     audio::PortError health = audio::PortError::ok;
 
-    [[nodiscard]] bool any() const
-    {
-        return !stopError.isEmpty() || droppedFrames > 0 || health != audio::PortError::ok;
-    }
+    [[nodiscard]] bool any() const { return stopError.failed() || droppedFrames > 0 || health != audio::PortError::ok; }
 };
 
 struct SaveOutcome {
     bool saved = false;
     int number = 0;
     QString path;
-    QString cause; // why the save failed
+    record::TakeFailure cause; // why the save failed
 };
 
 // Writes the take the recorder holds to `path`, never over an existing file.
-SaveOutcome writeTake(record::WaveRecord& recorder, const QString& path, int number = 0)
+SaveOutcome writeTake(record::WaveRecord& recorder, const std::filesystem::path& path)
 {
-    SaveOutcome outcome{false, number, path, {}};
+    SaveOutcome outcome{false, 0, fromPath(path), {}};
     const BusyCursor busy;
+    using record::TakeFailure;
+    using record::TakeFailureKind;
     try {
-        outcome.saved = recorder.SaveRecording(toPath(path), false);
+        outcome.saved = recorder.SaveRecording(path, false);
         if (!outcome.saved)
-            outcome.cause = QString::fromStdString(recorder.LastError());
+            outcome.cause = recorder.Failure();
     } catch (const record::WaveFileError& error) {
-        outcome.cause = QString::fromStdString(error.cause());
-    } catch (const std::exception& error) {
-        outcome.cause = QString::fromUtf8(error.what());
+        outcome.cause = TakeFailure::ofFile(TakeFailureKind::fileError, error.code(), error.path());
+    } catch (const std::filesystem::filesystem_error& error) {
+        outcome.cause = TakeFailure::ofFile(TakeFailureKind::fileError, error.code().value(), error.path1());
+    } catch (const std::system_error& error) {
+        outcome.cause = TakeFailure::ofFile(TakeFailureKind::fileError, error.code().value(), path);
+    } catch (const std::bad_alloc&) {
+        outcome.cause = TakeFailure::of(TakeFailureKind::memory);
     }
     return outcome;
+}
+
+// What came of one attempt, for the claim of a name.
+record::Claim claimOf(const SaveOutcome& outcome)
+{
+    if (outcome.saved)
+        return record::Claim::claimed;
+    return outcome.cause.kind == record::TakeFailureKind::nameTaken ? record::Claim::taken : record::Claim::failed;
 }
 
 // Saves the take under the first number after the take counter whose file
@@ -114,26 +136,29 @@ SaveOutcome saveTake(RecorderWindow& window)
 {
     // The folder may have gone while recording.
     (void)shell::createDirectories(recordingsFolder());
-    std::optional<int> number = nextFreeTakeNumber(window.state().takeCounter);
-    while (number) {
-        SaveOutcome outcome = writeTake(window.recorder(), takeFile(*number), *number);
-        if (outcome.saved || !QFileInfo::exists(outcome.path))
-            return outcome;
-        number = nextFreeTakeNumber(*number);
-    }
-    return {false, 0, recordingsFolder(), QStringLiteral("no free recording number is left")};
+    const std::filesystem::path folder = toPath(recordingsFolder());
+    SaveOutcome outcome{false, 0, recordingsFolder(), record::TakeFailure::of(record::TakeFailureKind::noFreeNumber)};
+    const std::optional<int> number =
+        record::ClaimNextNumber(folder, window.state().takeCounter, [&](const std::filesystem::path& path) {
+            outcome = writeTake(window.recorder(), path);
+            return claimOf(outcome);
+        });
+    if (number)
+        outcome.number = *number;
+    return outcome;
 }
 
 // When the numbered file cannot be written, the take goes to the home
 // folder under a name of its own, so that it outlives the program.
 SaveOutcome rescueTake(RecorderWindow& window)
 {
-    const QString base = QDir::homePath() + QStringLiteral("/songguo-mic-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = base + QStringLiteral(".wav");
-    for (int n = 1; QFileInfo::exists(path); ++n)
-        path = base + QStringLiteral("-%1.wav").arg(n);
-    return writeTake(window.recorder(), path);
+    SaveOutcome outcome{false, 0, {}, record::TakeFailure::of(record::TakeFailureKind::fileError)};
+    outcome.cause.code = ENOENT; // no folder to try
+    (void)record::RescueTake([&](const std::filesystem::path& path) {
+        outcome = writeTake(window.recorder(), path);
+        return claimOf(outcome);
+    });
+    return outcome;
 }
 
 void showProblem(const QString& text)
@@ -145,10 +170,10 @@ void showProblem(const QString& text)
 // take in memory).
 QString saveFailureText(const SaveOutcome& outcome, const SaveOutcome& rescue, const QString& spool)
 {
-    QString text = QStringLiteral("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, outcome.cause);
+    QString text = QStringLiteral("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, failureText(outcome.cause));
     if (rescue.saved)
         return text + QStringLiteral("\n录音已另存为：%1").arg(rescue.path);
-    text += QStringLiteral("\n另存为 %1 也没有成功：%2").arg(rescue.path, rescue.cause);
+    text += QStringLiteral("\n另存为 %1 也没有成功：%2").arg(rescue.path, failureText(rescue.cause));
     if (!spool.isEmpty())
         text += QStringLiteral("\n录下的声音保留在 %1，下次启动本程序时会恢复为录音文件。").arg(spool);
     return text;
@@ -184,19 +209,18 @@ void reportSpoolTrouble(RecorderWindow& window)
     window.state().spoolTroubleShown = true;
     showProblem(QStringLiteral("录音无法写入磁盘：%1\n文件：%2\n录音继续进行，之后录下的声音暂存在内存中，"
                                "停止录音时一并保存。")
-                    .arg(QString::fromStdString(spool->WriteError()), spoolPath(window.recorder())));
+                    .arg(systemErrorText(spool->WriteErrorCode()), spoolPath(window.recorder())));
 }
 
 QString troubleText(const SaveOutcome& outcome, const CaptureTrouble& trouble)
 {
     QStringList lines{QStringLiteral("录音已保存为 %1，但录下的声音不完整：").arg(outcome.path)};
     if (trouble.health != audio::PortError::ok)
-        lines << QStringLiteral("输入设备在录音中停止送出声音（%1）。")
-                     .arg(QString::fromUtf8(audio::describe(trouble.health)));
+        lines << QStringLiteral("输入设备在录音中停止送出声音（%1）。").arg(portErrorText(trouble.health));
     if (trouble.droppedFrames > 0)
         lines << QStringLiteral("有 %1 帧声音没能录下。").arg(trouble.droppedFrames);
-    if (!trouble.stopError.isEmpty())
-        lines << QStringLiteral("停止录音时出错：%1").arg(trouble.stopError);
+    if (trouble.stopError.failed())
+        lines << QStringLiteral("停止录音时出错：%1").arg(failureText(trouble.stopError));
     return lines.join(u'\n');
 }
 
@@ -208,17 +232,6 @@ void enableAfterStop(ui::Form& form)
     form.setDisabled(control::kButton6, false);
     form.setDisabled(control::kButton5, false);
     form.setDisabled(control::kButton3, true);
-}
-
-// Why 录音1 could not start. Without an audio server the recorder's words
-// send the user to the recording format; the window names the server alone.
-QString startFailureCause(RecorderWindow& window)
-{
-    const audio::PcmFormat format = audio::kTakeFormat;
-    const audio::PortError server = window.input().queryFormat(record::CWaveInDevice::kDefaultInput, format);
-    if (server == audio::PortError::serverGone)
-        return QString::fromUtf8(audio::describe(server));
-    return QString::fromStdString(window.recorder().LastError());
 }
 
 // A recording that could not start leaves the window idle, and nothing is
@@ -236,20 +249,39 @@ void abandonStart(RecorderWindow& window, const QString& cause)
     showProblem(QStringLiteral("无法开始录音。\n原因：%1").arg(cause));
 }
 
-// Starts the take spooled in the user's spool folder; when no spool can be
-// made there, in memory as before. Only this take spools: the spool path is
-// cleared at once, so the monitoring capture and the panel keep memory.
-bool startSpooledTake(record::WaveRecord& recorder)
+// Starts the take spooled in the first spool place that takes a spool
+// file. When none does, the take runs in memory (it is saved all the same
+// at the stop, but a killed window would lose it) and the user is told so.
+// Only this take spools: the spool path is cleared at once, so the
+// monitoring capture and the panel keep memory.
+bool startSpooledTake(record::WaveRecord& recorder, std::optional<record::TakeFailure>& inMemory)
 {
-    const std::filesystem::path folder = record::UserSpoolFolder();
-    if (!folder.empty()) {
-        recorder.SetSpool(record::NewSpoolPath(folder));
+    record::TakeFailure spoolFailure = record::TakeFailure::of(record::TakeFailureKind::spoolNotCreated);
+    for (const std::filesystem::path& place : record::SpoolPlaces(toPath(recordingsFolder()))) {
+        if (!record::PrepareSpoolPlace(place)) {
+            spoolFailure = record::TakeFailure::ofFile(record::TakeFailureKind::spoolNotCreated, EACCES, place);
+            continue;
+        }
+        recorder.SetSpool(record::NewSpoolPath(place));
         const bool started = recorder.StartRecording();
         recorder.SetSpool({});
-        if (started || !recorder.LastError().starts_with("cannot create "))
-            return started;
+        if (started)
+            return true;
+        if (recorder.Failure().kind != record::TakeFailureKind::spoolNotCreated)
+            return false;
+        spoolFailure = recorder.Failure();
     }
-    return recorder.StartRecording();
+    if (!recorder.StartRecording())
+        return false;
+    inMemory = spoolFailure;
+    return true;
+}
+
+void reportTakeInMemory(const record::TakeFailure& spoolFailure)
+{
+    showProblem(QStringLiteral("录音无法写入磁盘上的暂存文件（%1）。\n本次录音只保存在内存中，停止录音时照常保存；"
+                               "但如果程序意外退出，这段录音会丢失。")
+                    .arg(failureText(spoolFailure)));
 }
 
 void startRecording(RecorderWindow& window)
@@ -263,8 +295,9 @@ void startRecording(RecorderWindow& window)
     (void)recorder.SetRecordFormat(audio::kTakeFormat.channels, audio::kTakeFormat.sampleRate,
                                    audio::kTakeFormat.bitsPerSample);
     window.state().spoolTroubleShown = false;
-    if (!startSpooledTake(recorder)) {
-        abandonStart(window, startFailureCause(window));
+    std::optional<record::TakeFailure> inMemory;
+    if (!startSpooledTake(recorder, inMemory)) {
+        abandonStart(window, failureText(recorder.Failure()));
         return;
     }
     window.monitoring().captureStarted();
@@ -277,6 +310,8 @@ void startRecording(RecorderWindow& window)
     form.setDisabled(control::kButton4, true);
     form.setDisabled(control::kButton6, true);
     form.setDisabled(control::kButton5, true);
+    if (inMemory) // told once the take runs: it goes on while the user reads
+        reportTakeInMemory(*inMemory);
 }
 
 // 按钮3 clicked (hidden; 按钮1 runs it): stop and save. The take counter
@@ -290,7 +325,7 @@ void onButton3Clicked(RecorderWindow& window)
     record::WaveRecord& recorder = window.recorder();
     CaptureTrouble trouble;
     if (!recorder.StopRecording())
-        trouble.stopError = QString::fromStdString(recorder.LastError());
+        trouble.stopError = recorder.Failure();
     trouble.droppedFrames = recorder.DroppedFrames();
     trouble.health = recorder.Health();
     setDisplayRunning(window, false);
@@ -347,7 +382,7 @@ void dropEmptyTake(RecorderWindow& window)
 void onSizeTimerTick(RecorderWindow& window)
 {
     int& counter = window.state().sizeCounter;
-    counter = addWrapping(counter, kKilobytesPerSecond);
+    counter = addWrapping(counter, kTakeKilobitsPerSecond);
     window.form().setCaption(kSizeLabel, shell::integerToText(counter) + QStringLiteral("kb"));
     reportSpoolTrouble(window);
 }

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace sg::app {
 
 // The take counter lives in Record.ini in the user's own temporary folder,
@@ -30,9 +28,4 @@ bool writeTakeCounter(int value, QString* error = nullptr);
 // is used as given, so "05" names 05.wav and "" names .wav.
 [[nodiscard]] QString takeFile(const QString& name);
 [[nodiscard]] QString takeFile(int number);
-// The first number after `last` whose take file does not exist yet, a
-// negative `last` counting as 0; past the largest int, the first free number
-// from 1 on. Empty only when every positive number is taken.
-[[nodiscard]] std::optional<int> nextFreeTakeNumber(int last);
-
 } // namespace sg::app

@@ -1,21 +1,19 @@
-// At the window's start, the 按钮1 takes that a killed instance left in the
-// user's spool folder become the next numbered recordings. A spool a running
-// instance holds is left alone (its lock is held); one without a whole frame
-// is removed quietly. Record.ini moves on to the last recovered number, so
-// 按钮4 plays the newest take.
+// At the window's start, the 按钮1 takes that a killed instance left in any
+// spool place become the next numbered recordings (record/TakeFiles: the
+// same recovery `record` runs). A spool a running instance holds is left
+// alone (its lock is held); one without a whole frame is removed quietly.
+// Record.ini moves on to the last recovered number, so 按钮4 plays the
+// newest take.
 #include "app/ControlNames.h"
+#include "app/FailureText.h"
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
-#include "platform/shell/Files.h"
 #include "platform/shell/MessageBox.h"
-#include "record/SpoolFolder.h"
-#include "record/WaveFileError.h"
+#include "record/TakeFiles.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
-#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -23,11 +21,7 @@ namespace sg::app {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kWindowSpoolPrefix = "take-"; // NewSpoolPath's names
-
-QString fromPath(const fs::path& path)
+QString fromPath(const std::filesystem::path& path)
 {
     return QString::fromStdString(path.string());
 }
@@ -36,30 +30,21 @@ QString fromPath(const fs::path& path)
 
 void recoverLeftTakes(RecorderWindow& window)
 {
-    const fs::path folder = record::UserSpoolFolder();
-    if (folder.empty())
-        return;
-    const int counter = std::max(0, readTakeCounter());
+    const int counter = readTakeCounter();
     int last = counter;
-    const auto place = [&](const fs::path& recovered) {
-        (void)shell::createDirectories(recordingsFolder());
-        const fs::path placed =
-            record::ClaimFirstFree(recovered, [&](int n) { return fs::path(takeFile(counter + n).toStdString()); });
-        last = std::max(last, QFileInfo(fromPath(placed)).completeBaseName().toInt());
-        return placed;
-    };
-    const std::vector<record::RecoveredSpool> found = record::RecoverSpoolFolder(folder, place, kWindowSpoolPrefix);
+    const std::vector<record::RecoveredSpool> found =
+        record::RecoverNumberedTakes(std::filesystem::path(recordingsFolder().toStdString()), last);
     if (found.empty())
         return;
     QStringList placed;
     QStringList failed;
     for (const record::RecoveredSpool& item : found) {
-        if (item.error.empty())
+        if (!item.failure.failed())
             placed << fromPath(item.placed);
         else
-            failed << QStringLiteral("%1（%2）").arg(fromPath(item.spool), QString::fromStdString(item.error));
+            failed << QStringLiteral("%1（%2）").arg(fromPath(item.spool), failureText(item.failure));
     }
-    if (last > counter && writeTakeCounter(last))
+    if (last != counter && writeTakeCounter(last))
         window.state().takeCounter = last;
     QString text;
     if (!placed.isEmpty())

@@ -1,6 +1,7 @@
 #include "ChosenInput.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "FailureText.h"
 #include "StopSignals.h"
 #include "TakeOutput.h"
 #include "record/WaveFileError.h"
@@ -84,7 +85,7 @@ int runRecord(const CommandLine& line)
             std::error_code ec;
             fs::remove(spool->Path(), ec); // an error before the first frame leaves no file
         }
-        printError("cannot record from " + input->description + ": " + recorder.LastError());
+        printError("cannot record from " + input->description + ": " + failureText(recorder.Failure()));
         return kExitUnavailable;
     }
     const std::shared_ptr<record::TakeSpool> spool = recorder.Spool();
@@ -134,7 +135,7 @@ int runRecord(const CommandLine& line)
     // Frames the input offered after the stop request are no part of the take.
     const std::uint64_t dropped = recorder.DroppedFrames();
     const bool complete = recorder.StopRecording();
-    const std::string stopProblem = complete ? std::string() : recorder.LastError();
+    const std::string stopProblem = complete ? std::string() : failureText(recorder.Failure());
     const bool written = spool->Finish();
     if (!placed && placeError.empty())
         placed = placeSpool(*spool, path, line.force, movedAside, placeError);

@@ -1,14 +1,15 @@
 #include "TakeOutput.h"
 
 #include "Commands.h"
+#include "FailureText.h"
 #include "platform/paths/DesktopFolder.h"
+#include "platform/paths/TakeCounterFile.h"
 #include "record/SpoolFolder.h"
+#include "record/TakeFiles.h"
 #include "record/WaveRecord.h"
 #include "record/WaveStream.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 #include <unistd.h>
 
@@ -80,27 +81,15 @@ bool placeSpool(record::TakeSpool& spool, const fs::path& path, bool force, bool
 
 fs::path saveToFallback(const record::TakeSpool& spool, std::string& error)
 {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string name = std::string("songguo-mic-take-") + stamp + "-" + std::to_string(::getpid()) + ".wav";
-    for (const char* variable : {"HOME", "TMPDIR"}) {
-        const char* folder = std::getenv(variable);
-        if (folder == nullptr || *folder == '\0')
-            continue;
-        const fs::path target = fs::path(folder) / name;
+    error = "neither HOME nor TMPDIR names a folder";
+    return record::RescueTake([&](const fs::path& target) {
         try {
-            spool.SaveTo(target);
-            return target;
+            return spool.SaveTo(target, false) ? record::Claim::claimed : record::Claim::taken;
         } catch (const record::WaveFileError& e) {
             error = "cannot write " + target.string() + ": " + e.cause();
+            return record::Claim::failed;
         }
-    }
-    if (error.empty())
-        error = "neither HOME nor TMPDIR names a folder";
-    return {};
+    });
 }
 
 namespace {
@@ -108,11 +97,11 @@ namespace {
 void tellRecovered(const std::vector<record::RecoveredSpool>& found)
 {
     for (const record::RecoveredSpool& item : found) {
-        if (item.error.empty())
+        if (!item.failure.failed())
             std::fprintf(stderr, "songguo-mic: recovered a take an interrupted recording left: %s (%llu frames)\n",
                          item.placed.c_str(), static_cast<unsigned long long>(item.frames));
         else
-            printError("cannot recover " + item.spool.string() + ": " + item.error);
+            printError("cannot recover " + item.spool.string() + ": " + failureText(item.failure));
     }
 }
 
@@ -120,17 +109,15 @@ void tellRecovered(const std::vector<record::RecoveredSpool>& found)
 
 void recoverLeftSpools(const fs::path& path)
 {
-    // The window's takes become numbered recordings, as the window itself
-    // recovers them (Record.ini is the window's and stays as it is).
-    if (const fs::path folder = record::UserSpoolFolder(); !folder.empty()) {
-        const fs::path recordings = paths::recordingsFolder();
-        tellRecovered(record::RecoverSpoolFolder(folder, [&](const fs::path& recovered) {
-            if (recordings.empty())
-                return record::PlaceAsNumbered(recovered, folder.parent_path() / "recovered");
-            std::error_code ignored;
-            fs::create_directories(recordings, ignored); // a failure shows at the claim
-            return record::ClaimFirstFree(recovered, [&](int n) { return recordings / (std::to_string(n) + ".wav"); });
-        }));
+    // The window's takes become its next numbered recordings, numbered and
+    // counted in Record.ini as the window itself does, so that its 按钮4
+    // plays the newest.
+    const int counter = paths::readTakeCounter();
+    int last = counter;
+    tellRecovered(record::RecoverNumberedTakes(paths::recordingsFolder(), last));
+    if (last != counter) {
+        if (std::string error; !paths::writeTakeCounter(last, &error))
+            printError("cannot store the take number " + std::to_string(last) + ": " + error);
     }
     const fs::path beside = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     tellRecovered(record::RecoverSpoolFolder(

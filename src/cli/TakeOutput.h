@@ -22,13 +22,15 @@ bool placeSpool(record::TakeSpool& spool, const std::filesystem::path& path, boo
                 std::string& error);
 
 // Writes the whole take (durable part and what was kept in memory) to a new
-// file in $HOME or $TMPDIR; answers its path, or "" with `error`.
+// file in $HOME or $TMPDIR (record::RescueTake); answers its path, or ""
+// with `error`.
 [[nodiscard]] std::filesystem::path saveToFallback(const record::TakeSpool& spool, std::string& error);
 
-// Recovers the takes that windows which died left in the user's spool
-// folder (as the first free numbered takes in the desktop's Record folder)
-// and, beside `path`, the hidden spool of an earlier `record` of the
-// same name (as NAME-N beside it); says so on stderr.
+// Recovers the takes that windows which died left in the spool places as
+// the window does (record::RecoverNumberedTakes: its next numbered takes in
+// the desktop's Record folder, Record.ini moved on) and, beside `path`, the
+// hidden spool of an earlier `record` of the same name (as NAME-N beside
+// it); says so on stderr.
 void recoverLeftSpools(const std::filesystem::path& path);
 
 } // namespace sg::cli

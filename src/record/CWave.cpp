@@ -221,9 +221,9 @@ void CWave::ShareData(const CSampleBlock& block)
     data_.ShareFrom(block);
 }
 
-void CWave::Save(const std::filesystem::path& path) const
+bool CWave::Save(const std::filesystem::path& path, Commit commit) const
 {
-    replaceFileAtomically(path, [this](WaveOutput& out) { Write(out); });
+    return writeFileAtomically(path, commit, [this](WaveOutput& out) { Write(out); });
 }
 
 void CWave::Write(WaveOutput& out) const

@@ -84,8 +84,9 @@ public:
     void ShareData(const CSampleBlock& block);
 
     // Writes the file so that it is complete or not there: a failed save
-    // leaves an existing file at `path` as it was. Throws WaveFileError.
-    void Save(const std::filesystem::path& path) const;
+    // leaves an existing file at `path` as it was. With Commit::claim an
+    // existing file is never replaced: false then. Throws WaveFileError.
+    bool Save(const std::filesystem::path& path, Commit commit = Commit::replace) const;
     // Writes the header and the frames. Throws WaveFileError.
     void Write(WaveOutput& out) const;
     // Replaces format and frames from `in`. A file of another layout, a

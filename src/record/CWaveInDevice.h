@@ -12,14 +12,13 @@ public:
     CWaveInDevice() = default;
     virtual ~CWaveInDevice() = default;
 
-    [[nodiscard]] unsigned GetDeviceIndex() const { return deviceIndex_; }
+    // The recorder always opens the default input: the window's choice of
+    // input is the audio system's, not an index of ours.
+    [[nodiscard]] unsigned GetDeviceIndex() const { return kDefaultInput; }
     [[nodiscard]] audio::PortError QueryFormat(audio::WaveInSystem& system, const audio::PcmFormat& format) const
     {
-        return system.queryFormat(deviceIndex_, format);
+        return system.queryFormat(kDefaultInput, format);
     }
-
-private:
-    unsigned deviceIndex_ = kDefaultInput;
 };
 
 } // namespace sg::record

@@ -70,13 +70,33 @@ CWaveRecorder::~CWaveRecorder()
     FreeBuffers();
 }
 
-bool CWaveRecorder::Check(PortError error, const char* operation)
+namespace {
+
+const char* stepWords(PortStep step)
+{
+    switch (step) {
+    case PortStep::checkFormat: return "check the recording format";
+    case PortStep::open: return "open the input device";
+    case PortStep::close: return "close the input device";
+    case PortStep::reset: return "reset the input device";
+    case PortStep::pause: return "pause the input device";
+    case PortStep::start: return "start the input device";
+    case PortStep::queue: return "queue a capture buffer";
+    }
+    return "use the input device";
+}
+
+} // namespace
+
+bool CWaveRecorder::Check(PortError error, PortStep step)
 {
     if (error == PortError::ok) {
         lastError_.clear();
+        lastFailure_ = {};
         return true;
     }
-    lastError_ = std::string(operation) + ": " + audio::describe(error);
+    lastError_ = std::string(stepWords(step)) + ": " + audio::describe(error);
+    lastFailure_ = TakeFailure::ofPort(step, error);
     return false;
 }
 
@@ -89,7 +109,7 @@ bool CWaveRecorder::OpenDevice()
         WaveInCallback(port, message, buffer);
     };
     std::unique_ptr<WaveInPort> opened;
-    if (!Check(system_.open(device_.GetDeviceIndex(), format, handler, opened), "open the input device"))
+    if (!Check(system_.open(device_.GetDeviceIndex(), format, handler, opened), PortStep::open))
         return false;
     port_ = std::move(opened);
     return true;
@@ -101,7 +121,7 @@ bool CWaveRecorder::CloseDevice()
         return true;
     if (!ResetDevice())
         return false;
-    if (!Check(port_->close(), "close the input device"))
+    if (!Check(port_->close(), PortStep::close))
         return false;
     droppedByClosedPorts_ += port_->droppedFrames();
     port_.reset();
@@ -116,17 +136,17 @@ bool CWaveRecorder::ResetDevice()
     // reset set it already, that callback has long finished.
     if (!stopping_.exchange(true))
         std::this_thread::sleep_for(kResetPause);
-    return Check(port_->reset(), "reset the input device");
+    return Check(port_->reset(), PortStep::reset);
 }
 
 bool CWaveRecorder::StopDevice()
 {
-    return !port_ || Check(port_->stop(), "pause the input device");
+    return !port_ || Check(port_->stop(), PortStep::pause);
 }
 
 bool CWaveRecorder::StartDevice()
 {
-    return !port_ || Check(port_->start(), "start the input device");
+    return !port_ || Check(port_->start(), PortStep::start);
 }
 
 bool CWaveRecorder::BeginCapture(std::uint32_t bufferBytes)
@@ -156,13 +176,13 @@ bool CWaveRecorder::BeginCapture(std::uint32_t bufferBytes)
     if (port_)
         port_->setLatency(spooled ? WaveInPort::Latency::low : WaveInPort::Latency::relaxed);
     if (!port_)
-        (void)Check(PortError::closed, "queue a capture buffer");
+        (void)Check(PortError::closed, PortStep::queue);
     for (int i = 0; queued && i < 2; ++i)
-        queued = Check(QueueNextBuffer(*port_), "queue a capture buffer");
+        queued = Check(QueueNextBuffer(*port_), PortStep::queue);
     stopping_ = false;
     if (!queued)
         return false;
-    return Check(port_->start(), "start the input device");
+    return Check(port_->start(), PortStep::start);
 }
 
 bool CWaveRecorder::IsCapturing() const
@@ -327,16 +347,6 @@ PortError CWaveRecorder::PrepareNextSlot(WaveBuffer*& prepared)
     return PortError::ok;
 }
 
-PortError CWaveRecorder::QueueNextBufferLocked(WaveInPort& port)
-{
-    WaveBuffer* slot = nullptr;
-    if (const PortError e = PrepareNextSlot(slot); e != PortError::ok)
-        return e;
-    if (const PortError e = port.prepare(*slot); e != PortError::ok)
-        return e;
-    return port.queue(*slot);
-}
-
 void CWaveRecorder::AppendBlock(const WaveBuffer& buffer)
 {
     const std::uint32_t align = formatWave_.GetFormat().nBlockAlign;
@@ -359,26 +369,33 @@ void CWaveRecorder::WaveInCallback(WaveInPort& port, PortMessage message, WaveBu
 {
     if (message != PortMessage::data || buffer == nullptr || buffer->user != this)
         return;
-    std::lock_guard lock(takeMutex_);
+    // The port is called without takeMutex_: libpulse runs this handler with
+    // its main-loop lock held, and a port call takes that lock again; the
+    // take lock is only ever taken after it, never before.
     if (buffer->flags.load() & WaveBuffer::kDone) {
         buffer->flags = 0;
         if (port.unprepare(*buffer) != PortError::ok)
             return;
-        if (!spool_ && buffer->bytesRecorded > 0)
-            AppendBlock(*buffer);
-        for (std::size_t i = 0; i < slots_.size(); ++i) {
-            if (&slots_[i] != buffer)
-                continue;
-            if (spool_) // the spool takes the buffer over and leaves an empty one of its pool
-                slotZeroed_[i] =
-                    spool_->Hand(slotStorage_[i], std::min(buffer->bytesRecorded, buffer->length), bufferSize_);
-            else
-                slotStorage_[i].reset();
-        }
-        buffer->data = nullptr;
+        TakeBuffer(*buffer);
     }
     if (!stopping_)
-        (void)QueueNextBufferLocked(port);
+        (void)QueueNextBuffer(port);
+}
+
+void CWaveRecorder::TakeBuffer(WaveBuffer& buffer)
+{
+    std::lock_guard lock(takeMutex_);
+    if (!spool_ && buffer.bytesRecorded > 0)
+        AppendBlock(buffer);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (&slots_[i] != &buffer)
+            continue;
+        if (spool_) // the spool takes the buffer over and leaves an empty one of its pool
+            slotZeroed_[i] = spool_->Hand(slotStorage_[i], std::min(buffer.bytesRecorded, buffer.length), bufferSize_);
+        else
+            slotStorage_[i].reset();
+    }
+    buffer.data = nullptr;
 }
 
 } // namespace sg::record

@@ -3,6 +3,7 @@
 #include "CSampleBlock.h"
 #include "CWave.h"
 #include "CWaveInDevice.h"
+#include "TakeFailure.h"
 #include "TakeSpool.h"
 
 #include "platform/audio/WaveInPort.h"
@@ -26,8 +27,9 @@ namespace sg::record {
 // WaveInCallback, which the port runs on its audio thread. The two share the
 // block list, the header slots and the format wave under `takeMutex_`; the
 // caller holds it only for short steps and never while it calls the port
-// (a port may run the callback with its own lock held), the callback for
-// the handling of one buffer. The stopping flag is atomic.
+// (a port may run the callback with its own lock held); the callback holds
+// it to put one buffer into the take, and never while it calls the port
+// either. The stopping flag is atomic.
 // Ending a capture keeps its order: flag, 10 ms pause, reset.
 class CWaveRecorder {
 public:
@@ -70,6 +72,8 @@ public:
 
     // What the last failed operation ran into ("" after success).
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    // The same as data: the step and the port's answer (none after a success).
+    [[nodiscard]] const TakeFailure& LastFailure() const { return lastFailure_; }
     // Frames of this take that were not kept: dropped by the port (no buffer
     // ready) or lost because memory for a block ran out.
     [[nodiscard]] std::uint64_t DroppedFrames() const;
@@ -84,10 +88,10 @@ public:
 
 private:
     audio::PortError QueueNextBuffer(audio::WaveInPort& port);
-    audio::PortError QueueNextBufferLocked(audio::WaveInPort& port); // takeMutex_ held (audio thread)
-    audio::PortError PrepareNextSlot(audio::WaveBuffer*& slot);      // takeMutex_ held
-    void AppendBlock(const audio::WaveBuffer& buffer);               // takeMutex_ held
-    bool Check(audio::PortError error, const char* operation);
+    audio::PortError PrepareNextSlot(audio::WaveBuffer*& slot); // takeMutex_ held
+    void AppendBlock(const audio::WaveBuffer& buffer);          // takeMutex_ held
+    void TakeBuffer(audio::WaveBuffer& buffer);                 // a returned buffer into the take (audio thread)
+    bool Check(audio::PortError error, PortStep step);
 
     audio::WaveInSystem& system_;
     std::atomic<bool> stopping_{true}; // when set, the callback queues no new buffer
@@ -112,6 +116,7 @@ private:
     // Caller's thread only.
     CWaveInDevice device_;
     std::string lastError_;
+    TakeFailure lastFailure_;
     std::uint64_t droppedByClosedPorts_ = 0;
     std::unique_ptr<audio::WaveInPort> port_; // the open device, or none
 };

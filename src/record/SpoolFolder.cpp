@@ -1,5 +1,6 @@
 #include "SpoolFolder.h"
 
+#include "FileClaim.h"
 #include "TakeSpool.h"
 
 #include <atomic>
@@ -33,11 +34,7 @@ fs::path UserSpoolFolder()
     const fs::path base = stateHome();
     if (base.empty())
         return {};
-    const fs::path folder = base / "songguo-mic" / "spool";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    ::chmod(folder.c_str(), 0700);
-    return folder;
+    return base / "songguo-mic" / "spool";
 }
 
 fs::path NewSpoolPath(const fs::path& folder)
@@ -58,7 +55,7 @@ std::vector<RecoveredSpool> RecoverSpoolFolder(const fs::path& folder,
             !entry.is_regular_file(ec))
             continue;
         const RecoveryResult result = RecoverSpool(entry.path());
-        RecoveredSpool item{entry.path(), {}, result.frames, result.error};
+        RecoveredSpool item{entry.path(), {}, result.frames, result.error, result.failure};
         switch (result.outcome) {
         case Recovery::live: continue;
         case Recovery::empty: fs::remove(entry.path(), ec); continue;
@@ -66,6 +63,7 @@ std::vector<RecoveredSpool> RecoverSpoolFolder(const fs::path& folder,
         case Recovery::recovered: try { item.placed = place(entry.path());
             } catch (const WaveFileError& e) {
                 item.error = e.cause();
+                item.failure = TakeFailure::ofFile(TakeFailureKind::fileError, e.code(), e.path());
             }
             found.push_back(item);
             continue;
@@ -78,20 +76,13 @@ fs::path ClaimFirstFree(const fs::path& from, const std::function<fs::path(int)>
 {
     for (int n = 1;; ++n) {
         const fs::path candidate = nameFor(n);
-        bool taken = false;
-        std::string error;
-        if (ClaimName(from, candidate, taken, error))
-            return candidate;
-        if (!taken)
-            throw WaveFileError(errno, error, candidate);
+        int error = 0;
+        switch (MoveWithoutReplacing(from, candidate, error)) {
+        case Claim::claimed: return candidate;
+        case Claim::taken: continue;
+        case Claim::failed: throw WaveFileError::fromErrno(error, candidate);
+        }
     }
-}
-
-fs::path PlaceAsNumbered(const fs::path& recovered, const fs::path& destination)
-{
-    std::error_code ec;
-    fs::create_directories(destination, ec);
-    return ClaimFirstFree(recovered, [&](int n) { return destination / ("recovered-" + std::to_string(n) + ".wav"); });
 }
 
 } // namespace sg::record

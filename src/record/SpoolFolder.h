@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TakeFailure.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,7 +12,7 @@ namespace sg::record {
 
 // Where the takes of this user spool while they are captured:
 // $XDG_STATE_HOME/songguo-mic/spool, else ~/.local/state/songguo-mic/spool
-// (created with mode 700 when missing). Empty when no home is known.
+// (PrepareSpoolPlace creates it). Empty when no home is known.
 [[nodiscard]] std::filesystem::path UserSpoolFolder();
 
 // A fresh spool name in `folder` for this process ("take-PID-N.spool").
@@ -20,7 +22,8 @@ struct RecoveredSpool {
     std::filesystem::path spool;  // where it was found
     std::filesystem::path placed; // where the recovered take is now
     std::uint64_t frames = 0;
-    std::string error; // why it could not be recovered or placed ("" when placed)
+    std::string error;   // why it could not be recovered or placed ("" when placed)
+    TakeFailure failure; // the same as data (none when placed)
 };
 
 // Recovers every spool in `folder` left by a process that is no longer
@@ -34,10 +37,6 @@ RecoverSpoolFolder(const std::filesystem::path& folder,
                    const std::function<std::filesystem::path(const std::filesystem::path&)>& place,
                    const std::string& prefix = {});
 
-// A `place` for RecoverSpoolFolder: claims the first free "recovered-N.wav"
-// in `destination` without ever replacing a file.
-[[nodiscard]] std::filesystem::path PlaceAsNumbered(const std::filesystem::path& recovered,
-                                                    const std::filesystem::path& destination);
 // Claims the first free name that `nameFor(1)`, `nameFor(2)`, ... gives,
 // without ever replacing a file; throws WaveFileError on another error.
 [[nodiscard]] std::filesystem::path ClaimFirstFree(const std::filesystem::path& from,

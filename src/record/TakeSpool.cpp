@@ -1,5 +1,6 @@
 #include "TakeSpool.h"
 
+#include "FileClaim.h"
 #include "WriteAll.h"
 
 #include <algorithm>
@@ -196,7 +197,7 @@ void TakeSpool::WriteChunk(Chunk& chunk, std::vector<Chunk>& kept)
             writtenBytes_ += chunk.length;
             return;
         }
-        Fail(std::strerror(error));
+        Fail(error);
     }
     kept.push_back(std::move(chunk)); // kept whole: the file's partial bytes are cut off at the end
 }
@@ -207,23 +208,23 @@ void TakeSpool::Sync()
     if (writtenBytes_ == durableBytes_.load()) // also after a write error: what was written is synced
         return;
     if (::fdatasync(fd_.get()) != 0) {
-        Fail(std::strerror(errno));
+        Fail(errno);
         return;
     }
     try {
         spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, writtenBytes_);
     } catch (const WaveFileError& e) {
-        Fail(e.cause());
+        Fail(e.code() > 0 ? e.code() : EIO);
         return;
     }
     durableBytes_ = writtenBytes_;
 }
 
-void TakeSpool::Fail(const std::string& why)
+void TakeSpool::Fail(int code)
 {
     std::lock_guard lock(queueMutex_);
-    if (writeError_.empty())
-        writeError_ = why.empty() ? std::string("write error") : why;
+    if (writeErrorCode_ == 0)
+        writeErrorCode_ = code != 0 ? code : EIO;
     writeFailed_ = true;
 }
 
@@ -235,8 +236,14 @@ std::size_t TakeSpool::PendingBuffers() const
 
 std::string TakeSpool::WriteError() const
 {
+    const int code = WriteErrorCode();
+    return code == 0 ? std::string() : std::strerror(code);
+}
+
+int TakeSpool::WriteErrorCode() const
+{
     std::lock_guard lock(queueMutex_);
-    return writeError_;
+    return writeErrorCode_;
 }
 
 void TakeSpool::StopWriter()
@@ -267,7 +274,7 @@ bool TakeSpool::Finish()
             spoolfile::WriteExactHeader(fd_, path_, format_, writtenBytes_);
         }
     } catch (const WaveFileError& e) {
-        Fail(e.cause());
+        Fail(e.code() > 0 ? e.code() : EIO);
     }
     return !writeFailed_.load();
 }
@@ -277,30 +284,31 @@ TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool repl
     std::error_code ec;
     if (std::filesystem::equivalent(path_, target, ec))
         return Move::moved;
-    if (replace ? ::rename(path_.c_str(), target.c_str()) == 0 : [&] {
-            bool taken = false;
-            const bool claimed = ClaimName(path_, target, taken, error);
-            if (taken)
-                errno = EEXIST;
-            return claimed;
-        }()) {
+    if (!replace) {
+        int why = 0;
+        switch (MoveWithoutReplacing(path_, target, why)) {
+        case Claim::claimed: path_ = target; return Move::moved;
+        case Claim::taken: return Move::taken;
+        case Claim::failed:
+            error = std::strerror(why);
+            errno = why;
+            return Move::failed;
+        }
+    }
+    if (::rename(path_.c_str(), target.c_str()) == 0) {
         spoolfile::SyncFolder(target);
         path_ = target;
         return Move::moved;
     }
-    if (errno == EEXIST)
-        return Move::taken;
     if (errno != EXDEV) {
         error = std::strerror(errno);
         return Move::failed;
     }
-    // Another filesystem: one copy, then the same no-replace claim.
-    try {
-        if (!replace && std::filesystem::exists(target, ec))
-            return Move::taken;
-        SaveTo(target);
+    try { // another filesystem: one copy, replacing the target whole
+        (void)SaveTo(target, true);
     } catch (const WaveFileError& e) {
         error = e.cause();
+        errno = e.code() > 0 ? e.code() : EIO;
         return Move::failed;
     }
     std::filesystem::remove(path_, ec);
@@ -308,7 +316,7 @@ TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool repl
     return Move::moved;
 }
 
-void TakeSpool::SaveTo(const std::filesystem::path& target) const
+bool TakeSpool::SaveTo(const std::filesystem::path& target, bool replace) const
 {
     const std::uint64_t inFile = writtenBytes_; // the writer has stopped: Finish ran
     std::lock_guard lock(queueMutex_);
@@ -317,7 +325,7 @@ void TakeSpool::SaveTo(const std::filesystem::path& target) const
         keptBytes += chunk.length;
     const std::uint64_t dataBytes = inFile + keptBytes;
     const std::uint64_t frames = dataBytes / std::max<std::uint16_t>(format_.nBlockAlign, 1);
-    replaceFileAtomically(target, [&](WaveOutput& out) {
+    return writeFileAtomically(target, replace ? Commit::replace : Commit::claim, [&](WaveOutput& out) {
         out.write(BuildWaveHeader(format_, dataBytes, frames));
         std::vector<std::byte> buffer(std::size_t{1} << 20);
         for (std::uint64_t done = 0; done < inFile;) {
@@ -333,24 +341,6 @@ void TakeSpool::SaveTo(const std::filesystem::path& target) const
         for (const Chunk& chunk : kept_)
             out.write(std::span<const std::byte>(chunk.bytes.get(), chunk.length));
     });
-}
-
-bool ClaimName(const std::filesystem::path& from, const std::filesystem::path& to, bool& taken, std::string& error)
-{
-    taken = false;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EINVAL || errno == ENOSYS) { // a filesystem without it: link, then drop the old name
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            (void)::unlink(from.c_str());
-            return true;
-        }
-    }
-    const int why = errno;
-    taken = why == EEXIST;
-    error = std::strerror(why);
-    errno = why;
-    return false;
 }
 
 } // namespace sg::record

@@ -2,6 +2,8 @@
 
 #include "CWave.h"
 #include "SpoolFile.h"
+#include "TakeBuffer.h"
+#include "TakeFailure.h"
 
 #include <atomic>
 #include <chrono>
@@ -51,7 +53,7 @@ public:
     // kChunkBytes is taken over and replaced by a zeroed one of the pool
     // (answers true then); any other size is copied as by Push.
     bool Hand(std::unique_ptr<std::byte[]>& storage, std::uint64_t bytes, std::uint64_t capacity);
-    static constexpr std::uint32_t kChunkBytes = 4096;
+    static constexpr std::uint32_t kChunkBytes = kTakeBufferBytes;
 
     // Writes everything pushed, makes it durable and writes the exact header
     // (RF64, by one copy, past 4 GiB). Idempotent. False on a write error (the
@@ -60,12 +62,15 @@ public:
 
     // Moves the finished file to `target` (rename: no copy of the audio on
     // one filesystem; a copy across filesystems). With `replace` false an
-    // existing target is never written over: answers `taken`.
+    // existing target is never written over, even when another process
+    // takes the name during the copy: answers `taken`.
     enum class Move { moved, taken, failed };
     Move MoveTo(const std::filesystem::path& target, bool replace, std::string& error);
     // After Finish: writes the frames in the file and those kept in memory
-    // to `target` (replaced atomically). Throws WaveFileError.
-    void SaveTo(const std::filesystem::path& target) const;
+    // to `target`, which is complete or absent. With `replace` false an
+    // existing target is never written over: false then. Throws
+    // WaveFileError.
+    bool SaveTo(const std::filesystem::path& target, bool replace = true) const;
 
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
     [[nodiscard]] const WaveFormatEx& Format() const { return format_; }
@@ -78,6 +83,8 @@ public:
     [[nodiscard]] bool HasWriteError() const { return writeFailed_.load(); }
     // Why the first write failed ("" while none did); read after HasWriteError.
     [[nodiscard]] std::string WriteError() const;
+    // The same as its errno value (0 while none did).
+    [[nodiscard]] int WriteErrorCode() const;
     // True once the first sync made frames durable.
     [[nodiscard]] bool HasDurableFrames() const { return durableBytes_.load() > 0; }
 
@@ -92,7 +99,7 @@ private:
     void WriterLoop();
     void WriteChunk(Chunk& chunk, std::vector<Chunk>& kept);
     void Sync();
-    void Fail(const std::string& why);
+    void Fail(int code);
     void StopWriter();
 
     std::filesystem::path path_;
@@ -101,12 +108,12 @@ private:
     spoolfile::Fd fd_; // locked with flock while open
 
     mutable std::mutex queueMutex_;
-    // Guarded by queueMutex_: filled_, free_, kept_, stopWriter_, writeError_.
+    // Guarded by queueMutex_: filled_, free_, kept_, stopWriter_, writeErrorCode_.
     std::vector<Chunk> filled_;
     std::vector<Chunk> free_;
     std::vector<Chunk> kept_; // buffers that could not be written, in order
     bool stopWriter_ = false;
-    std::string writeError_;
+    int writeErrorCode_ = 0;
     std::condition_variable wake_;
 
     std::atomic<std::uint64_t> pushedFrames_{0}; // written by the audio thread only
@@ -130,16 +137,13 @@ enum class Recovery {
 struct RecoveryResult {
     Recovery outcome = Recovery::failed;
     std::uint64_t frames = 0;
-    std::string error;
+    std::string error;   // why it failed, in words
+    TakeFailure failure; // the same as data
 };
 
 // Turns a spool left by a process that died into a valid WAV in place: keeps
 // the whole frames after the header (whatever byte the file was cut at) and
 // writes the exact header. Never touches a spool whose lock is held.
 [[nodiscard]] RecoveryResult RecoverSpool(const std::filesystem::path& path);
-
-// Renames `from` to `to` without ever replacing an existing `to`: false with
-// `taken` set when `to` exists, false with `taken` clear on another error.
-bool ClaimName(const std::filesystem::path& from, const std::filesystem::path& to, bool& taken, std::string& error);
 
 } // namespace sg::record

@@ -61,7 +61,30 @@ WaveRecord::~WaveRecord()
 bool WaveRecord::Report(bool ok)
 {
     lastError_ = ok ? std::string() : recorder_.LastError();
+    failure_ = ok ? TakeFailure() : recorder_.LastFailure();
     return ok;
+}
+
+bool WaveRecord::Fail(const TakeFailure& failure, std::string words)
+{
+    failure_ = failure;
+    lastError_ = std::move(words);
+    return false;
+}
+
+bool WaveRecord::Saved(const std::filesystem::path& path)
+{
+    if (!FileExists(path))
+        return Fail(TakeFailure::ofFile(TakeFailureKind::savedFileUnreadable, 0, path),
+                    "the saved file cannot be opened");
+    lastError_.clear();
+    failure_ = {};
+    return true;
+}
+
+bool WaveRecord::NameTaken(const std::filesystem::path& path)
+{
+    return Fail(TakeFailure::ofFile(TakeFailureKind::nameTaken, EEXIST, path), "the file exists already");
 }
 
 bool WaveRecord::Apply(RecordCommand command, bool ok)
@@ -85,8 +108,10 @@ RecordState WaveRecord::State() const
 bool WaveRecord::FailStart()
 {
     const std::string cause = lastError_;
+    const TakeFailure failure = failure_;
     (void)recorder_.CloseDevice();
     lastError_ = cause;
+    failure_ = failure;
     state_ = NextState(state_, RecordCommand::startFailed);
     return false;
 }
@@ -100,14 +125,13 @@ void WaveRecord::SetSpool(std::filesystem::path spoolPath, std::uint64_t frameLi
 bool WaveRecord::SetRecordFormat(int channels, int samplesPerSec, int bitsPerSample)
 {
     const bool ok = audio::isPortFormat({channels, samplesPerSec, bitsPerSample});
-    if (!ok) {
-        lastError_ = "unsupported recording format";
-        return false;
-    }
+    if (!ok)
+        return Fail(TakeFailure::of(TakeFailureKind::unsupportedFormat), "unsupported recording format");
     channels_ = channels;
     samplesPerSec_ = samplesPerSec;
     bitsPerSample_ = bitsPerSample;
     lastError_.clear();
+    failure_ = {};
     return true;
 }
 
@@ -118,7 +142,8 @@ bool WaveRecord::StartRecording()
     const WaveFormatEx f = takeWave_.GetFormat();
     const audio::PcmFormat format{f.nChannels, static_cast<int>(f.nSamplesPerSec), f.wBitsPerSample};
     if (const audio::PortError e = device_.QueryFormat(system_, format); e != audio::PortError::ok) {
-        lastError_ = std::string("check the recording format: ") + audio::describe(e);
+        (void)Fail(TakeFailure::ofPort(PortStep::checkFormat, e),
+                   std::string("check the recording format: ") + audio::describe(e));
         return FailStart();
     }
     recorder_.SetFormat(f.nChannels, f.nSamplesPerSec, f.wBitsPerSample);
@@ -155,8 +180,8 @@ bool WaveRecord::StartSpool()
     try {
         spool_ = std::make_shared<TakeSpool>(spoolPath_, takeWave_.GetFormat(), spoolFrameLimit_);
     } catch (const WaveFileError& e) {
-        lastError_ = "cannot create " + e.path().string() + ": " + e.cause();
-        return false;
+        return Fail(TakeFailure::ofFile(TakeFailureKind::spoolNotCreated, e.code(), e.path()),
+                    "cannot create " + e.path().string() + ": " + e.cause());
     }
     recorder_.SetSpool(spool_);
     return true;
@@ -183,19 +208,18 @@ bool WaveRecord::StopRecording()
     if (!Apply(RecordCommand::stop, Report(recorder_.ResetDevice())))
         return false;
     if (recorder_.HadMemoryFault()) {
-        lastError_ = "memory ran out while recording; " + std::to_string(recorder_.DroppedFrames()) +
-                     " frames could not be kept";
-        return false;
+        TakeFailure failure = TakeFailure::of(TakeFailureKind::memory);
+        failure.frames = recorder_.DroppedFrames();
+        return Fail(failure,
+                    "memory ran out while recording; " + std::to_string(failure.frames) + " frames could not be kept");
     }
     return true;
 }
 
 bool WaveRecord::SaveRecording(const std::filesystem::path& path, bool overwrite)
 {
-    if (FileExists(path) && !overwrite) {
-        lastError_ = "the file exists already";
-        return false;
-    }
+    if (FileExists(path) && !overwrite)
+        return NameTaken(path);
     if (!recorder_.CloseDevice())
         return Report(false);
     state_ = NextState(state_, RecordCommand::save);
@@ -204,55 +228,43 @@ bool WaveRecord::SaveRecording(const std::filesystem::path& path, bool overwrite
     try {
         takeWave_ = recorder_.CollectTake();
     } catch (const std::bad_alloc&) {
-        lastError_ = "not enough memory to join the take";
-        return false;
+        return Fail(TakeFailure::of(TakeFailureKind::memory), "not enough memory to join the take");
     }
-    takeWave_.Save(path); // WaveFileError goes to the caller
-    const bool exists = FileExists(path);
-    lastError_ = exists ? std::string() : "the saved file cannot be opened";
-    return exists;
-}
-
-// The copy is written under a hidden name beside `path` and then claimed
-// without replacing: another process may have taken `path` meanwhile.
-bool WaveRecord::SaveCopyWithoutReplacing(const std::filesystem::path& path)
-{
-    std::filesystem::path copy = path;
-    copy.replace_filename("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part");
-    spool_->SaveTo(copy); // WaveFileError goes to the caller
-    bool taken = false;
-    std::string error;
-    if (ClaimName(copy, path, taken, error))
-        return true;
-    const int cause = errno;
-    std::error_code ignored;
-    std::filesystem::remove(copy, ignored);
-    if (!taken)
-        throw WaveFileError(cause, error, path);
-    lastError_ = "the file exists already";
-    return false;
+    // WaveFileError goes to the caller.
+    if (!takeWave_.Save(path, overwrite ? Commit::replace : Commit::claim))
+        return NameTaken(path); // another process took the name meanwhile
+    return Saved(path);
 }
 
 bool WaveRecord::SaveSpooled(const std::filesystem::path& path, bool overwrite)
 {
-    if (!spool_->Finish() || spoolSaved_) {
-        // After a write error the spool holds only its durable part: the
-        // whole take is written again, from the file and the kept memory.
-        if (overwrite)
-            spool_->SaveTo(path); // WaveFileError goes to the caller
-        else if (!SaveCopyWithoutReplacing(path))
-            return false;
-    } else {
+    const bool whole = spool_->Finish();
+    if (whole && !spoolSaved_) {
         std::string error;
         switch (spool_->MoveTo(path, overwrite, error)) {
         case TakeSpool::Move::moved: spoolSaved_ = true; break;
-        case TakeSpool::Move::taken: lastError_ = "the file exists already"; return false;
+        case TakeSpool::Move::taken: return NameTaken(path);
         case TakeSpool::Move::failed: throw WaveFileError(errno, error, path);
         }
+    } else {
+        // After a write error the spool holds only its durable part: the
+        // whole take is written again, from the file and the kept memory.
+        if (!spool_->SaveTo(path, overwrite)) // WaveFileError goes to the caller
+            return NameTaken(path);
+        if (!whole)
+            DropPartialSpool();
     }
-    const bool exists = FileExists(path);
-    lastError_ = exists ? std::string() : "the saved file cannot be opened";
-    return exists;
+    return Saved(path);
+}
+
+// The whole take is saved: the part of it on disk is no take of its own
+// for the next start's recovery. The spool stays open, so a later save of
+// the same take still reads it.
+void WaveRecord::DropPartialSpool()
+{
+    std::error_code ignored;
+    std::filesystem::remove(spool_->Path(), ignored);
+    spoolKept_ = false;
 }
 
 } // namespace sg::record

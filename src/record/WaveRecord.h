@@ -3,6 +3,8 @@
 #include "CWave.h"
 #include "CWaveInDevice.h"
 #include "CWaveRecorder.h"
+#include "TakeBuffer.h"
+#include "TakeFailure.h"
 #include "TakeSpool.h"
 
 #include "platform/audio/WaveInPort.h"
@@ -39,7 +41,7 @@ enum class RecordCommand { setFormat, start, pause, resume, stop, save, startFai
 // caller's (user-interface) thread and answers true for success.
 class WaveRecord {
 public:
-    static constexpr std::uint32_t kBufferBytes = 4096;
+    static constexpr std::uint32_t kBufferBytes = kTakeBufferBytes; // the spool takes them over whole
 
     // `system` is the audio system to capture from (real or simulated); it
     // must outlive the component.
@@ -54,9 +56,11 @@ public:
     // exist; `frameLimit` > 0 keeps only that many frames. An empty path
     // turns spooling off. SaveRecording then renames the spool to its target
     // (no copy on one filesystem; never over an existing file unless
-    // `overwrite`); a later save of the same take copies it. A take dropped
-    // by StartRecording before it was saved has its spool removed; a take
-    // never saved keeps its spool on disk for RecoverSpoolFolder.
+    // `overwrite`, even when another process takes the name meanwhile); a
+    // later save of the same take copies it. After a disk-write error the
+    // save writes the whole take and removes the partial spool. A take
+    // dropped by StartRecording before it was saved has its spool removed;
+    // a take never saved keeps its spool on disk for RecoverSpoolFolder.
     void SetSpool(std::filesystem::path spoolPath, std::uint64_t frameLimit = 0);
     // The current take's spool (none for a take in memory).
     [[nodiscard]] std::shared_ptr<TakeSpool> Spool() const { return spool_; }
@@ -94,6 +98,8 @@ public:
     // --- for reporting (the window and the terminal commands) ---
     // Why the last command failed, in words ("" after a success).
     [[nodiscard]] const std::string& LastError() const { return lastError_; }
+    // The same as data, for the window's and the terminal's own words.
+    [[nodiscard]] const TakeFailure& Failure() const { return failure_; }
     // Frames of the current take that were not kept (no buffer ready, memory).
     [[nodiscard]] std::uint64_t DroppedFrames() const { return recorder_.DroppedFrames(); }
     // ok, or why the open device stopped delivering.
@@ -110,11 +116,14 @@ public:
 
 private:
     bool Report(bool ok);
+    bool Fail(const TakeFailure& failure, std::string words);
+    bool Saved(const std::filesystem::path& path);
+    bool NameTaken(const std::filesystem::path& path);
     bool Apply(RecordCommand command, bool ok);
     bool FailStart();
     bool StartSpool();
     bool SaveSpooled(const std::filesystem::path& path, bool overwrite);
-    bool SaveCopyWithoutReplacing(const std::filesystem::path& path);
+    void DropPartialSpool();
 
     audio::WaveInSystem& system_;
     CWave takeWave_;
@@ -124,6 +133,7 @@ private:
     int samplesPerSec_ = 8000;
     int bitsPerSample_ = 16;
     std::string lastError_;
+    TakeFailure failure_;
     RecordState state_ = RecordState::Idle;
     std::filesystem::path spoolPath_;
     std::uint64_t spoolFrameLimit_ = 0;

@@ -1,5 +1,6 @@
 #include "WaveStream.h"
 
+#include "FileClaim.h"
 #include "WaveFileError.h"
 #include "WriteAll.h"
 
@@ -105,10 +106,18 @@ TemporaryFile createTemporaryBeside(const std::filesystem::path& target)
     }
 }
 
-void commitTemporary(const std::filesystem::path& temporary, const std::filesystem::path& target)
+bool commitTemporary(const std::filesystem::path& temporary, const std::filesystem::path& target, Commit commit)
 {
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
+    if (commit == Commit::claim) {
+        int error = 0;
+        switch (RenameWithoutReplacing(temporary, target, error)) {
+        case Claim::claimed: break;
+        case Claim::taken: return false;
+        case Claim::failed: throw WaveFileError::fromErrno(error, target);
+        }
+    } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
         throw WaveFileError::fromErrno(errno, target);
+    }
     // Make the new name itself durable; a folder that cannot be synced
     // (some file systems refuse) leaves the file written all the same.
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
@@ -117,6 +126,7 @@ void commitTemporary(const std::filesystem::path& temporary, const std::filesyst
         (void)::fsync(dirFd);
         ::close(dirFd);
     }
+    return true;
 }
 
 } // namespace sg::record

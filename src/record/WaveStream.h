@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace sg::record {
@@ -92,33 +93,57 @@ private:
     std::filesystem::path path_ = "<memory>";
 };
 
+// How a finished temporary file takes the target's name.
+enum class Commit {
+    replace, // renamed over the target: an existing file is replaced whole
+    claim,   // linked onto the target: an existing file is never replaced
+};
+
 // Writes a file so that it is either complete or absent: `writeBody` fills a
 // new temporary file in the target's folder, which is flushed, closed and
-// then renamed over `target`. On any failure the temporary file is removed,
-// an existing `target` stays as it was, and the WaveFileError names `target`.
+// then committed to `target`. False (and nothing written) only when
+// `commit` is claim and `target` exists. On any failure the temporary file
+// is removed, an existing `target` stays as it was, and the WaveFileError
+// names `target`.
+template <typename WriteBody>
+[[nodiscard]] bool writeFileAtomically(const std::filesystem::path& target, Commit commit, WriteBody writeBody);
+// writeFileAtomically with Commit::replace.
 template <typename WriteBody> void replaceFileAtomically(const std::filesystem::path& target, WriteBody writeBody);
 
-// The steps of replaceFileAtomically that need no template.
+// The steps of writeFileAtomically that need no template.
 struct TemporaryFile {
     std::filesystem::path path;
     int fd = -1;
 };
 [[nodiscard]] TemporaryFile createTemporaryBeside(const std::filesystem::path& target);
-void commitTemporary(const std::filesystem::path& temporary, const std::filesystem::path& target);
+// Gives the temporary file the target's name and makes it durable; false
+// when `commit` is claim and the target exists (the temporary file stays).
+bool commitTemporary(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                     Commit commit = Commit::replace);
 
-template <typename WriteBody> void replaceFileAtomically(const std::filesystem::path& target, WriteBody writeBody)
+template <typename WriteBody>
+bool writeFileAtomically(const std::filesystem::path& target, Commit commit, WriteBody writeBody)
 {
     const TemporaryFile temporary = createTemporaryBeside(target);
     try {
         FileOutput out(temporary.fd, target);
         writeBody(static_cast<WaveOutput&>(out));
         out.finish();
-        commitTemporary(temporary.path, target);
+        if (commitTemporary(temporary.path, target, commit))
+            return true;
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(temporary.path, ignored);
         throw;
     }
+    std::error_code ignored;
+    std::filesystem::remove(temporary.path, ignored);
+    return false;
+}
+
+template <typename WriteBody> void replaceFileAtomically(const std::filesystem::path& target, WriteBody writeBody)
+{
+    (void)writeFileAtomically(target, Commit::replace, std::move(writeBody));
 }
 
 } // namespace sg::record

@@ -200,7 +200,7 @@ void RecordingTest::failedSave()
 
     QCOMPARE(f.messages.size(), 1);
     QVERIFY2(f.messages[0].contains(f.homePath() + '/' + target), qPrintable(f.messages[0]));
-    QVERIFY2(f.messages[0].contains(QStringLiteral("Not a directory")), qPrintable(f.messages[0]));
+    QVERIFY2(f.messages[0].contains(QStringLiteral("原因：路径中有一项不是文件夹")), qPrintable(f.messages[0]));
     QCOMPARE(f.recorder().TakeFrames(), 44100u * 3 / 10); // the take is kept
     // ... and written to the home folder under a name of its own.
     const QStringList rescued = QDir(f.homePath()).entryList({QStringLiteral("songguo-mic-*.wav")}, QDir::Files);
@@ -231,14 +231,11 @@ void RecordingTest::failedStart_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("unsaid"); // a word the message must not use
-    QTest::newRow("no device") << 0 << "no input device"
-                               << "";
-    QTest::newRow("format refused") << 1 << "does not accept this format"
-                                    << "";
-    QTest::newRow("open refused") << 2 << "could not be opened"
-                                  << "";
-    QTest::newRow("no audio server") << 3 << "the audio server is not reachable"
-                                     << "format";
+    // Every cause in Chinese: no English word of the audio layer inside.
+    QTest::newRow("no device") << 0 << QStringLiteral("没有找到录音设备") << "device";
+    QTest::newRow("format refused") << 1 << QStringLiteral("录音设备不支持这种录音格式") << "format";
+    QTest::newRow("open refused") << 2 << QStringLiteral("录音设备无法打开") << "opened";
+    QTest::newRow("no audio server") << 3 << QStringLiteral("无法连接音频服务器") << "server";
 }
 
 void RecordingTest::failedStart()
@@ -293,7 +290,7 @@ void RecordingTest::lostDeviceKeepsTheTake()
     // The user hears of it: the file is named, and what went wrong.
     QCOMPARE(f.messages.size(), 1);
     QVERIFY2(f.messages[0].contains(f.recordFolder() + "/1.wav"), qPrintable(f.messages[0]));
-    QVERIFY2(f.messages[0].contains(QStringLiteral("the input device was lost")), qPrintable(f.messages[0]));
+    QVERIFY2(f.messages[0].contains(QStringLiteral("录音设备已断开")), qPrintable(f.messages[0]));
 }
 
 // 按钮录音 started a take, then 按钮1 recorded and saved one: 录音1 holds no

@@ -133,6 +133,8 @@ private slots:
     void recoveryAtStart();
     void recoveryLeavesALiveSpoolAlone();
     void takeNoFolderAcceptsKeepsItsSpool();
+    void takeSpoolsInTheNextPlaceThatWorks();
+    void takeInMemoryIsToldWhenNoSpoolPlaceWorks();
     void fullDiskDuringTheTake();
 };
 
@@ -290,6 +292,10 @@ void TakeSafetyTest::recoveryAtStart_data()
                                  << "" << 0u;
     QTest::newRow("less than a frame") << 3u << "[config]\nconfig=1\n"
                                        << "" << 0u;
+    QTest::newRow("counter at the largest int") << 4000u << "[config]\nconfig=2147483647\n"
+                                                << "2.wav" << 4000u;
+    QTest::newRow("negative counter") << 4000u << "[config]\nconfig=-3\n"
+                                      << "2.wav" << 4000u;
 }
 
 // Recovery runs at the window's start; the test calls it once its spool lies
@@ -340,19 +346,23 @@ void TakeSafetyTest::recoveryLeavesALiveSpoolAlone()
     QVERIFY(f.messages.isEmpty());
 }
 
-// Neither the recordings folder nor the home folder can take the take: the
-// spool stays, the message says where, and the next start recovers it.
+// Neither the recordings folder nor the home folder nor the temporary
+// folder can take the take: the spool stays, the message says where, and
+// the next start recovers it.
 void TakeSafetyTest::takeNoFolderAcceptsKeepsItsSpool()
 {
     test::WindowFixture f;
     const QString blocker = f.homePath() + QStringLiteral("/blocker");
     QFile(blocker).open(QIODevice::WriteOnly);
     const QByteArray realHome = qgetenv("HOME");
+    const QByteArray realTmp = qgetenv("TMPDIR");
     qputenv("HOME", (blocker + QStringLiteral("/home")).toUtf8()); // nothing can be made beneath
     f.click(kRecordButton);
     f.feed(300ms);
+    qputenv("TMPDIR", (blocker + QStringLiteral("/tmp")).toUtf8());
     f.click(kRecordButton);
     qputenv("HOME", realHome);
+    qputenv("TMPDIR", realTmp);
 
     QCOMPARE(f.messages.size(), 1);
     const QStringList left = spools(f);
@@ -370,6 +380,46 @@ void TakeSafetyTest::takeNoFolderAcceptsKeepsItsSpool()
     app::recoverLeftTakes(*f.window);
     QCOMPARE(takeBytes(f, f.recordFolder() + QStringLiteral("/2.wav")), qint64{kBytesPerSecond * 3 / 10});
     QVERIFY(spools(f).isEmpty());
+}
+
+// The state folder cannot hold a spool (a file stands in its place): the
+// take spools in the next place, a hidden folder beside the recordings,
+// and nothing needs saying.
+void TakeSafetyTest::takeSpoolsInTheNextPlaceThatWorks()
+{
+    test::WindowFixture f;
+    QVERIFY(QDir().mkpath(f.homePath() + QStringLiteral("/.local/state")));
+    QFile(f.homePath() + QStringLiteral("/.local/state/songguo-mic")).open(QIODevice::WriteOnly);
+    f.click(kRecordButton);
+    f.feed(300ms);
+    const QString besideRecordings = f.recordFolder() + QStringLiteral("/.spool");
+    QCOMPARE(QDir(besideRecordings).entryList({QStringLiteral("*.spool")}, QDir::Files).size(), 1);
+    f.click(kRecordButton);
+    QCOMPARE(takeBytes(f, f.recordFolder() + QStringLiteral("/1.wav")), qint64{kBytesPerSecond * 3 / 10});
+    QVERIFY(QDir(besideRecordings).entryList({QStringLiteral("*.spool")}, QDir::Files).isEmpty());
+    QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join('\n')));
+}
+
+// No spool place works (each is a file): the user is told that this take
+// lives only in memory; it is saved whole all the same.
+void TakeSafetyTest::takeInMemoryIsToldWhenNoSpoolPlaceWorks()
+{
+    test::WindowFixture f;
+    QVERIFY(QDir().mkpath(f.homePath() + QStringLiteral("/.local/state")));
+    QVERIFY(QDir().mkpath(f.recordFolder()));
+    QVERIFY(QDir().mkpath(f.homePath() + QStringLiteral("/tmp")));
+    for (const QString& blocked :
+         {f.homePath() + QStringLiteral("/.local/state/songguo-mic"), f.recordFolder() + QStringLiteral("/.spool"),
+          f.homePath() + QStringLiteral("/tmp/songguo-mic-spool-%1").arg(::getuid())})
+        QVERIFY(QFile(blocked).open(QIODevice::WriteOnly));
+    f.click(kRecordButton);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(QStringLiteral("只保存在内存中")), qPrintable(f.messages[0]));
+    QVERIFY(!f.recorder().Spool());
+    f.feed(300ms);
+    f.click(kRecordButton);
+    QCOMPARE(takeBytes(f, f.recordFolder() + QStringLiteral("/1.wav")), qint64{kBytesPerSecond * 3 / 10});
+    QCOMPARE(f.messages.size(), 1);
 }
 
 // The spool folder on a 64 KiB tmpfs fills within the take's first half

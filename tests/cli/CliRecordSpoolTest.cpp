@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <sys/mount.h>
 
@@ -116,12 +117,18 @@ TEST(CliRecordSpool, StartRecoversSpoolsLeftByDeadRecordingsAndSaysSo)
     writeCutSpool(spoolFolder / "take-1-0.spool");
     TempDir dir;
     writeCutSpool(dir.file(".t.wav.999999.spool")); // a `record t.wav --force` killed before its first sync
+    // The window's counter: the recovered take is its next number, and the
+    // counter moves on to it, as the window's own recovery does.
+    std::filesystem::create_directories(home / "tmp");
+    std::ofstream(home / "tmp" / "Record.ini") << "[config]\nconfig=4\n";
 
     const ProcessResult r = runCli({"record", dir.file("t.wav"), "--seconds", "0.1", "--input", "sine:440"}, home);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    const auto recovered = home / "Desktop" / "Record" / "1.wav";
+    const auto recovered = home / "Desktop" / "Record" / "5.wav";
     EXPECT_NE(r.err.find(recovered.string()), std::string::npos) << r.err;
     EXPECT_EQ(pythonWaveFrames(recovered.string()), 1000);
+    std::ifstream ini(home / "tmp" / "Record.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ini), {}), "[config]\nconfig=5\n");
     EXPECT_TRUE(std::filesystem::is_empty(spoolFolder));
     EXPECT_NE(r.err.find(dir.file("t-1.wav")), std::string::npos) << r.err;
     EXPECT_EQ(pythonWaveFrames(dir.file("t-1.wav")), 1000);

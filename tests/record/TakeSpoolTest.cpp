@@ -176,8 +176,9 @@ TEST(TakeSpool, FolderRecoveryPlacesDeadSpoolsRemovesEmptyOnesAndSkipsLiveOnes)
     TakeSpool live(folder / "live.spool", formatOf(2, 44100, 16));
     writeAll(folder / "other.wav", fromHex("00"));
 
-    const auto found = RecoverSpoolFolder(
-        folder.path(), [&](const std::filesystem::path& p) { return PlaceAsNumbered(p, destination.path()); });
+    const auto found = RecoverSpoolFolder(folder.path(), [&](const std::filesystem::path& p) {
+        return ClaimFirstFree(p, [&](int n) { return destination / ("recovered-" + std::to_string(n) + ".wav"); });
+    });
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].frames, 500u);
     EXPECT_EQ(found[0].placed, destination / "recovered-1.wav");
@@ -186,21 +187,6 @@ TEST(TakeSpool, FolderRecoveryPlacesDeadSpoolsRemovesEmptyOnesAndSkipsLiveOnes)
     EXPECT_FALSE(std::filesystem::exists(folder / "dead.spool"));
     EXPECT_TRUE(std::filesystem::exists(folder / "live.spool"));
     EXPECT_TRUE(std::filesystem::exists(folder / "other.wav"));
-}
-
-TEST(TakeSpool, ClaimNameNeverReplacesAFile)
-{
-    TempDir folder;
-    writeAll(folder / "a", fromHex("01"));
-    writeAll(folder / "b", fromHex("02"));
-    bool taken = false;
-    std::string error;
-    EXPECT_FALSE(ClaimName(folder / "a", folder / "b", taken, error));
-    EXPECT_TRUE(taken);
-    EXPECT_EQ(readAll(folder / "b"), fromHex("02"));
-    EXPECT_TRUE(ClaimName(folder / "a", folder / "c", taken, error));
-    EXPECT_FALSE(taken);
-    EXPECT_EQ(readAll(folder / "c"), fromHex("01"));
 }
 
 // A file that may not grow (the file-size limit stands in for a full disk):
@@ -283,4 +269,33 @@ TEST_F(SpooledRecordTest, AStartDropsTheUnsavedSpoolAndAnUnsavedTakeOutlivesTheR
     EXPECT_EQ(result.frames, 700u);
     ASSERT_TRUE(record.SaveRecording(folder / "take.wav", false));
     EXPECT_EQ(savedFrames(folder / "take.wav"), expectedFrames(3000, 100, 1));
+}
+
+// A disk-write error during a spooled take: the save writes the whole take,
+// and the partial spool goes with it, so no start recovers it a second time.
+TEST_F(SpooledRecordTest, ATakeSavedAfterAWriteErrorLeavesNoSpoolToRecover)
+{
+    ASSERT_TRUE(record.SetRecordFormat(2, 44100, 16));
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    record.SetSpool(folder / "take.spool");
+    ASSERT_TRUE(record.StartRecording());
+    struct rlimit small = before;
+    small.rlim_cur = 100000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    push(60000); // 240000 bytes
+    const bool stopped = record.StopRecording();
+    const bool written = record.Spool()->Finish();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(stopped);
+    ASSERT_FALSE(written);
+
+    ASSERT_TRUE(record.SaveRecording(folder / "1.wav", false));
+    EXPECT_EQ(savedFrames(folder / "1.wav"), expectedFrames(0, 60000, 2));
+    EXPECT_FALSE(std::filesystem::exists(folder / "take.spool"));
+    EXPECT_TRUE(RecoverSpoolFolder(folder.path(), [](const std::filesystem::path& p) { return p; }).empty());
+    ASSERT_TRUE(record.SaveRecording(folder / "2.wav", false)) << "a second save of the take still reads it";
+    EXPECT_EQ(readAll(folder / "1.wav"), readAll(folder / "2.wav"));
 }

@@ -1,6 +1,8 @@
 #include "RecordFixture.h"
 
 #include <array>
+#include <cerrno>
+#include <functional>
 #include <optional>
 
 using namespace sg::record;
@@ -356,5 +358,76 @@ TEST_F(WaveRecordTest, MixedFrameSizesAfterAFailedReopenAreJoinedSafely)
         ASSERT_GE(file.size(), 44u);
         EXPECT_EQ((file.size() - 44) % newAlign, 0u);
         EXPECT_LE(file.size() - 44, 5003u * c.fromChannels * c.fromBits / 8);
+    }
+}
+
+// --- failures as data ---
+
+// Every failed command says why as data (what the window words in Chinese
+// and `record` in English); the next success clears it.
+TEST(WaveRecordFailure, EveryFailedCommandNamesItsFailure)
+{
+    using Kind = TakeFailureKind;
+    struct Case {
+        const char* name;
+        std::function<bool(WaveRecord&, sg::audio::SimulatedWaveIn&, const std::filesystem::path&)> run;
+        Kind kind;
+        PortStep step;
+        PortError port;
+        int code;
+    };
+    const Case cases[] = {
+        {"a format of three channels", [](WaveRecord& r, auto&, auto&) { return r.SetRecordFormat(3, 8000, 16); },
+         Kind::unsupportedFormat, PortStep::open, PortError::ok, 0},
+        {"a format the device refuses",
+         [](WaveRecord& r, sg::audio::SimulatedWaveIn& s, auto&) {
+             s.setRefuseFormat(true);
+             return r.StartRecording();
+         },
+         Kind::port, PortStep::checkFormat, PortError::formatRefused, 0},
+        {"an open the device refuses",
+         [](WaveRecord& r, sg::audio::SimulatedWaveIn& s, auto&) {
+             s.setRefuseOpen(true);
+             return r.StartRecording();
+         },
+         Kind::port, PortStep::open, PortError::openRefused, 0},
+        {"a pause after the device was lost",
+         [](WaveRecord& r, sg::audio::SimulatedWaveIn& s, auto&) {
+             (void)r.StartRecording();
+             s.loseDevice();
+             return r.PauseRecording();
+         },
+         Kind::port, PortStep::pause, PortError::deviceLost, 0},
+        {"a spool that cannot be created",
+         [](WaveRecord& r, auto&, const std::filesystem::path& folder) {
+             r.SetSpool(folder / "missing" / "take.spool");
+             return r.StartRecording();
+         },
+         Kind::spoolNotCreated, PortStep::open, PortError::ok, ENOENT},
+        {"a save to a name that is taken",
+         [](WaveRecord& r, auto&, const std::filesystem::path& folder) {
+             (void)r.StartRecording();
+             writeAll(folder / "1.wav", fromHex("00"));
+             return r.SaveRecording(folder / "1.wav", false);
+         },
+         Kind::nameTaken, PortStep::open, PortError::ok, EEXIST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        sg::audio::SimulatedWaveIn input;
+        WaveRecord recorder(input);
+        EXPECT_FALSE(c.run(recorder, input, folder.path()));
+        const TakeFailure& failure = recorder.Failure();
+        EXPECT_EQ(failure.kind, c.kind);
+        EXPECT_FALSE(recorder.LastError().empty()) << "the words stay beside the data";
+        if (c.kind == Kind::port) {
+            EXPECT_EQ(failure.step, c.step);
+            EXPECT_EQ(failure.port, c.port);
+        }
+        EXPECT_EQ(failure.code, c.code);
+        EXPECT_TRUE(recorder.SetRecordFormat(1, 8000, 16));
+        EXPECT_FALSE(recorder.Failure().failed());
+        EXPECT_TRUE(recorder.LastError().empty());
     }
 }

@@ -70,7 +70,12 @@ fs::path desktopFolder()
 fs::path recordingsFolder()
 {
     const fs::path desktop = desktopFolder();
-    return desktop.empty() ? desktop : desktop / "Record";
+    return desktop.empty() ? desktop : recordingsFolderOf(desktop);
+}
+
+fs::path recordingsFolderOf(const fs::path& desktop)
+{
+    return (desktop / "Record").lexically_normal();
 }
 
 } // namespace sg::paths

@@ -15,5 +15,7 @@ namespace sg::paths {
 // The recordings folder: the desktop folder followed by "Record" (empty
 // when the desktop folder is).
 [[nodiscard]] std::filesystem::path recordingsFolder();
+// The recordings folder of the desktop folder `desktop`.
+[[nodiscard]] std::filesystem::path recordingsFolderOf(const std::filesystem::path& desktop);
 
 } // namespace sg::paths

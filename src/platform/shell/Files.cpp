@@ -1,5 +1,7 @@
 #include "Files.h"
 
+#include "platform/paths/Profile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -74,10 +76,7 @@ bool deleteFileForGood(const QString& file, QString* error)
 
 bool isMissingOrOwnFile(const QString& file)
 {
-    struct stat status {};
-    if (::lstat(QFile::encodeName(file).constData(), &status) != 0)
-        return errno == ENOENT;
-    return S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+    return paths::isMissingOrOwnFile(std::filesystem::path(QFile::encodeName(file).toStdString()));
 }
 
 } // namespace sg::shell

@@ -1,6 +1,7 @@
 #include "SpecialFolders.h"
 
 #include "platform/paths/DesktopFolder.h"
+#include "platform/paths/TakeCounterFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,15 +46,7 @@ QString desktopFolder()
 
 QString userTempFolder()
 {
-    const QString tmpdir = qEnvironmentVariable("TMPDIR");
-    if (!tmpdir.isEmpty())
-        return withSlash(QDir::cleanPath(tmpdir));
-    const QString cache = absoluteLocation(QStandardPaths::GenericCacheLocation, QStringLiteral(".cache"));
-    const QString folder = cache + QStringLiteral("/songguo-mic");
-    // Only the folder itself is private; a failure shows when its file is used.
-    (void)QDir().mkpath(cache);
-    (void)::mkdir(QFile::encodeName(folder).constData(), 0700);
-    return withSlash(folder);
+    return withSlash(QString::fromStdString(paths::userTempFolder().string()));
 }
 
 QString fixedCounterFile()
