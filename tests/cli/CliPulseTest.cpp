@@ -41,15 +41,16 @@ private:
     std::optional<ChildProcess> player_; // after the folder: ends before its file goes
 };
 
-// The loudest sample of a short capture of `mic` by parec; -1 when it heard nothing.
-int parecPeak()
+// The loudest sample of a capture of `mic` by parec lasting `length`; -1
+// when it heard nothing.
+int parecPeak(std::chrono::milliseconds length)
 {
     auto parec = ChildProcess::start(
         {"parec", "--raw", "--latency-msec=20", "--device=mic", "--format=s16le", "--channels=1", "--rate=44100"});
     if (!parec)
         return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the length of the capture
-    parec->signal(SIGINT);                                       // parec writes out what it holds when interrupted
+    std::this_thread::sleep_for(length);
+    parec->signal(SIGINT); // parec writes out what it holds when interrupted
     const ProcessResult r = parec->wait(std::chrono::seconds(5));
     if (r.out.size() < 2)
         return -1;
@@ -63,11 +64,17 @@ int parecPeak()
 }
 
 // Captures by parec until one's peak satisfies `heard`; false after ten tries.
+// A capture that came back empty (parec was still connecting on a busy
+// machine) is followed by a longer one.
 bool parecHearsWithin10Tries(bool (*heard)(int peak))
 {
+    std::chrono::milliseconds length(300);
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (heard(parecPeak()))
+        const int peak = parecPeak(length);
+        if (heard(peak))
             return true;
+        if (peak < 0)
+            length += std::chrono::milliseconds(300);
     }
     return false;
 }
