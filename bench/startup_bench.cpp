@@ -1,117 +1,298 @@
-// Start-up to the first painted frame, whole process: the program's main
-// window (all 50 controls, until the canvas across the top has painted)
-// beside an empty Qt window of the same size shown the same way. Each
-// iteration starts this binary again as a child (`--child form|empty`), so
-// the figure holds process start, Qt's set-up, the window and its first
-// paint. Needs a display (DISPLAY); without one the children run offscreen.
-#include "app/Layout.h"
-
-#include <benchmark/benchmark.h>
-
+// Start-up of the whole program, as a user meets it: from the exec of the
+// songguo-mic binary to the map of its window, and to the first painted
+// waveform (green bars on the screen), beside two Qt windows started the same
+// way: an empty one, and one with the program's title, size, one Chinese
+// button and a stand-in for the waveform that paints green in its first frame.
+// The runs are interleaved (program, Chinese, empty, program, ...) so that the
+// machine's load falls on all three alike; the table gives min, median and
+// max in milliseconds, then the program's medians over the Chinese window's.
+//
+// It watches the X server itself: a MapNotify on the root window marks the
+// map, and the window's pixels are read until green appears. Run it under
+// scripts/test-servers.sh (a display, and an audio server for the program).
+// While it runs, a tone plays into the default output when one can be played,
+// so that the program's first frame from the microphone shows bars.
 #include <QApplication>
-#include <QTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
-std::string selfPath;
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 495;
+constexpr int kHeight = 253;
+constexpr auto kGiveUp = std::chrono::seconds(10);
 
-// Quits the event loop once the watched widget has finished its first paint.
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit); // after the paint reached the screen
-        }
-        return QObject::eventFilter(watched, event);
-    }
+// --- the reference windows (run as children of this binary) ---
 
-private:
-    bool seen_ = false;
-};
-
-int runChild(int argc, char* argv[], const char* what)
+QPixmap waveformStandIn()
 {
-    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QPixmap picture(490, 152);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.fillRect(100, 40, 290, 72, QColor(0, 255, 0));
+    return picture;
+}
+
+int runReference(int argc, char* argv[], const std::string& kind)
+{
     QApplication app(argc, argv);
-    FirstPaint firstPaint;
-    if (std::strcmp(what, "form") == 0) {
-        const std::unique_ptr<sg::ui::Form> form = sg::app::createMainForm();
-        form->widget(QStringLiteral("画板1"))->installEventFilter(&firstPaint);
-        form->show();
-        return app.exec();
-    }
     QWidget window;
-    window.setWindowTitle(QStringLiteral("empty"));
-    window.setFixedSize(495, 253);
-    window.installEventFilter(&firstPaint);
+    window.setFixedSize(kWidth, kHeight);
+    if (kind == "chinese") {
+        window.setWindowTitle(QStringLiteral("松果麦克风测试 录音机"));
+        auto* layout = new QVBoxLayout(&window);
+        auto* waveform = new QLabel(&window);
+        waveform->setPixmap(waveformStandIn());
+        layout->addWidget(waveform);
+        layout->addWidget(new QPushButton(QStringLiteral("开始录音"), &window));
+    } else {
+        window.setWindowTitle(QStringLiteral("empty"));
+    }
     window.show();
     return app.exec();
 }
 
-// Starts this binary as a child and waits for it; false when it failed.
-bool runOnce(const char* what)
+// --- watching the X server ---
+
+class Screen {
+public:
+    Screen()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_))
+            return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+        ok_ = true;
+    }
+    ~Screen() { xcb_disconnect(connection_); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    [[nodiscard]] bool ok() const { return ok_; }
+
+    // A top-level window mapped since the last call, if any.
+    std::optional<xcb_window_t> mappedWindow()
+    {
+        std::optional<xcb_window_t> mapped;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && !mapped)
+                mapped = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+            std::free(event);
+        }
+        return mapped;
+    }
+
+    // True when pure green (the waveform's pen) shows on at least two rows
+    // of the window: more than a centre line, a picture of the input.
+    bool showsWaveform(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        if (!geometry)
+            return false;
+        const int width = geometry->width;
+        const int height = geometry->height;
+        std::free(geometry);
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0U), nullptr);
+        if (!image)
+            return false;
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+        const int count = xcb_get_image_data_length(image) / 4;
+        int greenRows = 0;
+        for (int row = 0; row < height && greenRows < 2; ++row) {
+            const std::uint32_t* line = pixels + static_cast<std::ptrdiff_t>(row) * width;
+            if (static_cast<std::ptrdiff_t>(row + 1) * width > count)
+                break;
+            if (std::any_of(line, line + width, [](std::uint32_t p) { return (p & 0xffffff) == 0x00ff00; }))
+                ++greenRows;
+        }
+        std::free(image);
+        return greenRows >= 2;
+    }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    bool ok_ = false;
+};
+
+pid_t spawn(const std::vector<std::string>& words)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char child[] = "--child";
-    std::string kind = what;
-    char* arguments[] = {selfPath.data(), child, kind.data(), nullptr};
+    std::vector<std::string> copies = words;
+    std::vector<char*> arguments;
+    for (std::string& word : copies)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, arguments, environ);
+    const int spawned = posix_spawnp(&pid, arguments[0], &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return spawned == 0 ? pid : -1;
 }
 
-void startup(benchmark::State& state, const char* what)
+void endChild(pid_t pid)
 {
-    for (auto _ : state) {
-        if (!runOnce(what)) {
-            state.SkipWithError("the child process failed");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+struct Times {
+    double mapMs = -1;
+    double waveformMs = -1;
+};
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+Times runOnce(Screen& screen, const std::vector<std::string>& command)
+{
+    (void)screen.mappedWindow(); // forget what came before
+    Times times;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = spawn(command);
+    if (pid < 0)
+        return times;
+    std::optional<xcb_window_t> window;
+    while (Clock::now() - start < kGiveUp) {
+        if (!window) {
+            window = screen.mappedWindow();
+            if (window)
+                times.mapMs = millisecondsSince(start);
+        }
+        if (window && screen.showsWaveform(*window)) {
+            times.waveformMs = millisecondsSince(start);
             break;
         }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    endChild(pid);
+    return times;
 }
 
-void BM_StartupToFirstPaint_MainWindow(benchmark::State& state)
+struct Row {
+    std::string name;
+    std::vector<std::string> command;
+    std::vector<double> map;
+    std::vector<double> waveform;
+};
+
+double median(std::vector<double> values)
 {
-    startup(state, "form");
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void BM_StartupToFirstPaint_EmptyQtWindow(benchmark::State& state)
+void printFigures(const char* what, const std::vector<double>& values)
 {
-    startup(state, "empty");
+    if (values.empty()) {
+        std::printf("  %-9s  no run reached it\n", what);
+        return;
+    }
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    std::printf("  %-9s  min %6.1f  median %6.1f  max %6.1f ms  (%zu runs)\n", what, *low, median(values), *high,
+                values.size());
 }
 
-BENCHMARK(BM_StartupToFirstPaint_MainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_StartupToFirstPaint_EmptyQtWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// A tone into the default output for the whole run, so that the program's
+// monitoring hears something above the bars' threshold (-34 dBFS).
+pid_t startTone()
+{
+    if (!std::getenv("PULSE_SERVER"))
+        return -1;
+    return spawn({"sox", "-q", "-n", "-t", "pulseaudio", "default", "synth", "600", "sine", "300", "vol", "0.5"});
+}
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
-        return runChild(argc, argv, argv[2]);
-    selfPath = argv[0];
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+        return runReference(argc, argv, argv[2]);
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fputs("startup_bench: needs an X display (run it under scripts/test-servers.sh)\n", stderr);
+        return 0;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int runs = 9;
+    if (const char* asked = std::getenv("STARTUP_BENCH_RUNS"))
+        runs = std::max(1, std::atoi(asked));
+
+    Screen screen;
+    if (!screen.ok()) {
+        std::fputs("startup_bench: cannot connect to the display\n", stderr);
+        return 1;
+    }
+    const pid_t tone = startTone();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    std::vector<Row> rows = {
+        {"songguo-mic", {SONGGUO_MIC_BINARY}, {}, {}},
+        {"Qt window, Chinese text", {argv[0], "--child", "chinese"}, {}, {}},
+        {"Qt window, empty", {argv[0], "--child", "empty"}, {}, {}},
+    };
+    for (int run = 0; run < runs; ++run) {
+        for (Row& row : rows) {
+            const Times times = runOnce(screen, row.command);
+            if (times.mapMs >= 0)
+                row.map.push_back(times.mapMs);
+            if (times.waveformMs >= 0)
+                row.waveform.push_back(times.waveformMs);
+        }
+    }
+    if (tone > 0)
+        endChild(tone);
+
+    std::printf("Start-up from exec, %d interleaved runs each (DISPLAY=%s)\n", runs, display);
+    for (const Row& row : rows) {
+        std::printf("%s\n", row.name.c_str());
+        printFigures("map", row.map);
+        printFigures("waveform", row.waveform);
+    }
+    const double chineseMap = median(rows[1].map);
+    const double emptyMap = median(rows[2].map);
+    const double chineseWave = median(rows[1].waveform);
+    if (chineseMap > 0 && emptyMap > 0 && chineseWave > 0) {
+        std::printf("songguo-mic / Chinese-text window: map %.2fx, first painted waveform %.2fx\n",
+                    median(rows[0].map) / chineseMap, median(rows[0].waveform) / chineseWave);
+        std::printf("songguo-mic / empty window:        map %.2fx\n", median(rows[0].map) / emptyMap);
+    }
     return 0;
 }

@@ -16,7 +16,7 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
     clang libclang-rt-14-dev
     pulseaudio xvfb openbox x11-utils xdotool imagemagick
     pipewire pipewire-pulse pipewire-bin wireplumber dbus
