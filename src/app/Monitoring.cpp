@@ -1,4 +1,4 @@
-// The handlers of live monitoring: the created event starts it, 时钟1 draws
+// The handlers of live monitoring: the window's first frame starts it, 时钟1 draws
 // the input every 100 ms and 时钟4 counts towards the next restart. What
 // runs is the monitoring controller's to decide (MonitoringController.cpp).
 #include "app/ControlNames.h"
@@ -24,7 +24,12 @@ void onDisplayTimerTick(RecorderWindow& window)
 void installMonitoring(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    form.onCreated([&window] { window.monitoring().restart(RestartReason::windowCreated); });
+    // The created event gives the controls their first state; monitoring
+    // starts once the window shows its first frame (RecorderWindow::show).
+    form.onCreated([&window] {
+        window.form().setVisible(control::kLabel8, false);
+        window.form().setDisabled(control::kButton3, true);
+    });
     form.on(control::kTimer1, ui::Event::Tick, [&window] { onDisplayTimerTick(window); });
     form.on(kRestartTimer, ui::Event::Tick, [&window] { window.monitoring().tick(); });
 }

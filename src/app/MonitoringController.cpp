@@ -52,11 +52,8 @@ void MonitoringController::restart(RestartReason reason)
         return;
     }
     running_ = true;
-    ui::Form& form = window_.form();
     switch (reason) {
     case RestartReason::windowCreated:
-        form.setVisible(control::kLabel8, false);
-        form.setDisabled(control::kButton3, true);
         startCapture();
         break;
     case RestartReason::inputPicked: // at once: the user waits for it

@@ -12,7 +12,7 @@ class RecorderWindow;
 // Why monitoring is (re)started. The reason decides how much of the restart
 // runs; the controller alone decides whether it runs at all.
 enum class RestartReason {
-    windowCreated, // the first start, from the created event: no settle wait
+    windowCreated, // the first start, once the window is on screen: no settle wait
     periodic,      // the 60th 时钟4 tick since the last (re)start
     inputPicked,   // the input menu moved the window to another input
     inputChanged,  // the server's events: the input in use went, came back or changed

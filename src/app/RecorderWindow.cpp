@@ -30,7 +30,11 @@ RecorderWindow::~RecorderWindow() = default;
 
 void RecorderWindow::show()
 {
+    // The window and its first frame come first; what the frame does not
+    // need waits until it is on screen: the streams the monitoring opens
+    // (and their waits on the server), then the look at the spool folders.
     form_->show();
+    monitoring_.restart(RestartReason::windowCreated);
     recoverLeftTakes(*this);
     // A stop signal read while the window was starting found no running
     // application loop to end: the one about to run ends at once.

@@ -39,7 +39,7 @@ public:
     RecorderWindow(const RecorderWindow&) = delete;
     RecorderWindow& operator=(const RecorderWindow&) = delete;
 
-    // Fires the created event (monitoring starts), shows the window and
+    // Fires the created event, shows the window, then starts monitoring and
     // recovers the takes a killed instance left.
     void show();
 
