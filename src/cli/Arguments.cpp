@@ -17,6 +17,7 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"--help", false},   {"--version", false}, {"--input", true},  {"--device", true},
     {"--seconds", true}, {"--json", false},    {"--format", true}, {"--force", false},
+    {"--fix", false},
 };
 
 const OptionSpec* findOption(std::string_view name)
@@ -57,7 +58,7 @@ bool appliesTo(std::string_view option, CommandKind kind)
         return kind != CommandKind::devices;
     if (option == "--seconds")
         return kind == CommandKind::check || kind == CommandKind::record;
-    if (option == "--json")
+    if (option == "--json" || option == "--fix")
         return kind == CommandKind::check;
     return kind == CommandKind::record; // --format, --force
 }
@@ -171,6 +172,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
         } else if (name == "--json") {
             line.json = true;
+        } else if (name == "--fix") {
+            line.fix = true;
         } else if (name == "--format") {
             line.format = parseFormat(value, error);
             if (!line.format)
@@ -218,7 +221,7 @@ const char* usageText()
 {
     return "Usage: songguo-mic [--input SPEC] [--device N|NAME]\n"
            "       songguo-mic devices [--input SPEC]\n"
-           "       songguo-mic check [--device N|NAME] [--seconds S] [--json] [--input SPEC]\n"
+           "       songguo-mic check [--device N|NAME] [--seconds S] [--json] [--fix] [--input SPEC]\n"
            "       songguo-mic record FILE.wav [--seconds S] [--device N|NAME] [--format C,R,B] [--force]\n"
            "                          [--input SPEC]\n"
            "       songguo-mic --help | --version\n"
@@ -229,7 +232,8 @@ const char* usageText()
            "  devices            list the input devices: number, name, default mark, formats\n"
            "  check              listen for S seconds (default 3), show peak and RMS level in dBFS\n"
            "                     and clipped runs, then give a verdict: signal, silent (below\n"
-           "                     -60 dBFS RMS), clipping (runs of full-scale samples) or no device\n"
+           "                     -60 dBFS RMS), clipping (runs of full-scale samples) or no device;\n"
+           "                     and why: the causes the sound server's state and the sound show\n"
            "  record FILE.wav    record a WAV file; without --seconds until Ctrl+C (SIGINT) or\n"
            "                     SIGTERM, which stop the recording and save it\n"
            "\n"
@@ -238,6 +242,7 @@ const char* usageText()
            "                     or by name; also applies to the window\n"
            "  --seconds S        how long to listen or record, in seconds (more than 0)\n"
            "  --json             check: print the figures as one JSON object\n"
+           "  --fix              check: apply every mend of a cause found, then listen again\n"
            "  --format C,R,B     record: channels (1, 2), rate (8000, 11025, 22050, 44100),\n"
            "                     bits (8, 16); default 2,44100,16\n"
            "  --force            record: replace FILE.wav if it exists\n"
@@ -254,9 +259,10 @@ const char* usageText()
            "  --version          show the version\n"
            "\n"
            "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
-           "3 check: no device, 64 wrong command line, 69 record: no input device, or the\n"
-           "device was lost or delivered too little (what was captured is saved),\n"
-           "73 the output file cannot be created.\n";
+           "3 check: no device, 4 check: silent with a cause that --fix can mend,\n"
+           "64 wrong command line, 69 record: no input device, or the device was lost\n"
+           "or delivered too little (what was captured is saved), 73 the output file\n"
+           "cannot be created.\n";
 }
 
 } // namespace sg::cli
