@@ -217,20 +217,22 @@ int runCheck(const CommandLine& line)
         return kExitUsage;
     }
 
-    std::string deviceName;
-    {
-        unsigned index = 0;
-        if (line.input.device) {
-            const auto resolved = resolveDevice(*system, *line.input.device, error);
-            if (!resolved)
-                return reportNoDevice(line, error);
-            index = *resolved;
-        }
+    unsigned index = 0;
+    if (line.input.device) {
+        const auto resolved = resolveDevice(*system, *line.input.device, error);
+        if (!resolved)
+            return reportNoDevice(line, error);
+        index = *resolved;
+    }
+    auto nameOfInput = [&]() -> std::optional<std::string> {
         const auto devices = numberedDevices(*system);
         if (index >= devices.size())
-            return reportNoDevice(line, "no input device");
-        deviceName = devices[index].description;
-    }
+            return std::nullopt;
+        return devices[index].description;
+    };
+    std::optional<std::string> deviceName = nameOfInput();
+    if (!deviceName)
+        return reportNoDevice(line, "no input device");
 
     audio::PcmFormat format = audio::kTakeFormat;
     if (system->queryFormat(0, format) != audio::PortError::ok)
@@ -243,6 +245,7 @@ int runCheck(const CommandLine& line)
     const bool again = line.fix && !first.mends.empty() && !stop.requested();
     std::optional<Listening> second;
     if (again) {
+        deviceName = nameOfInput().value_or(*deviceName);
         second = listen(*system, format, line, stop, false);
         if (second->error)
             return reportNoDevice(line, *second->error);
@@ -258,11 +261,11 @@ int runCheck(const CommandLine& line)
                     verdictWord(verdict), total.peakDbfs, total.rmsDbfs,
                     static_cast<unsigned long long>(total.clipRuns), heard,
                     static_cast<unsigned long long>(total.frames), format.sampleRate, format.channels,
-                    jsonString(deviceName).c_str(), causesJson(last.causes, line.fix ? &first.mends : nullptr).c_str());
+                    jsonString(*deviceName).c_str(), causesJson(last.causes, line.fix ? &first.mends : nullptr).c_str());
     } else {
         if (line.fix)
             printMends(first.mends);
-        std::printf("%s: peak %.1f dBFS, rms %.1f dBFS, %llu clipped runs in %.2f s\n", deviceName.c_str(),
+        std::printf("%s: peak %.1f dBFS, rms %.1f dBFS, %llu clipped runs in %.2f s\n", deviceName->c_str(),
                     total.peakDbfs, total.rmsDbfs, static_cast<unsigned long long>(total.clipRuns), heard);
         printCauses(last.causes);
         std::printf("verdict: %s\n", verdictWord(verdict));

@@ -192,9 +192,9 @@ std::vector<Cause> diagnose(const DiagnosisInput& input)
         const bool serverFound = !causes.empty();
         if (f.frames > 0 && judge(f) == Verdict::silent && !serverFound) {
             causes.push_back({"silent-no-cause",
-                              "无声音，声音服务器一切正常：请检查麦克风的硬件开关、连线和设备自身的增益",
-                              "silent, and the sound server shows nothing wrong: check the microphone's own switch, "
-                              "the cable and the device's gain",
+                              "无声音，未找到其他原因：请检查麦克风的硬件开关、连线和设备自身的增益",
+                              "silent, with no other cause found: check the microphone's own switch, the cable and "
+                              "the device's gain",
                               std::nullopt, "", ""});
         }
         if (f.clipRuns > 0) {
