@@ -38,6 +38,50 @@ std::string text(const char* s)
 
 } // namespace
 
+ServerSource toServerSource(const pa_source_info& info)
+{
+    ServerSource source;
+    source.index = info.index;
+    source.name = text(info.name);
+    source.description = text(info.description);
+    source.monitor = info.monitor_of_sink != PA_INVALID_INDEX;
+    source.muted = info.mute != 0;
+    source.volumePercent = percentOf(info.volume);
+    source.channels = info.volume.channels;
+    for (std::uint32_t i = 0; i < info.n_ports && info.ports; ++i) {
+        const pa_source_port_info* port = info.ports[i];
+        source.ports.push_back({text(port->name), text(port->description), port->available == PA_PORT_AVAILABLE_NO});
+    }
+    if (info.active_port)
+        source.activePort = text(info.active_port->name);
+    if (info.card != PA_INVALID_INDEX)
+        source.card = info.card;
+    source.run = runOf(info.state);
+    return source;
+}
+
+ServerCard toServerCard(const pa_card_info& info)
+{
+    ServerCard card;
+    card.index = info.index;
+    card.name = text(info.name);
+    card.description = text(info.proplist ? pa_proplist_gets(info.proplist, PA_PROP_DEVICE_DESCRIPTION) : nullptr);
+    if (info.active_profile2)
+        card.activeProfile = text(info.active_profile2->name);
+    for (std::uint32_t i = 0; i < info.n_profiles && info.profiles2; ++i) {
+        const pa_card_profile_info2* profile = info.profiles2[i];
+        card.profiles.push_back(
+            {text(profile->name), text(profile->description), profile->n_sources, profile->available != 0});
+    }
+    return card;
+}
+
+OwnStream toOwnStream(const pa_source_output_info& info)
+{
+    return {info.index, info.source, info.mute != 0, info.has_volume ? percentOf(info.volume) : 100,
+            static_cast<int>(info.volume.channels), info.corked != 0};
+}
+
 // One round of questions: the default source, the sources, the cards and
 // the capture streams. Filled on the loop thread.
 struct PulseInputState::Query {
@@ -114,25 +158,7 @@ void PulseInputState::ask(pa_context* context)
                 query->owner->queryProgressed();
                 return;
             }
-            ServerSource source;
-            source.index = info->index;
-            source.name = text(info->name);
-            source.description = text(info->description);
-            source.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
-            source.muted = info->mute != 0;
-            source.volumePercent = percentOf(info->volume);
-            source.channels = info->volume.channels;
-            for (std::uint32_t i = 0; i < info->n_ports && info->ports; ++i) {
-                const pa_source_port_info* port = info->ports[i];
-                source.ports.push_back(
-                    {text(port->name), text(port->description), port->available == PA_PORT_AVAILABLE_NO});
-            }
-            if (info->active_port)
-                source.activePort = text(info->active_port->name);
-            if (info->card != PA_INVALID_INDEX)
-                source.card = info->card;
-            source.run = runOf(info->state);
-            query->state.sources.push_back(std::move(source));
+            query->state.sources.push_back(toServerSource(*info));
         },
         q));
     operations_[2].reset(pa_context_get_card_info_list(
@@ -144,19 +170,7 @@ void PulseInputState::ask(pa_context* context)
                 query->owner->queryProgressed();
                 return;
             }
-            ServerCard card;
-            card.index = info->index;
-            card.name = text(info->name);
-            card.description = text(info->proplist ? pa_proplist_gets(info->proplist, PA_PROP_DEVICE_DESCRIPTION)
-                                                   : nullptr);
-            if (info->active_profile2)
-                card.activeProfile = text(info->active_profile2->name);
-            for (std::uint32_t i = 0; i < info->n_profiles && info->profiles2; ++i) {
-                const pa_card_profile_info2* profile = info->profiles2[i];
-                card.profiles.push_back(
-                    {text(profile->name), text(profile->description), profile->n_sources, profile->available != 0});
-            }
-            query->state.cards.push_back(std::move(card));
+            query->state.cards.push_back(toServerCard(*info));
         },
         q));
     operations_[3].reset(pa_context_get_source_output_info_list(
@@ -170,9 +184,7 @@ void PulseInputState::ask(pa_context* context)
             }
             if (info->client == PA_INVALID_INDEX || info->client != query->owner->ownClient_)
                 return;
-            query->state.ownStreams.push_back({info->index, info->source, info->mute != 0,
-                                               info->has_volume ? percentOf(info->volume) : 100,
-                                               static_cast<int>(info->volume.channels), info->corked != 0});
+            query->state.ownStreams.push_back(toOwnStream(*info));
         },
         q));
     for (const pulse::OperationHandle& operation : operations_) {

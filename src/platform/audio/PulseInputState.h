@@ -12,6 +12,11 @@ namespace sg::audio {
 
 class PulseCore;
 
+// What the server's introspection answers become; apart for the tests.
+[[nodiscard]] ServerSource toServerSource(const pa_source_info& info);
+[[nodiscard]] ServerCard toServerCard(const pa_card_info& info);
+[[nodiscard]] OwnStream toOwnStream(const pa_source_output_info& info);
+
 // The server's state of its inputs for one PulseCore: the sources, the cards
 // and this program's own capture streams, asked anew after every server
 // event the input watch passes on, and the mends. Query state: mainloop
