@@ -159,10 +159,18 @@ void signalCauses(const LevelFigures& f, std::vector<Cause>& causes)
             }
         }
     }
+    // A short stretch of a loud low tone has a mean of its own (the part of a
+    // period that does not cancel): an offset counts when it also stands out
+    // against what varies.
     double dc = 0.0;
-    for (int c = 0; c < std::min(f.channels, kMaxChannels); ++c)
-        if (std::abs(f.dcOffset[static_cast<std::size_t>(c)]) > std::abs(dc))
-            dc = f.dcOffset[static_cast<std::size_t>(c)];
+    for (int c = 0; c < std::min(f.channels, kMaxChannels); ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        const double rms = std::pow(10.0, f.channelRmsDbfs[at] / 20.0);
+        const double varying = std::max(0.0, rms * rms - f.dcOffset[at] * f.dcOffset[at]);
+        const bool standsOut = f.dcOffset[at] * f.dcOffset[at] >= kDcShareOfVarying * varying;
+        if (standsOut && std::abs(f.dcOffset[at]) > std::abs(dc))
+            dc = f.dcOffset[at];
+    }
     if (std::abs(dc) >= kLargeDcOffset) {
         causes.push_back({"dc-offset", format("直流偏移 %.1f%%（满幅度）", dc * 100.0),
                           format("a constant (DC) offset of %.1f %% of full scale", dc * 100.0), std::nullopt, "",

@@ -30,12 +30,14 @@ struct DiagnosisInput {
 };
 
 // Thresholds: a volume at or below kLowVolumePercent is turned down; a mean
-// sample beyond kLargeDcOffset of full scale is an offset; hum is the
+// sample beyond kLargeDcOffset of full scale, whose power is at least
+// kDcShareOfVarying of the varying power, is an offset; hum is the
 // strongest mains family carrying kHumShare of the varying power with its
 // fundamental at least kHumFundamentalShare; clipping lowers the volume by
 // kClippingStepDb.
 inline constexpr int kLowVolumePercent = 10;
 inline constexpr double kLargeDcOffset = 0.02;
+inline constexpr double kDcShareOfVarying = 0.1;
 inline constexpr double kHumShare = 0.5;
 inline constexpr double kHumFundamentalShare = 0.1;
 inline constexpr double kClippingStepDb = 6.0;

@@ -169,6 +169,11 @@ const DiagnosisCase kDiagnosisCases[] = {
      std::nullopt, "", 100, false, false},
     {"DcOffset", nullptr, [] { LevelFigures f = heard(-20.0); f.dcOffset = {0.0, -0.05}; return f; }(), {"dc-offset"},
      std::nullopt, "", 100, false, false},
+    // A loud low tone over a short stretch: a mean of a few percent that the
+    // varying sound dwarfs.
+    {"MeanOfALoudToneIsNoOffset", nullptr,
+     [] { LevelFigures f = heard(0.0); f.dcOffset = {0.027, 0.027}; f.channelRmsDbfs = {0.0, 0.0}; return f; }(), {},
+     std::nullopt, "", 100, false, false},
     {"SmallDcOffsetIsFine", nullptr, [] { LevelFigures f = heard(-20.0); f.dcOffset = {0.01, 0.01}; return f; }(), {},
      std::nullopt, "", 100, false, false},
     {"Hum", nullptr,
