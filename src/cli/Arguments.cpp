@@ -15,9 +15,8 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--help", false},   {"--version", false}, {"--input", true},  {"--device", true},
-    {"--seconds", true}, {"--json", false},    {"--format", true}, {"--force", false},
-    {"--fix", false},
+    {"--help", false}, {"--version", false}, {"--input", true},  {"--device", true}, {"--seconds", true},
+    {"--json", false}, {"--format", true},   {"--force", false}, {"--fix", false},
 };
 
 const OptionSpec* findOption(std::string_view name)

@@ -18,8 +18,7 @@ constexpr std::chrono::milliseconds kMendWait{1500};
 
 } // namespace
 
-std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system,
-                                       const std::optional<monitor::LevelFigures>& figures)
+std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system, const std::optional<monitor::LevelFigures>& figures)
 {
     std::optional<audio::InputServerState> state;
     if (audio::ServerInputControl* control = system.serverInput()) {

@@ -1,6 +1,6 @@
+#include "CheckCauses.h"
 #include "Commands.h"
 #include "ExitCodes.h"
-#include "CheckCauses.h"
 #include "JsonText.h"
 #include "StopSignals.h"
 #include "monitor/LevelMeter.h"
@@ -256,12 +256,12 @@ int runCheck(const CommandLine& line)
     const Verdict verdict = judge(total);
     const double heard = static_cast<double>(total.frames) / format.sampleRate;
     if (line.json) {
-        std::printf("{\"verdict\":\"%s\",\"peak_dbfs\":%.2f,\"rms_dbfs\":%.2f,\"clipped_runs\":%llu,"
-                    "\"seconds\":%.3f,\"frames\":%llu,\"sample_rate\":%d,\"channels\":%d,\"device\":%s%s}\n",
-                    verdictWord(verdict), total.peakDbfs, total.rmsDbfs,
-                    static_cast<unsigned long long>(total.clipRuns), heard,
-                    static_cast<unsigned long long>(total.frames), format.sampleRate, format.channels,
-                    jsonString(*deviceName).c_str(), causesJson(last.causes, line.fix ? &first.mends : nullptr).c_str());
+        std::printf(
+            "{\"verdict\":\"%s\",\"peak_dbfs\":%.2f,\"rms_dbfs\":%.2f,\"clipped_runs\":%llu,"
+            "\"seconds\":%.3f,\"frames\":%llu,\"sample_rate\":%d,\"channels\":%d,\"device\":%s%s}\n",
+            verdictWord(verdict), total.peakDbfs, total.rmsDbfs, static_cast<unsigned long long>(total.clipRuns), heard,
+            static_cast<unsigned long long>(total.frames), format.sampleRate, format.channels,
+            jsonString(*deviceName).c_str(), causesJson(last.causes, line.fix ? &first.mends : nullptr).c_str());
     } else {
         if (line.fix)
             printMends(first.mends);

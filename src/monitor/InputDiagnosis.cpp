@@ -46,15 +46,16 @@ void serverCauses(const InputServerState& server, const std::string& inputName, 
     const ServerSource* real = firstRealInput(server);
     if (!real) {
         causes.push_back({"no-microphone", "没有麦克风：声音服务器只有输出的监视源",
-                          "no microphone: the server has no input other than monitors of outputs", std::nullopt,
-                          "", ""});
+                          "no microphone: the server has no input other than monitors of outputs", std::nullopt, "",
+                          ""});
     }
     const ServerSource* input = server.source(inputName.empty() ? server.defaultSource : inputName);
     if (input && input->monitor && real) {
         const char* realName = nameOf(real->description, real->name);
         causes.push_back(
             {"monitor-source",
-             format("正在使用输出的监视源“%s”：听到的是播放的声音，不是麦克风", nameOf(input->description, input->name)),
+             format("正在使用输出的监视源“%s”：听到的是播放的声音，不是麦克风",
+                    nameOf(input->description, input->name)),
              format("the input \"%s\" is the monitor of an output: it hears what is played, not the microphone",
                     nameOf(input->description, input->name)),
              Mend{Mend::Kind::useRealInput, input->name, real->name, 100, {}}, format("改用“%s”", realName),
@@ -102,11 +103,11 @@ void serverCauses(const InputServerState& server, const std::string& inputName, 
             const char* activeName = nameOf(active->description, active->name);
             if (other != input->ports.end()) {
                 const char* otherName = nameOf(other->description, other->name);
-                causes.push_back({"port-unplugged", format("输入端口“%s”未插入，可换到“%s”", activeName, otherName),
-                                  format("the input's port \"%s\" is not plugged in; \"%s\" is available",
-                                         activeName, otherName),
-                                  Mend{Mend::Kind::switchPort, input->name, other->name, 100, {}},
-                                  format("换到端口“%s”", otherName), format("switch to the port \"%s\"", otherName)});
+                causes.push_back(
+                    {"port-unplugged", format("输入端口“%s”未插入，可换到“%s”", activeName, otherName),
+                     format("the input's port \"%s\" is not plugged in; \"%s\" is available", activeName, otherName),
+                     Mend{Mend::Kind::switchPort, input->name, other->name, 100, {}}, format("换到端口“%s”", otherName),
+                     format("switch to the port \"%s\"", otherName)});
             } else {
                 causes.push_back({"port-unplugged", format("输入端口“%s”未插入", activeName),
                                   format("the input's port \"%s\" is not plugged in", activeName), std::nullopt, "",
@@ -134,12 +135,13 @@ void serverCauses(const InputServerState& server, const std::string& inputName, 
     if (input && (input->run == ServerSource::Run::suspended || input->run == ServerSource::Run::failed)) {
         // Only while this program captures from it: an input nobody records
         // from is suspended by design.
-        const bool capturing = std::any_of(server.ownStreams.begin(), server.ownStreams.end(),
-                                           [&](const audio::OwnStream& s) { return s.source == input->index && !s.corked; });
+        const bool capturing =
+            std::any_of(server.ownStreams.begin(), server.ownStreams.end(),
+                        [&](const audio::OwnStream& s) { return s.source == input->index && !s.corked; });
         if (capturing || input->run == ServerSource::Run::failed) {
             causes.push_back({"input-suspended", "输入处于挂起或出错状态，录音时也没有恢复",
-                              "the input is suspended or failed and stays so while this program captures",
-                              std::nullopt, "", ""});
+                              "the input is suspended or failed and stays so while this program captures", std::nullopt,
+                              "", ""});
         }
     }
 }
@@ -173,17 +175,15 @@ void signalCauses(const LevelFigures& f, std::vector<Cause>& causes)
     }
     if (std::abs(dc) >= kLargeDcOffset) {
         causes.push_back({"dc-offset", format("直流偏移 %.1f%%（满幅度）", dc * 100.0),
-                          format("a constant (DC) offset of %.1f %% of full scale", dc * 100.0), std::nullopt, "",
-                          ""});
+                          format("a constant (DC) offset of %.1f %% of full scale", dc * 100.0), std::nullopt, "", ""});
     }
     if (f.rmsDbfs >= LevelMeter::kSilentDbfs && f.humHz != 0 && f.humShare >= kHumShare &&
         f.humFundamentalShare >= kHumFundamentalShare) {
-        causes.push_back({"hum",
-                          format("%d Hz 交流声占声音的 %.0f%%：多为接地环路，请检查电源和连线", f.humHz,
-                                 f.humShare * 100.0),
-                          format("%d Hz mains hum carries %.0f %% of the sound: most likely a ground loop", f.humHz,
-                                 f.humShare * 100.0),
-                          std::nullopt, "", ""});
+        causes.push_back(
+            {"hum", format("%d Hz 交流声占声音的 %.0f%%：多为接地环路，请检查电源和连线", f.humHz, f.humShare * 100.0),
+             format("%d Hz mains hum carries %.0f %% of the sound: most likely a ground loop", f.humHz,
+                    f.humShare * 100.0),
+             std::nullopt, "", ""});
     }
 }
 
@@ -199,17 +199,16 @@ std::vector<Cause> diagnose(const DiagnosisInput& input)
         signalCauses(f, causes);
         const bool serverFound = !causes.empty();
         if (f.frames > 0 && judge(f) == Verdict::silent && !serverFound) {
-            causes.push_back({"silent-no-cause",
-                              "无声音，未找到其他原因：请检查麦克风的硬件开关、连线和设备自身的增益",
+            causes.push_back({"silent-no-cause", "无声音，未找到其他原因：请检查麦克风的硬件开关、连线和设备自身的增益",
                               "silent, with no other cause found: check the microphone's own switch, the cable and "
                               "the device's gain",
                               std::nullopt, "", ""});
         }
         if (f.clipRuns > 0) {
             const ServerSource* source =
-                input.server ? input.server->source(input.inputName.empty() ? input.server->defaultSource
-                                                                            : input.inputName)
-                             : nullptr;
+                input.server
+                    ? input.server->source(input.inputName.empty() ? input.server->defaultSource : input.inputName)
+                    : nullptr;
             Cause clipping{"clipping", "削波：请调低输入音量", "clipping: lower the input volume", std::nullopt, "",
                            ""};
             if (source && !source->monitor) {

@@ -92,9 +92,9 @@ private slots:
         QTest::newRow("source-muted") << QStringList{"set-source-mute", "mic", "1"}
                                       << QStringLiteral("原因：输入在声音服务器中已静音") << QStringLiteral("取消静音")
                                       << QStringList{"get-source-mute", "mic"} << QStringLiteral("Mute: no");
-        QTest::newRow("source-volume-low") << QStringList{"set-source-volume", "mic", "5%"}
-                                           << QStringLiteral("原因：输入音量只有 5%") << QStringLiteral("音量调到 100%")
-                                           << QStringList{"get-source-volume", "mic"} << QStringLiteral("100%");
+        QTest::newRow("source-volume-low")
+            << QStringList{"set-source-volume", "mic", "5%"} << QStringLiteral("原因：输入音量只有 5%")
+            << QStringLiteral("音量调到 100%") << QStringList{"get-source-volume", "mic"} << QStringLiteral("100%");
         QTest::newRow("monitor-source") << QStringList{"set-default-source", "nullsink.monitor"}
                                         << QStringLiteral("原因：正在使用输出的监视源") << QStringLiteral("改用")
                                         << QStringList{"get-default-source"} << QStringLiteral("mic");

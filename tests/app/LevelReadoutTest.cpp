@@ -67,7 +67,8 @@ private slots:
         QTest::newRow("tone at -6 dBFS") << audio::SignalSource::sine(1000.0, 0.5) << -6.0 << -9.0 << false
                                          << QStringLiteral("有信号") << QStringList{};
         QTest::newRow("silence") << audio::SignalSource::silence() << -120.0 << -120.0 << false
-                                 << QStringLiteral("无声音") << QStringList{QStringLiteral("原因：无声音，未找到其他原因")};
+                                 << QStringLiteral("无声音")
+                                 << QStringList{QStringLiteral("原因：无声音，未找到其他原因")};
         QTest::newRow("clipped square") << audio::SignalSource::square(100.0, 1.0) << 0.0 << 0.0 << true
                                         << QStringLiteral("削波") << QStringList{QStringLiteral("原因：削波")};
         QTest::newRow("mains hum") << audio::SignalSource::sine(50.0, 0.5) << -6.0 << -9.0 << false

@@ -74,7 +74,8 @@ TEST_P(CheckServerCause, NamedThenMendedByFix)
     const ProcessResult fixed = runCli({"check", "--seconds", "0.5", "--fix", "--json"});
     EXPECT_TRUE(has(fixed.out, std::string("\"fixed\":[{\"id\":\"") + c.id + "\"")) << fixed.out;
     EXPECT_TRUE(has(fixed.out, "\"done\":true}]")) << fixed.out;
-    EXPECT_FALSE(has(fixed.out, std::string("{\"id\":\"") + c.id + "\",\"text\"")) << "heard again, mended: " << fixed.out;
+    EXPECT_FALSE(has(fixed.out, std::string("{\"id\":\"") + c.id + "\",\"text\""))
+        << "heard again, mended: " << fixed.out;
     EXPECT_EQ(fixed.exitCode, 1) << "silent still: nothing plays: " << fixed.out;
     const std::optional<std::string> state = pactl(c.readBack);
     ASSERT_TRUE(state);
@@ -214,7 +215,8 @@ TEST(CheckSoundCause, ClippingIsMendedByLoweringTheVolume)
     ProcessResult r;
     for (int attempt = 0; attempt < 5 && !has(r.out, "\"fixed\":[{\"id\":\"clipping\""); ++attempt)
         r = runCli({"check", "--seconds", "1", "--fix", "--json"});
-    EXPECT_TRUE(has(r.out, "\"fixed\":[{\"id\":\"clipping\",\"fix\":\"lower the input's volume to 79 %\",\"done\":true}"))
+    EXPECT_TRUE(
+        has(r.out, "\"fixed\":[{\"id\":\"clipping\",\"fix\":\"lower the input's volume to 79 %\",\"done\":true}"))
         << r.out;
     const std::optional<std::string> volume = pactl({"get-source-volume", "mic"});
     ASSERT_TRUE(volume);

@@ -30,7 +30,8 @@ InputServerState healthyServer()
     mic.name = "mic";
     mic.description = "Headset Microphone";
     mic.channels = 2;
-    mic.ports = {{"analog-input-headset-mic", "Headset Microphone", false}, {"analog-input-internal-mic", "Internal Microphone", false}};
+    mic.ports = {{"analog-input-headset-mic", "Headset Microphone", false},
+                 {"analog-input-internal-mic", "Internal Microphone", false}};
     mic.activePort = "analog-input-headset-mic";
     mic.card = 0;
     mic.run = ServerSource::Run::running;
@@ -40,7 +41,10 @@ InputServerState healthyServer()
     monitor.description = "Monitor of Speakers";
     monitor.monitor = true;
     s.sources = {mic, monitor};
-    s.cards = {{0, "card0", "Built-in Audio", "output:analog-stereo+input:analog-stereo",
+    s.cards = {{0,
+                "card0",
+                "Built-in Audio",
+                "output:analog-stereo+input:analog-stereo",
                 {{"output:analog-stereo", "Analog Stereo Output", 0, true},
                  {"output:analog-stereo+input:analog-stereo", "Analog Stereo Duplex", 1, true}}}};
     s.ownStreams = {{7, 1, false, 100, 1, false}};
@@ -61,16 +65,138 @@ LevelFigures heard(double rmsDbfs)
 const LevelFigures kSilent = heard(-120.0);
 const LevelFigures kSignal = heard(-20.0);
 
+// The changes to the healthy server, one per row that needs one.
+using Change = void (*)(InputServerState&);
+void sourceMuted(InputServerState& s)
+{
+    s.sources[0].muted = true;
+}
+void sourceAt10(InputServerState& s)
+{
+    s.sources[0].volumePercent = 10;
+}
+void sourceAt11(InputServerState& s)
+{
+    s.sources[0].volumePercent = 11;
+}
+void sourceAt5(InputServerState& s)
+{
+    s.sources[0].volumePercent = 5;
+}
+void mutedAtZero(InputServerState& s)
+{
+    s.sources[0].muted = true;
+    s.sources[0].volumePercent = 0;
+}
+void onMonitor(InputServerState& s)
+{
+    s.defaultSource = "speakers.monitor";
+}
+void onlyMonitor(InputServerState& s)
+{
+    s.sources.erase(s.sources.begin());
+    onMonitor(s);
+}
+void streamMuted(InputServerState& s)
+{
+    s.ownStreams[0].muted = true;
+}
+void streamAt3(InputServerState& s)
+{
+    s.ownStreams[0].volumePercent = 3;
+}
+void bothMuted(InputServerState& s)
+{
+    sourceMuted(s);
+    streamMuted(s);
+}
+void jackUnplugged(InputServerState& s)
+{
+    s.sources[0].ports[0].unavailable = true;
+}
+void allPortsUnplugged(InputServerState& s)
+{
+    jackUnplugged(s);
+    s.sources[0].ports[1].unavailable = true;
+}
+void playbackProfile(InputServerState& s)
+{
+    s.cards[0].activeProfile = "output:analog-stereo";
+}
+void playbackProfileUsbMic(InputServerState& s)
+{
+    playbackProfile(s);
+    s.sources.erase(s.sources.begin());
+    ServerSource usb;
+    usb.index = 5;
+    usb.name = "usb-mic";
+    s.sources.push_back(usb);
+    s.defaultSource = "usb-mic";
+}
+void playbackProfileOnly(InputServerState& s)
+{
+    playbackProfile(s);
+    s.cards[0].profiles[1].available = false;
+}
+void suspended(InputServerState& s)
+{
+    s.sources[0].run = ServerSource::Run::suspended;
+}
+void suspendedUncaptured(InputServerState& s)
+{
+    suspended(s);
+    s.ownStreams[0].corked = true;
+}
+void failed(InputServerState& s)
+{
+    s.sources[0].run = ServerSource::Run::failed;
+}
+
+// Figures of a sound at -20 dBFS with one thing changed.
+LevelFigures channels(double left, double right, int count = 2)
+{
+    LevelFigures f = heard(-20.0);
+    f.channels = count;
+    f.channelRmsDbfs = {left, right};
+    return f;
+}
+LevelFigures offset(double left, double right, double rmsDbfs = -20.0)
+{
+    LevelFigures f = heard(rmsDbfs);
+    f.channelRmsDbfs = {rmsDbfs, rmsDbfs};
+    f.dcOffset = {left, right};
+    return f;
+}
+LevelFigures hum(double share, double fundamental)
+{
+    LevelFigures f = heard(-30.0);
+    f.humHz = 50;
+    f.humShare = share;
+    f.humFundamentalShare = fundamental;
+    return f;
+}
+LevelFigures clipped()
+{
+    LevelFigures f = heard(-3.0);
+    f.clipRuns = 40;
+    return f;
+}
+
+// The mend of the first cause found.
+struct FirstMend {
+    std::optional<Mend::Kind> kind;
+    std::string choice; // the port, profile or input it switches to
+    int volumePercent = 100;
+};
+
 struct DiagnosisCase {
     const char* name;
-    std::function<void(InputServerState&)> change; // on the healthy server
+    Change change; // of the healthy server; null: none
     std::optional<LevelFigures> signal;
     std::vector<std::string> ids;
-    std::optional<Mend::Kind> firstMend; // of the first cause
-    std::string firstChoice;              // the mend's port, profile or input
-    int firstVolume = 100;
-    bool exitsFour = false; // silent with a cause that has a mend
-    bool noServer = false;
+    FirstMend first;
+    bool exitsFour; // silent with a cause that has a mend
+    bool noServer;
 };
 
 void PrintTo(const DiagnosisCase& c, std::ostream* os)
@@ -98,99 +224,59 @@ TEST_P(Diagnosis, CausesAndMends)
     }
     EXPECT_EQ(ids, c.ids);
     if (!causes.empty()) {
-        EXPECT_EQ(causes.front().mend.has_value(), c.firstMend.has_value());
-        if (causes.front().mend && c.firstMend) {
-            EXPECT_EQ(causes.front().mend->kind, *c.firstMend);
-            EXPECT_EQ(causes.front().mend->choice, c.firstChoice);
-            EXPECT_EQ(causes.front().mend->volumePercent, c.firstVolume);
+        EXPECT_EQ(causes.front().mend.has_value(), c.first.kind.has_value());
+        if (causes.front().mend && c.first.kind) {
+            EXPECT_EQ(causes.front().mend->kind, *c.first.kind);
+            EXPECT_EQ(causes.front().mend->choice, c.first.choice);
+            EXPECT_EQ(causes.front().mend->volumePercent, c.first.volumePercent);
         }
     }
     EXPECT_EQ(sg::monitor::silentWithMend(c.signal, causes), c.exitsFour);
 }
 
 using K = Mend::Kind;
+using Ids = std::vector<std::string>;
+const FirstMend kNone{};
+const char* const kDuplex = "output:analog-stereo+input:analog-stereo";
 
+// clang-format off
 const DiagnosisCase kDiagnosisCases[] = {
-    {"NothingWrong", nullptr, kSignal, {}, std::nullopt, "", 100, false, false},
-    {"NothingWrongNotHeardYet", nullptr, std::nullopt, {}, std::nullopt, "", 100, false, false},
-    {"NoMicrophone", [](InputServerState& s) { s.sources.erase(s.sources.begin()); s.defaultSource = "speakers.monitor"; s.ownStreams.clear(); },
-     kSilent, {"no-microphone"}, std::nullopt, "", 100, false, false},
-    {"MonitorSource", [](InputServerState& s) { s.defaultSource = "speakers.monitor"; }, kSilent, {"monitor-source"},
-     K::useRealInput, "mic", 100, true, false},
-    {"MonitorAndNoMicrophone", [](InputServerState& s) { s.sources.erase(s.sources.begin()); s.defaultSource = "speakers.monitor"; },
-     kSignal, {"no-microphone"}, std::nullopt, "", 100, false, false},
-    {"SourceMuted", [](InputServerState& s) { s.sources[0].muted = true; }, kSilent, {"source-muted"}, K::unmuteSource,
-     "", 100, true, false},
-    {"SourceVolumeLow", [](InputServerState& s) { s.sources[0].volumePercent = 10; }, kSilent, {"source-volume-low"},
-     K::setSourceVolume, "", 100, true, false},
-    {"SourceVolumeJustAboveLow", [](InputServerState& s) { s.sources[0].volumePercent = 11; }, kSignal, {}, std::nullopt, "", 100, false, false},
-    {"MutedAndLowVolume", [](InputServerState& s) { s.sources[0].muted = true; s.sources[0].volumePercent = 0; },
-     kSilent, {"source-muted", "source-volume-low"}, K::unmuteSource, "", 100, true, false},
+    {"NothingWrong",            nullptr,     kSignal,      {},                   kNone, false, false},
+    {"NothingWrongNotHeardYet", nullptr,     std::nullopt, {},                   kNone, false, false},
+    {"NoMicrophone",            onlyMonitor, kSilent,      {"no-microphone"},    kNone, false, false},
+    {"MonitorSource",           onMonitor,   kSilent,      {"monitor-source"},   {K::useRealInput, "mic"}, true, false},
+    {"MonitorAndNoMicrophone",  onlyMonitor, kSignal,      {"no-microphone"},    kNone, false, false},
+    {"SourceMuted",             sourceMuted, kSilent,      {"source-muted"},     {K::unmuteSource}, true, false},
+    {"SourceVolumeLow",         sourceAt10,  kSilent,      {"source-volume-low"}, {K::setSourceVolume}, true, false},
+    {"SourceVolumeJustAboveLow", sourceAt11, kSignal,      {},                   kNone, false, false},
+    {"MutedAndLowVolume",       mutedAtZero, kSilent,      Ids{"source-muted", "source-volume-low"}, {K::unmuteSource}, true, false},
     // A turned-down input may still pass a loud sound: the cause holds anyway.
-    {"LowVolumeWithSignal", [](InputServerState& s) { s.sources[0].volumePercent = 5; }, kSignal, {"source-volume-low"},
-     K::setSourceVolume, "", 100, false, false},
-    {"StreamMuted", [](InputServerState& s) { s.ownStreams[0].muted = true; }, kSilent, {"stream-muted"},
-     K::unmuteStreams, "", 100, true, false},
-    {"StreamVolumeLow", [](InputServerState& s) { s.ownStreams[0].volumePercent = 3; }, kSilent, {"stream-volume-low"},
-     K::setStreamVolume, "", 100, true, false},
-    {"PortUnplugged", [](InputServerState& s) { s.sources[0].ports[0].unavailable = true; }, kSilent,
-     {"port-unplugged"}, K::switchPort, "analog-input-internal-mic", 100, true, false},
-    {"PortUnpluggedNoOtherPort",
-     [](InputServerState& s) { s.sources[0].ports[0].unavailable = true; s.sources[0].ports[1].unavailable = true; },
-     kSilent, {"port-unplugged"}, std::nullopt, "", 100, false, false},
-    {"ProfileWithoutInput",
-     [](InputServerState& s) {
-         s.cards[0].activeProfile = "output:analog-stereo";
-         s.sources.erase(s.sources.begin());
-         ServerSource usb;
-         usb.index = 5;
-         usb.name = "usb-mic";
-         s.sources.push_back(usb);
-         s.defaultSource = "usb-mic";
-     },
-     kSilent, {"profile-without-input"}, K::switchProfile, "output:analog-stereo+input:analog-stereo", 100, true, false},
-    {"ProfileWithoutInputAndNoOtherProfile",
-     [](InputServerState& s) { s.cards[0].activeProfile = "output:analog-stereo"; s.cards[0].profiles[1].available = false; },
-     kSignal, {}, std::nullopt, "", 100, false, false},
-    {"InputSuspendedWhileCaptured", [](InputServerState& s) { s.sources[0].run = ServerSource::Run::suspended; }, kSilent,
-     {"input-suspended"}, std::nullopt, "", 100, false, false},
-    {"InputSuspendedWithNobodyCapturing",
-     [](InputServerState& s) { s.sources[0].run = ServerSource::Run::suspended; s.ownStreams[0].corked = true; },
-     std::nullopt, {}, std::nullopt, "", 100, false, false},
-    {"InputFailed", [](InputServerState& s) { s.sources[0].run = ServerSource::Run::failed; }, kSilent,
-     {"input-suspended"}, std::nullopt, "", 100, false, false},
-    {"SilentNoCause", nullptr, kSilent, {"silent-no-cause"}, std::nullopt, "", 100, false, false},
-    {"SilentWithoutServer", nullptr, kSilent, {"silent-no-cause"}, std::nullopt, "", 100, false, true},
-    {"OneChannelSilent", nullptr,
-     [] { LevelFigures f = heard(-20.0); f.channelRmsDbfs = {-20.0, -120.0}; return f; }(), {"one-channel-silent"},
-     std::nullopt, "", 100, false, false},
-    {"MonoNeverOneChannelSilent", nullptr,
-     [] { LevelFigures f = heard(-20.0); f.channels = 1; f.channelRmsDbfs = {-20.0, -120.0}; return f; }(), {},
-     std::nullopt, "", 100, false, false},
-    {"DcOffset", nullptr, [] { LevelFigures f = heard(-20.0); f.dcOffset = {0.0, -0.05}; return f; }(), {"dc-offset"},
-     std::nullopt, "", 100, false, false},
+    {"LowVolumeWithSignal",     sourceAt5,   kSignal,      {"source-volume-low"}, {K::setSourceVolume}, false, false},
+    {"StreamMuted",             streamMuted, kSilent,      {"stream-muted"},     {K::unmuteStreams}, true, false},
+    {"StreamVolumeLow",         streamAt3,   kSilent,      {"stream-volume-low"}, {K::setStreamVolume}, true, false},
+    {"MutedStreamOnMutedInput", bothMuted,   kSilent,      Ids{"source-muted", "stream-muted"}, {K::unmuteSource}, true, false},
+    {"PortUnplugged",           jackUnplugged, kSilent,    {"port-unplugged"},   {K::switchPort, "analog-input-internal-mic"}, true, false},
+    {"PortUnpluggedNoOtherPort", allPortsUnplugged, kSilent, {"port-unplugged"}, kNone, false, false},
+    {"ProfileWithoutInput",     playbackProfileUsbMic, kSilent, {"profile-without-input"}, {K::switchProfile, kDuplex}, true, false},
+    {"ProfileWithoutInputAndNoOtherProfile", playbackProfileOnly, kSignal, {}, kNone, false, false},
+    {"InputSuspendedWhileCaptured", suspended, kSilent,    {"input-suspended"},  kNone, false, false},
+    {"InputSuspendedWithNobodyCapturing", suspendedUncaptured, std::nullopt, {}, kNone, false, false},
+    {"InputFailed",             failed,      kSilent,      {"input-suspended"},  kNone, false, false},
+    {"SilentNoCause",           nullptr,     kSilent,      {"silent-no-cause"},  kNone, false, false},
+    {"SilentWithoutServer",     nullptr,     kSilent,      {"silent-no-cause"},  kNone, false, true},
+    {"OneChannelSilent",        nullptr,     channels(-20.0, -120.0), {"one-channel-silent"}, kNone, false, false},
+    {"MonoNeverOneChannelSilent", nullptr,   channels(-20.0, -120.0, 1), {},     kNone, false, false},
+    {"DcOffset",                nullptr,     offset(0.0, -0.05), {"dc-offset"},  kNone, false, false},
+    {"SmallDcOffsetIsFine",     nullptr,     offset(0.01, 0.01), {},             kNone, false, false},
     // A loud low tone over a short stretch: a mean of a few percent that the
     // varying sound dwarfs.
-    {"MeanOfALoudToneIsNoOffset", nullptr,
-     [] { LevelFigures f = heard(0.0); f.dcOffset = {0.027, 0.027}; f.channelRmsDbfs = {0.0, 0.0}; return f; }(), {},
-     std::nullopt, "", 100, false, false},
-    {"SmallDcOffsetIsFine", nullptr, [] { LevelFigures f = heard(-20.0); f.dcOffset = {0.01, 0.01}; return f; }(), {},
-     std::nullopt, "", 100, false, false},
-    {"Hum", nullptr,
-     [] { LevelFigures f = heard(-30.0); f.humHz = 50; f.humShare = 0.9; f.humFundamentalShare = 0.6; return f; }(),
-     {"hum"}, std::nullopt, "", 100, false, false},
-    {"HarmonicsWithoutFundamentalAreNoHum", nullptr,
-     [] { LevelFigures f = heard(-30.0); f.humHz = 50; f.humShare = 0.9; f.humFundamentalShare = 0.01; return f; }(),
-     {}, std::nullopt, "", 100, false, false},
-    {"Clipping", [](InputServerState& s) { s.sources[0].volumePercent = 100; },
-     [] { LevelFigures f = heard(-3.0); f.clipRuns = 40; return f; }(), {"clipping"}, K::setSourceVolume, "", 79, false, false},
-    {"ClippingOnAMonitorHasNoMend", [](InputServerState& s) { s.defaultSource = "speakers.monitor"; },
-     [] { LevelFigures f = heard(-3.0); f.clipRuns = 40; return f; }(), {"monitor-source", "clipping"}, K::useRealInput,
-     "mic", 100, false, false},
-    {"MutedStreamOnMutedInput",
-     [](InputServerState& s) { s.sources[0].muted = true; s.ownStreams[0].muted = true; }, kSilent,
-     {"source-muted", "stream-muted"}, K::unmuteSource, "", 100, true, false},
+    {"MeanOfALoudToneIsNoOffset", nullptr,   offset(0.027, 0.027, 0.0), {},      kNone, false, false},
+    {"Hum",                     nullptr,     hum(0.9, 0.6), {"hum"},             kNone, false, false},
+    {"HarmonicsWithoutFundamentalAreNoHum", nullptr, hum(0.9, 0.01), {},         kNone, false, false},
+    {"Clipping",                nullptr,     clipped(),    {"clipping"},         {K::setSourceVolume, "", 79}, false, false},
+    {"ClippingOnAMonitorHasNoMend", onMonitor, clipped(),  Ids{"monitor-source", "clipping"}, {K::useRealInput, "mic"}, false, false},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, Diagnosis, ::testing::ValuesIn(kDiagnosisCases),
                          [](const auto& info) { return std::string(info.param.name); });

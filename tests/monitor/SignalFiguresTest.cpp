@@ -126,7 +126,8 @@ TEST(SignalFigures, RecentLevelFindsHumAcrossBlocks)
     int n = 0;
     for (int b = 0; b < 6; ++b) {
         for (std::int16_t& s : block)
-            s = static_cast<std::int16_t>(std::lround(8000 * std::sin(2.0 * std::numbers::pi * 50 * n++ / kMonitorRate)));
+            s = static_cast<std::int16_t>(
+                std::lround(8000 * std::sin(2.0 * std::numbers::pi * 50 * n++ / kMonitorRate)));
         level.add(now, block);
     }
     const LevelFigures f = level.figures(now);

@@ -71,13 +71,13 @@ struct InputServerState {
 // One change to the server that ends a cause of silence.
 struct Mend {
     enum class Kind {
-        unmuteSource,   // target: the source
+        unmuteSource,    // target: the source
         setSourceVolume, // target: the source; volumePercent
-        unmuteStreams,  // streams: this program's streams
+        unmuteStreams,   // streams: this program's streams
         setStreamVolume, // streams; volumePercent
-        switchPort,     // target: the source; choice: the port
-        switchProfile,  // target: the card; choice: the profile
-        useRealInput,   // choice: the source to use instead of the monitor
+        switchPort,      // target: the source; choice: the port
+        switchProfile,   // target: the card; choice: the profile
+        useRealInput,    // choice: the source to use instead of the monitor
     };
     Kind kind = Kind::unmuteSource;
     std::string target;

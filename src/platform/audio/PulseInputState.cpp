@@ -78,8 +78,12 @@ ServerCard toServerCard(const pa_card_info& info)
 
 OwnStream toOwnStream(const pa_source_output_info& info)
 {
-    return {info.index, info.source, info.mute != 0, info.has_volume ? percentOf(info.volume) : 100,
-            static_cast<int>(info.volume.channels), info.corked != 0};
+    return {info.index,
+            info.source,
+            info.mute != 0,
+            info.has_volume ? percentOf(info.volume) : 100,
+            static_cast<int>(info.volume.channels),
+            info.corked != 0};
 }
 
 // One round of questions: the default source, the sources, the cards and
@@ -89,7 +93,26 @@ struct PulseInputState::Query {
     std::uint64_t covers = 0; // heard_ when it was asked
     int partsLeft = 4;
     InputServerState state;
+
+    void take(const pa_source_info& info) { state.sources.push_back(toServerSource(info)); }
+    void take(const pa_card_info& info) { state.cards.push_back(toServerCard(info)); }
+    void take(const pa_source_output_info& info)
+    {
+        if (info.client != PA_INVALID_INDEX && info.client == owner->ownClient_)
+            state.ownStreams.push_back(toOwnStream(info));
+    }
 };
+
+template <typename Info> void PulseInputState::onItem(pa_context*, const Info* info, int eol, void* userdata)
+{
+    auto* query = static_cast<Query*>(userdata);
+    if (eol == 0 && info) {
+        query->take(*info);
+        return;
+    }
+    --query->partsLeft; // the end of the list
+    query->owner->queryProgressed();
+}
 
 PulseInputState::PulseInputState(PulseCore& core) : core_(core)
 {
@@ -149,44 +172,10 @@ void PulseInputState::ask(pa_context* context)
             query->owner->queryProgressed();
         },
         q));
-    operations_[1].reset(pa_context_get_source_info_list(
-        context,
-        [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
-            auto* query = static_cast<Query*>(userdata);
-            if (eol != 0 || !info) {
-                --query->partsLeft;
-                query->owner->queryProgressed();
-                return;
-            }
-            query->state.sources.push_back(toServerSource(*info));
-        },
-        q));
-    operations_[2].reset(pa_context_get_card_info_list(
-        context,
-        [](pa_context*, const pa_card_info* info, int eol, void* userdata) {
-            auto* query = static_cast<Query*>(userdata);
-            if (eol != 0 || !info) {
-                --query->partsLeft;
-                query->owner->queryProgressed();
-                return;
-            }
-            query->state.cards.push_back(toServerCard(*info));
-        },
-        q));
-    operations_[3].reset(pa_context_get_source_output_info_list(
-        context,
-        [](pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
-            auto* query = static_cast<Query*>(userdata);
-            if (eol != 0 || !info) {
-                --query->partsLeft;
-                query->owner->queryProgressed();
-                return;
-            }
-            if (info->client == PA_INVALID_INDEX || info->client != query->owner->ownClient_)
-                return;
-            query->state.ownStreams.push_back(toOwnStream(*info));
-        },
-        q));
+    operations_[1].reset(pa_context_get_source_info_list(context, &PulseInputState::onItem<pa_source_info>, q));
+    operations_[2].reset(pa_context_get_card_info_list(context, &PulseInputState::onItem<pa_card_info>, q));
+    operations_[3].reset(
+        pa_context_get_source_output_info_list(context, &PulseInputState::onItem<pa_source_output_info>, q));
     for (const pulse::OperationHandle& operation : operations_) {
         if (!operation) {
             dropQuery();

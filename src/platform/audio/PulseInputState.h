@@ -38,6 +38,8 @@ public:
 
 private:
     struct Query;
+    // One item of a list the query asked for, or its end. Loop thread.
+    template <typename Info> static void onItem(pa_context* context, const Info* info, int eol, void* query);
     void ask(pa_context* context);
     void queryProgressed(); // loop thread
     void dropQuery();
@@ -52,8 +54,8 @@ private:
     std::array<pulse::OperationHandle, 4> operations_;
     bool askAgain_ = false; // an event came while a query ran
 
-    std::atomic<std::uint64_t> heard_{0};    // events heard (and connections made)
-    std::atomic<std::uint64_t> covered_{0};  // the `heard_` the published state answers
+    std::atomic<std::uint64_t> heard_{0};   // events heard (and connections made)
+    std::atomic<std::uint64_t> covered_{0}; // the `heard_` the published state answers
     std::atomic<std::uint64_t> generation_{0};
     mutable std::mutex stateMutex_; // guards state_
     std::optional<InputServerState> state_;
