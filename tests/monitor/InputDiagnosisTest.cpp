@@ -184,6 +184,9 @@ LevelFigures clipped()
 
 // The mend of the first cause found.
 struct FirstMend {
+    FirstMend() = default;
+    FirstMend(Mend::Kind k, std::string c = {}, int v = 100) : kind(k), choice(std::move(c)), volumePercent(v) {}
+
     std::optional<Mend::Kind> kind;
     std::string choice; // the port, profile or input it switches to
     int volumePercent = 100;
