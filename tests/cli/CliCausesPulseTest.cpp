@@ -112,8 +112,11 @@ std::optional<std::string> streamOf(pid_t pid)
     return std::nullopt;
 }
 
-// A check of `seconds` whose own stream is muted with pactl while it listens.
-ProcessResult checkWithMutedStream(const std::vector<std::string>& extra)
+// A check whose own stream is changed with pactl (`command` STREAM `value`)
+// while it listens.
+ProcessResult checkWithChangedStream(const std::vector<std::string>& extra,
+                                     const std::string& command = "set-source-output-mute",
+                                     const std::string& value = "1")
 {
     const TestHome home;
     std::vector<std::string> args{"check", "--seconds", "3", "--json"};
@@ -124,7 +127,7 @@ ProcessResult checkWithMutedStream(const std::vector<std::string>& extra)
     std::optional<std::string> stream;
     sg::test::waitUntil([&] { return (stream = streamOf(check->pid())).has_value(); }, std::chrono::seconds(5));
     if (stream)
-        (void)pactl({"set-source-output-mute", *stream, "1"});
+        (void)pactl({command, *stream, value});
     return check->wait();
 }
 
@@ -132,7 +135,7 @@ TEST(CheckStreamCause, MutedStreamIsNamed)
 {
     if (!pulseServerGiven())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
-    const ProcessResult r = checkWithMutedStream({});
+    const ProcessResult r = checkWithChangedStream({});
     EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "{\"id\":\"stream-muted\"")) << r.out;
 }
@@ -141,11 +144,26 @@ TEST(CheckStreamCause, MutedStreamIsMendedByFix)
 {
     if (!pulseServerGiven())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
-    const ProcessResult r = checkWithMutedStream({"--fix"});
+    const ProcessResult r = checkWithChangedStream({"--fix"});
     EXPECT_TRUE(has(r.out, "\"fixed\":[{\"id\":\"stream-muted\",\"fix\":\"unmute this program's capture stream\","
                            "\"done\":true}]"))
         << r.out;
     EXPECT_FALSE(has(r.out, "{\"id\":\"stream-muted\",\"text\"")) << r.out;
+}
+
+TEST(CheckStreamCause, TurnedDownStreamIsNamedAndMended)
+{
+    if (!pulseServerGiven())
+        GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
+    const ProcessResult named = checkWithChangedStream({}, "set-source-output-volume", "5%");
+    EXPECT_EQ(named.exitCode, 4) << named.out << named.err;
+    EXPECT_TRUE(has(named.out, "{\"id\":\"stream-volume-low\",\"text\":\"this program's capture stream is turned "
+                               "down to 5 %\""))
+        << named.out;
+    const ProcessResult fixed = checkWithChangedStream({"--fix"}, "set-source-output-volume", "5%");
+    EXPECT_TRUE(has(fixed.out, "\"fixed\":[{\"id\":\"stream-volume-low\",\"fix\":\"set this program's capture "
+                               "volume to 100 %\",\"done\":true}]"))
+        << fixed.out;
 }
 
 // A tone made by sox (its synth arguments) played into the default sink.
