@@ -3,6 +3,7 @@
 // default marked; picking one moves monitoring to it and remembers it. The
 // last entry goes back to following the server's default input.
 #include "app/Handlers.h"
+#include "app/InputCauses.h"
 #include "app/InputSettings.h"
 #include "app/InputTester.h"
 #include "app/MonitoringController.h"
@@ -83,8 +84,21 @@ void showInputMenu(RecorderWindow& window, QPoint place)
     // whichever input the server calls its default, now and later.
     const int followIndex = static_cast<int>(entries.size());
     entries.push_back({kFollowDefault, tester.selected.followsDefault(), true, true});
+    // The mends of the causes found, above the inputs.
+    MendEntries mends(window);
+    std::vector<ui::MenuEntry> mendEntries = mends.entries();
+    if (!mendEntries.empty() && !entries.empty())
+        entries.front().separated = true;
+    entries.insert(entries.begin(), mendEntries.begin(), mendEntries.end());
     ui::popUpChoiceMenu(window.form().widget(kShown), place, kMenuTitle, entries,
-                        [&window, devices, followIndex](int index) {
+                        [&window, devices, followIndex, mends](int index) {
+                            if (index < mends.count()) {
+                                if (mends.apply(window, index) == MendEntries::Outcome::followDefault &&
+                                    !window.tester().selected.followsDefault())
+                                    chooseInput(window, std::nullopt);
+                                return;
+                            }
+                            index -= mends.count();
                             if (index == followIndex) {
                                 chooseInput(window, std::nullopt);
                             } else if (index >= 0 && static_cast<std::size_t>(index) < devices.size()) {

@@ -1,7 +1,9 @@
 // The level readout: hovering 画板1 shows the input in use, its format, the
-// peak and RMS of the last second, the clipped runs and the verdict of the
-// `check` command, renewed on every display tick while it is shown.
+// peak and RMS of the last second, the clipped runs, the verdict of the
+// `check` command and a line for every cause found, renewed on every display
+// tick while it is shown.
 #include "app/Handlers.h"
+#include "app/InputCauses.h"
 #include "app/InputTester.h"
 #include "app/RecorderWindow.h"
 #include "monitor/LevelMeter.h"
@@ -65,8 +67,9 @@ QString levelReadoutText(RecorderWindow& window)
     const monitor::LevelFigures figures = tester.level.figures(monitor::RecentLevel::Clock::now());
     // No sound in the last second is what `check` calls "no device".
     const monitor::Verdict verdict = figures.frames == 0 ? monitor::Verdict::noDevice : monitor::judge(figures);
+    const auto causes = inputCauses(window, figures.frames ? std::optional(figures) : std::nullopt);
     return QStringLiteral("输入：%1\n格式：%2 声道，%3 Hz，%4 位\n峰值：%5 dBFS\n有效值：%6 dBFS（最近 1 秒）\n"
-                          "削波：%7 段\n判断：%8")
+                          "削波：%7 段\n判断：%8%9")
         .arg(inputDescription(tester))
         .arg(1)
         .arg(monitor::WaveInForm::kSampleRate)
@@ -74,7 +77,8 @@ QString levelReadoutText(RecorderWindow& window)
         .arg(figures.peakDbfs, 0, 'f', 1)
         .arg(figures.rmsDbfs, 0, 'f', 1)
         .arg(figures.clipRuns)
-        .arg(verdictText(verdict));
+        .arg(verdictText(verdict))
+        .arg(causeLines(causes));
 }
 
 void updateLevelReadout(RecorderWindow& window)
@@ -93,6 +97,9 @@ void updateLevelReadout(RecorderWindow& window)
 
 void installLevelReadout(RecorderWindow& window)
 {
+    // The server's state of the input is followed from the start, so the
+    // first hover already names the causes.
+    (void)window.input().serverInput();
     if (ui::Canvas* canvas = window.form().canvas(kShown))
         canvas->setToolTipSource([&window] { return levelReadoutText(window); });
 }

@@ -145,6 +145,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
         } else if (spec->name == "--json") {
             line.json = true;
+        } else if (spec->name == "--fix") {
+            line.fix = true;
         } else if (spec->name == "--format") {
             line.format = parseFormat(value, error);
             if (!line.format)

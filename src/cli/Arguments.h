@@ -21,6 +21,7 @@ struct CommandLine {
     audio::InputOptions input;
     std::optional<double> seconds;             // check, record
     bool json = false;                         // check
+    bool fix = false;                          // check
     std::optional<audio::PcmFormat> format;    // record
     bool force = false;                        // record
     std::string file;                          // record

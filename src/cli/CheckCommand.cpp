@@ -1,6 +1,8 @@
+#include "CheckCauses.h"
 #include "ChosenInput.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "JsonText.h"
 #include "StopSignals.h"
 #include "monitor/LevelMeter.h"
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace sg::cli {
@@ -37,7 +40,7 @@ constexpr std::chrono::seconds kStartGrace{5}; // beyond --seconds, for a stream
 // until `stop`. The handler runs on the port's audio thread.
 class Listener {
 public:
-    explicit Listener(const audio::PcmFormat& format) : meter_(format.channels)
+    explicit Listener(const audio::PcmFormat& format) : meter_(format.channels, format.sampleRate)
     {
         for (int i = 0; i < kBufferCount; ++i) {
             storage_[i].assign(kBufferSamples, 0);
@@ -109,24 +112,6 @@ private:
     LevelMeter meter_;
 };
 
-std::string jsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // `dbfs` with `decimals` decimals; a level that rounds to zero is "0.00",
 // never "-0.00" (a full-scale peak is a hair below 0 dBFS).
 std::string dbfsText(double dbfs, int decimals)
@@ -162,33 +147,30 @@ int reportNoDevice(const CommandLine& line, const std::string& why)
     return kExitNoDevice;
 }
 
-} // namespace
+// One listening on device 0: the figures, and the causes found while the
+// check's own stream still runs (its mute is one of them); with `fix`, their
+// mends are applied then too.
+struct Listening {
+    std::optional<std::string> error; // no device: why
+    LevelFigures total;
+    std::vector<monitor::Cause> causes;
+    std::vector<MendResult> mends;
+};
 
-int runCheck(const CommandLine& line)
+Listening listen(audio::WaveInSystem& system, const audio::PcmFormat& format, const CommandLine& line,
+                 StopSignals& stop, bool fix)
 {
-    StopSignals stop; // before any thread starts
-    std::string error;
-    InputProblem problem{};
-    const std::optional<ChosenInput> input = chooseInput(line.input, problem, error);
-    if (!input) {
-        if (problem == InputProblem::noDevice)
-            return reportNoDevice(line, error);
-        printError(error);
-        return kExitUsage;
-    }
-    audio::WaveInSystem* const system = input->system.get();
-    const std::string& deviceName = input->description;
-
-    audio::PcmFormat format = audio::kTakeFormat;
-    if (system->queryFormat(0, format) != audio::PortError::ok)
-        format.channels = 1;
+    Listening result;
     Listener listener(format);
     std::unique_ptr<audio::WaveInPort> port;
-    if (const auto e = system->open(0, format, listener.handler(), port); e != audio::PortError::ok)
-        return reportNoDevice(line, describe(e));
+    if (const auto e = system.open(0, format, listener.handler(), port); e != audio::PortError::ok) {
+        result.error = describe(e);
+        return result;
+    }
     if (const auto e = listener.begin(*port); e != audio::PortError::ok) {
         listener.end(*port);
-        return reportNoDevice(line, describe(e));
+        result.error = describe(e);
+        return result;
     }
 
     const bool live = !line.json && isatty(STDOUT_FILENO);
@@ -222,30 +204,79 @@ int runCheck(const CommandLine& line)
             std::fflush(stdout);
         }
     }
+    result.total = listener.total();
+    if (health == audio::PortError::ok && result.total.frames > 0) {
+        result.causes = findCauses(system, result.total);
+        if (fix)
+            result.mends = applyMends(system, result.causes);
+    }
     listener.end(*port);
     if (live)
         std::printf("\n");
     if (health != audio::PortError::ok)
-        return reportNoDevice(line, describe(health));
-    if (listener.frames() == 0 && !stop.requested())
-        return reportNoDevice(line, "the input delivered no sound data");
+        result.error = describe(health);
+    else if (listener.frames() == 0 && !stop.requested())
+        result.error = "the input delivered no sound data";
+    return result;
+}
 
-    const LevelFigures total = listener.total();
+} // namespace
+
+int runCheck(const CommandLine& line)
+{
+    StopSignals stop; // before any thread starts
+    std::string error;
+    InputProblem problem{};
+    const std::optional<ChosenInput> input = chooseInput(line.input, problem, error);
+    if (!input) {
+        if (problem == InputProblem::noDevice)
+            return reportNoDevice(line, error);
+        printError(error);
+        return kExitUsage;
+    }
+    audio::WaveInSystem* const system = input->system.get();
+    std::string deviceName = input->description;
+
+    audio::PcmFormat format = audio::kTakeFormat;
+    if (system->queryFormat(0, format) != audio::PortError::ok)
+        format.channels = 1;
+    (void)system->serverInput(); // follows the server's state from now on
+    const Listening first = listen(*system, format, line, stop, line.fix);
+    if (first.error)
+        return reportNoDevice(line, *first.error);
+    // After a mend, what the input gives now: the server may have moved it.
+    const bool again = line.fix && !first.mends.empty() && !stop.requested();
+    std::optional<Listening> second;
+    if (again) {
+        if (auto moved = describeChosenInput(*system, line.input, error))
+            deviceName = std::move(*moved);
+        second = listen(*system, format, line, stop, false);
+        if (second->error)
+            return reportNoDevice(line, *second->error);
+    }
+    const Listening& last = second ? *second : first;
+
+    const LevelFigures& total = last.total;
     const Verdict verdict = judge(total);
     const double heard = static_cast<double>(total.frames) / format.sampleRate;
     if (line.json) {
         std::printf("{\"verdict\":\"%s\",\"peak_dbfs\":%s,\"rms_dbfs\":%s,\"clipped_runs\":%llu,"
-                    "\"seconds\":%.3f,\"frames\":%llu,\"sample_rate\":%d,\"channels\":%d,\"device\":%s}\n",
+                    "\"seconds\":%.3f,\"frames\":%llu,\"sample_rate\":%d,\"channels\":%d,\"device\":%s%s}\n",
                     verdictWord(verdict), dbfsText(total.peakDbfs, 2).c_str(), dbfsText(total.rmsDbfs, 2).c_str(),
                     static_cast<unsigned long long>(total.clipRuns), heard,
                     static_cast<unsigned long long>(total.frames), format.sampleRate, format.channels,
-                    jsonString(deviceName).c_str());
+                    jsonString(deviceName).c_str(), causesJson(last.causes, line.fix ? &first.mends : nullptr).c_str());
     } else {
+        if (line.fix)
+            printMends(first.mends);
         std::printf("%s: peak %s dBFS, rms %s dBFS, %llu clipped runs in %.2f s\n", deviceName.c_str(),
                     dbfsText(total.peakDbfs, 1).c_str(), dbfsText(total.rmsDbfs, 1).c_str(),
                     static_cast<unsigned long long>(total.clipRuns), heard);
+        printCauses(last.causes);
         std::printf("verdict: %s\n", verdictWord(verdict));
     }
+    if (monitor::silentWithMend(total, last.causes))
+        return kExitMendable;
     switch (verdict) {
     case Verdict::signal: return kExitOk;
     case Verdict::silent: return kExitSilent;

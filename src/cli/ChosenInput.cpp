@@ -2,9 +2,29 @@
 
 #include "platform/audio/DeviceChoice.h"
 
+#include <utility>
 #include <vector>
 
 namespace sg::cli {
+
+std::optional<std::string> describeChosenInput(audio::WaveInSystem& system, const audio::InputOptions& options,
+                                               std::string& error)
+{
+    // One listing answers both: which device --device names, and its description.
+    const std::vector<audio::InputDevice> devices = audio::numberedDevices(system);
+    unsigned index = 0;
+    if (options.device) {
+        const auto resolved = audio::resolveDevice(devices, *options.device, error);
+        if (!resolved)
+            return std::nullopt;
+        index = *resolved;
+    }
+    if (index >= devices.size()) {
+        error = "no input device";
+        return std::nullopt;
+    }
+    return devices[index].description;
+}
 
 std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, InputProblem& problem, std::string& error)
 {
@@ -14,23 +34,12 @@ std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, Input
         problem = InputProblem::badOptions;
         return std::nullopt;
     }
-    // One listing answers both: which device --device names, and its description.
-    const std::vector<audio::InputDevice> devices = audio::numberedDevices(*chosen.system);
-    unsigned index = 0;
-    if (options.device) {
-        const auto resolved = audio::resolveDevice(devices, *options.device, error);
-        if (!resolved) {
-            problem = InputProblem::noDevice;
-            return std::nullopt;
-        }
-        index = *resolved;
-    }
-    if (index >= devices.size()) {
+    std::optional<std::string> description = describeChosenInput(*chosen.system, options, error);
+    if (!description) {
         problem = InputProblem::noDevice;
-        error = "no input device";
         return std::nullopt;
     }
-    chosen.description = devices[index].description;
+    chosen.description = std::move(*description);
     return chosen;
 }
 

@@ -27,4 +27,10 @@ enum class InputProblem {
 [[nodiscard]] std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, InputProblem& problem,
                                                      std::string& error);
 
+// The description of the device `options` name among those of `system`, read
+// now (a mend may have moved the default input); nullopt with `error` when
+// there is none.
+[[nodiscard]] std::optional<std::string> describeChosenInput(audio::WaveInSystem& system,
+                                                             const audio::InputOptions& options, std::string& error);
+
 } // namespace sg::cli

@@ -15,6 +15,7 @@ constexpr OptionRow kOptions[] = {
      "or by name; also applies to the window"},
     {"--seconds", "", "S", "how long to listen or record, in seconds (more than 0)"},
     {"--json", "", "", "check: print the figures as one JSON object"},
+    {"--fix", "", "", "check: apply every mend of a cause found, then listen again"},
     {"--format", "", "C,R,B",
      "record: channels (1, 2), rate (8000, 11025, 22050, 44100),\n"
      "bits (8, 16); default 2,44100,16"},
@@ -41,7 +42,7 @@ constexpr OptionRow kToolkitHelp = {"-session", "", "ID",
 
 constexpr std::array<std::string_view, 2> kWindowOptions = {"--input", "--device"};
 constexpr std::array<std::string_view, 1> kDevicesOptions = {"--input"};
-constexpr std::array<std::string_view, 4> kCheckOptions = {"--device", "--seconds", "--json", "--input"};
+constexpr std::array<std::string_view, 5> kCheckOptions = {"--device", "--seconds", "--json", "--fix", "--input"};
 constexpr std::array<std::string_view, 5> kRecordOptions = {"--seconds", "--device", "--format", "--force", "--input"};
 
 const CommandRow kCommands[] = {
@@ -51,7 +52,8 @@ const CommandRow kCommands[] = {
     {CommandKind::check, "check", "", kCheckOptions,
      "listen for S seconds (default 3), show peak and RMS level in dBFS\n"
      "and clipped runs, then give a verdict: signal, silent (below\n"
-     "-60 dBFS RMS), clipping (runs of full-scale samples) or no device",
+     "-60 dBFS RMS), clipping (runs of full-scale samples) or no device;\n"
+     "and why: the causes the sound server's state and the sound show",
      runCheck},
     {CommandKind::record, "record", "FILE.wav", kRecordOptions,
      "record a WAV file; without --seconds until Ctrl+C (SIGINT) or\n"
@@ -205,9 +207,10 @@ std::string usageText()
     }
     text += "\n"
             "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
-            "3 check: no device, 64 wrong command line, 69 record: no input device, or the\n"
-            "device was lost or delivered too little (what was captured is saved),\n"
-            "73 the output file cannot be created.\n";
+            "3 check: no device, 4 check: silent with a cause that --fix can mend,\n"
+            "64 wrong command line, 69 record: no input device, or the device was lost\n"
+            "or delivered too little (what was captured is saved), 73 the output file\n"
+            "cannot be created.\n";
     return text;
 }
 

@@ -8,6 +8,7 @@ enum ExitCode : int {
     kExitSilent = 1,        // check: below -60 dBFS RMS
     kExitClipping = 2,      // check: full-scale runs heard
     kExitNoDevice = 3,      // check: no input device to listen to
+    kExitMendable = 4,      // check: silent, with a cause that --fix can mend
     kExitUsage = 64,        // the command line is wrong
     kExitUnavailable = 69,  // record: the input could not be opened or was lost
     kExitCannotCreate = 73, // record: the output file cannot be created

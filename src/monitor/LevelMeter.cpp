@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace sg::monitor {
 
@@ -45,8 +46,14 @@ const char* verdictWord(Verdict verdict)
     return "?";
 }
 
-LevelMeter::LevelMeter(int channels) : channels_(std::max(1, channels)), runs_(static_cast<std::size_t>(channels_), 0)
+LevelMeter::LevelMeter(int channels, int sampleRate)
+    : channels_(std::max(1, channels)), runs_(static_cast<std::size_t>(channels_), 0)
 {
+    if (sampleRate < kHumStretchesPerSecond)
+        return;
+    stretchFrames_ = static_cast<std::size_t>(sampleRate / kHumStretchesPerSecond);
+    for (std::size_t i = 0; i < kHumFrequencies.size(); ++i)
+        coefficients_[i] = 2.0 * std::cos(2.0 * std::numbers::pi * kHumFrequencies[i] / sampleRate);
 }
 
 void LevelMeter::add(std::span<const std::int16_t> interleaved)
@@ -68,8 +75,52 @@ void LevelMeter::add(std::span<const std::int16_t> interleaved)
             ++total_.clipRuns;
             ++recent_.clipRuns;
         }
-        nextChannel_ = (nextChannel_ + 1) % runs_.size();
+        if (nextChannel_ < static_cast<std::size_t>(kMaxChannels)) {
+            for (Sums* sums : {&total_, &recent_}) {
+                sums->channelSums[nextChannel_] += sample;
+                sums->channelSquares[nextChannel_] += square;
+            }
+        }
+        frameSum_ += sample;
+        if (++nextChannel_ == runs_.size()) {
+            nextChannel_ = 0;
+            if (stretchFrames_ != 0)
+                addToStretch(frameSum_ / channels_);
+            frameSum_ = 0.0;
+        }
     }
+}
+
+void LevelMeter::addToStretch(double mixed)
+{
+    for (std::size_t i = 0; i < coefficients_.size(); ++i) {
+        const double s = mixed + coefficients_[i] * s1_[i] - s2_[i];
+        s2_[i] = s1_[i];
+        s1_[i] = s;
+    }
+    stretchSum_ += mixed;
+    stretchSquares_ += mixed * mixed;
+    if (++stretchRead_ == stretchFrames_)
+        closeStretch();
+}
+
+// A component A·cos(ωn) making whole periods in N samples has |X| = A·N/2
+// and the energy N·A²/2 = 2·|X|²/N.
+void LevelMeter::closeStretch()
+{
+    const auto n = static_cast<double>(stretchFrames_);
+    for (Sums* sums : {&total_, &recent_}) {
+        for (std::size_t i = 0; i < coefficients_.size(); ++i) {
+            const double power = s1_[i] * s1_[i] + s2_[i] * s2_[i] - coefficients_[i] * s1_[i] * s2_[i];
+            sums->humEnergy[i] += 2.0 * std::max(0.0, power) / n;
+        }
+        sums->varyingEnergy += std::max(0.0, stretchSquares_ - stretchSum_ * stretchSum_ / n);
+    }
+    s1_ = {};
+    s2_ = {};
+    stretchSum_ = 0.0;
+    stretchSquares_ = 0.0;
+    stretchRead_ = 0;
 }
 
 void LevelSums::merge(const LevelSums& other)
@@ -78,6 +129,13 @@ void LevelSums::merge(const LevelSums& other)
     squares += other.squares;
     samples += other.samples;
     clipRuns += other.clipRuns;
+    for (std::size_t c = 0; c < channelSums.size(); ++c) {
+        channelSums[c] += other.channelSums[c];
+        channelSquares[c] += other.channelSquares[c];
+    }
+    for (std::size_t i = 0; i < humEnergy.size(); ++i)
+        humEnergy[i] += other.humEnergy[i];
+    varyingEnergy += other.varyingEnergy;
 }
 
 LevelFigures figuresOf(const LevelSums& sums, int channels)
@@ -87,7 +145,28 @@ LevelFigures figuresOf(const LevelSums& sums, int channels)
     f.rmsDbfs =
         sums.samples ? dbfs(std::sqrt(sums.squares / static_cast<double>(sums.samples))) : LevelMeter::kFloorDbfs;
     f.clipRuns = sums.clipRuns;
-    f.frames = sums.samples / static_cast<std::uint64_t>(std::max(1, channels));
+    f.channels = std::max(1, channels);
+    f.frames = sums.samples / static_cast<std::uint64_t>(f.channels);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(std::min(f.channels, kMaxChannels)); ++c) {
+        const double frames = std::max<double>(1.0, static_cast<double>(f.frames));
+        f.channelRmsDbfs[c] = f.frames ? dbfs(std::sqrt(sums.channelSquares[c] / frames)) : LevelMeter::kFloorDbfs;
+        f.dcOffset[c] = sums.channelSums[c] / frames / kFullScale;
+    }
+    // The family (50 Hz or 60 Hz) that carries more.
+    constexpr std::size_t kFamily = kHumFrequencies.size() / 2;
+    if (sums.varyingEnergy > 0.0) {
+        for (std::size_t first : {std::size_t{0}, kFamily}) {
+            double family = 0.0;
+            for (std::size_t i = first; i < first + kFamily; ++i)
+                family += sums.humEnergy[i];
+            const double share = std::min(1.0, family / sums.varyingEnergy);
+            if (share > f.humShare || f.humHz == 0) {
+                f.humShare = share;
+                f.humFundamentalShare = std::min(1.0, sums.humEnergy[first] / sums.varyingEnergy);
+                f.humHz = kHumFrequencies[first];
+            }
+        }
+    }
     return f;
 }
 

@@ -1,18 +1,37 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace sg::monitor {
 
+// Per-channel figures cover the first two channels: every input of this
+// program is mono or stereo.
+inline constexpr int kMaxChannels = 2;
+// Mains hum: 50 Hz and 60 Hz with their second and third harmonics, in two
+// families of three.
+inline constexpr std::array<int, 6> kHumFrequencies = {50, 100, 150, 60, 120, 180};
+
 // Level figures of 16-bit PCM: peak and RMS in dBFS (full scale = 32768,
-// floored at kFloorDbfs), and how many runs of full-scale samples were seen.
+// floored at kFloorDbfs), and how many runs of full-scale samples were seen;
+// per channel the RMS and the constant (DC) offset; and how much of the
+// sound is mains hum.
 struct LevelFigures {
     double peakDbfs = 0.0;
     double rmsDbfs = 0.0;
     std::uint64_t clipRuns = 0;
     std::uint64_t frames = 0;
+    int channels = 1;
+    std::array<double, kMaxChannels> channelRmsDbfs{};
+    std::array<double, kMaxChannels> dcOffset{}; // mean sample over full scale, -1..1
+    // The strongest mains family's share of the varying power (0..1) and of
+    // it the fundamental's; its frequency, 0 while less than one analysis
+    // stretch was heard.
+    double humShare = 0.0;
+    double humFundamentalShare = 0.0;
+    int humHz = 0;
 };
 
 // What the figures are made of, for adding up stretches of sound.
@@ -21,6 +40,12 @@ struct LevelSums {
     double squares = 0.0;
     std::uint64_t samples = 0;
     std::uint64_t clipRuns = 0;
+    std::array<double, kMaxChannels> channelSums{};
+    std::array<double, kMaxChannels> channelSquares{};
+    // Over whole analysis stretches of the channels' mix: the energy of each
+    // hum frequency and the energy of everything that varies.
+    std::array<double, kHumFrequencies.size()> humEnergy{};
+    double varyingEnergy = 0.0;
 
     void merge(const LevelSums& other);
 };
@@ -36,7 +61,9 @@ enum class Verdict { signal, silent, clipping, noDevice };
 
 // Adds up interleaved signed 16-bit samples, in order, and hands out the
 // figures of everything so far and of the part since the last `takeRecent`.
-// Not thread-safe: the owner locks.
+// With a sample rate it also looks for hum, by Goertzel filters over
+// stretches of kHumStretchesPerSecond⁻¹ s, in which every hum frequency makes
+// whole periods. Not thread-safe: the owner locks.
 class LevelMeter {
 public:
     static constexpr double kFloorDbfs = -120.0;
@@ -44,8 +71,10 @@ public:
     // Consecutive samples of one channel at full scale that count as a clip:
     // one sample at the top of the range happens in clean audio, a run does not.
     static constexpr int kClipRunLength = 3;
+    static constexpr int kHumStretchesPerSecond = 5;
 
-    explicit LevelMeter(int channels);
+    // `sampleRate` 0: no hum analysis.
+    explicit LevelMeter(int channels, int sampleRate = 0);
 
     void add(std::span<const std::int16_t> interleaved);
 
@@ -58,11 +87,24 @@ public:
 private:
     using Sums = LevelSums;
 
+    void addToStretch(double mixed);
+    void closeStretch();
+
     int channels_;
     std::vector<int> runs_; // per channel: current full-scale run, negative at the bottom
     std::size_t nextChannel_ = 0;
+    double frameSum_ = 0.0; // the channels of the frame being read, added up
     Sums total_;
     Sums recent_;
+
+    // The hum analysis of the stretch being read.
+    std::size_t stretchFrames_ = 0; // 0: no analysis
+    std::size_t stretchRead_ = 0;
+    std::array<double, kHumFrequencies.size()> coefficients_{};
+    std::array<double, kHumFrequencies.size()> s1_{};
+    std::array<double, kHumFrequencies.size()> s2_{};
+    double stretchSum_ = 0.0;
+    double stretchSquares_ = 0.0;
 };
 
 } // namespace sg::monitor

@@ -4,7 +4,8 @@ namespace sg::monitor {
 
 RecentLevel::RecentLevel(int sampleRate, Clock::duration span)
     : span_(span),
-      spanSamples_(static_cast<std::uint64_t>(std::chrono::duration<double>(span).count() * sampleRate + 0.5))
+      spanSamples_(static_cast<std::uint64_t>(std::chrono::duration<double>(span).count() * sampleRate + 0.5)),
+      sampleRate_(sampleRate), meter_(1, sampleRate)
 {
 }
 
@@ -35,7 +36,7 @@ LevelFigures RecentLevel::figures(Clock::time_point now)
 void RecentLevel::clear()
 {
     blocks_.clear();
-    meter_ = LevelMeter(1);
+    meter_ = LevelMeter(1, sampleRate_);
 }
 
 } // namespace sg::monitor

@@ -14,7 +14,7 @@ namespace sg::monitor {
 // stretch is counted in sound (the newest blocks that make up a second at the
 // sample rate) and in wall time (nothing older than a second stays, so an
 // input that stopped delivering fades out). Clip runs that span two blocks
-// count once. Not thread-safe.
+// count once; the hum analysis runs across blocks. Not thread-safe.
 class RecentLevel {
 public:
     using Clock = std::chrono::steady_clock;
@@ -35,7 +35,8 @@ private:
 
     Clock::duration span_;
     std::uint64_t spanSamples_;
-    LevelMeter meter_{1};
+    int sampleRate_;
+    LevelMeter meter_;
     std::deque<Block> blocks_; // oldest first
 };
 

@@ -63,12 +63,16 @@ private slots:
         QTest::addColumn<double>("rms");
         QTest::addColumn<bool>("clipped");
         QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QStringList>("causes"); // how each "原因：" line begins
         QTest::newRow("tone at -6 dBFS") << audio::SignalSource::sine(1000.0, 0.5) << -6.0 << -9.0 << false
-                                         << QStringLiteral("有信号");
+                                         << QStringLiteral("有信号") << QStringList{};
         QTest::newRow("silence") << audio::SignalSource::silence() << -120.0 << -120.0 << false
-                                 << QStringLiteral("无声音");
+                                 << QStringLiteral("无声音")
+                                 << QStringList{QStringLiteral("原因：无声音，未找到其他原因")};
         QTest::newRow("clipped square") << audio::SignalSource::square(100.0, 1.0) << 0.0 << 0.0 << true
-                                        << QStringLiteral("削波");
+                                        << QStringLiteral("削波") << QStringList{QStringLiteral("原因：削波")};
+        QTest::newRow("mains hum") << audio::SignalSource::sine(50.0, 0.5) << -6.0 << -9.0 << false
+                                   << QStringLiteral("有信号") << QStringList{QStringLiteral("原因：50 Hz 交流声")};
     }
 
     void figuresOfTheLastSecond()
@@ -78,6 +82,7 @@ private slots:
         QFETCH(double, rms);
         QFETCH(bool, clipped);
         QFETCH(QString, verdict);
+        QFETCH(QStringList, causes);
         test::WindowFixture fixture;
         // What was heard before goes out of the readout within its second.
         fixture.input.setSignal(audio::SignalSource::square(50.0, 1.0));
@@ -92,6 +97,10 @@ private slots:
         QVERIFY2(std::abs(figure(text, QStringLiteral("有效值")) - rms) <= 0.15, qPrintable(text));
         QCOMPARE(figure(text, QStringLiteral("削波")) > 0, clipped);
         QCOMPARE(line(text, QStringLiteral("判断：")), QStringLiteral("判断：") + verdict);
+        const QStringList shown = text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^原因：")));
+        QVERIFY2(shown.size() == causes.size(), qPrintable(text));
+        for (int i = 0; i < causes.size(); ++i)
+            QVERIFY2(shown[i].startsWith(causes[i]), qPrintable(text));
     }
 
     void hoverShowsTheReadoutAndTicksRenewIt()

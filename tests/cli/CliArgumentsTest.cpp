@@ -60,6 +60,8 @@ const ArgumentCase kArgumentCases[] = {
     {"UnknownOption", {"check", "--loud"}, 64, ""},
     {"OptionOfAnotherCommand", {"devices", "--seconds", "2"}, 64, ""},
     {"JsonOnlyForCheck", {"record", "x.wav", "--json"}, 64, ""},
+    {"FixOnlyForCheck", {"record", "x.wav", "--fix"}, 64, ""},
+    {"HelpNamesFix", {"--help"}, 0, "4 check: silent with a cause that --fix can mend"},
     {"MissingValue", {"check", "--seconds"}, 64, ""},
     {"NegativeDuration", {"check", "--seconds", "-1"}, 64, ""},
     {"ZeroDuration", {"record", "x.wav", "--seconds=0"}, 64, ""},

@@ -78,6 +78,41 @@ TEST(CliCheck, FullScaleReadsZeroNotMinusZero)
     EXPECT_EQ(json.out.find("-0.0") + text.out.find("-0.0"), 2 * std::string::npos) << json.out << text.out;
 }
 
+// Without a sound server only the sound's causes are found; nothing to mend.
+struct SoundCauseCase {
+    const char* name;
+    const char* input;
+    const char* causes; // the JSON list
+};
+
+void PrintTo(const SoundCauseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CliCheckCauses : public ::testing::TestWithParam<SoundCauseCase> {};
+
+TEST_P(CliCheckCauses, JsonListsThem)
+{
+    const SoundCauseCase& c = GetParam();
+    const ProcessResult r = runCli({"check", "--input", c.input, "--seconds", "0.5", "--json", "--fix"});
+    EXPECT_NE(r.out.find(std::string("\"causes\":") + c.causes + ",\"fixed\":[]}"), std::string::npos) << r.out;
+    EXPECT_NE(r.exitCode, 4) << "nothing --fix can mend: " << r.out;
+}
+
+const SoundCauseCase kSoundCauseCases[] = {
+    {"ToneHasNone", "sine:1000", "[]"},
+    {"SilenceHasNoCause", "silence",
+     "[{\"id\":\"silent-no-cause\",\"text\":\"silent, with no other cause found: check the microphone's own "
+     "switch, the cable and the device's gain\",\"fix\":null}]"},
+    {"MainsHum", "sine:50",
+     "[{\"id\":\"hum\",\"text\":\"50 Hz mains hum carries 100 % of the sound: most likely a "
+     "ground loop\",\"fix\":null}]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CliCheckCauses, ::testing::ValuesIn(kSoundCauseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CliCheck, DeviceLostIsNoDevice)
 {
     const ProcessResult r = runCli({"check", "--input", "sine:440,lose-after=0.2", "--seconds", "2", "--json"});

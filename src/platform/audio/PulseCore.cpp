@@ -1,5 +1,6 @@
 #include "PulseCore.h"
 
+#include "PulseInputState.h"
 #include "PulseInputWatch.h"
 #include "PulsePort.h"
 #include "PulseSources.h"
@@ -27,6 +28,9 @@ PulseCore::~PulseCore()
     {
         pulse::LoopLock lock(loop());
         retired_.clear();
+        if (watch_)
+            watch_->follow(nullptr);
+        inputState_.reset();
         watch_.reset();
         context_.reset(); // ports are gone by now: the system outlives the ports it opened
     }
@@ -117,6 +121,17 @@ DeviceEvents& PulseCore::watch()
             (void)startConnecting(); // its failure arms the watch's next try
     }
     return *watch_;
+}
+
+ServerInputControl& PulseCore::inputState()
+{
+    (void)watch();
+    pulse::LoopLock lock(loop());
+    if (!inputState_) {
+        inputState_ = std::make_unique<PulseInputState>(*this);
+        watch_->follow(inputState_.get());
+    }
+    return *inputState_;
 }
 
 std::optional<std::vector<InputDevice>> PulseCore::listInputs()

@@ -19,6 +19,8 @@ namespace sg::audio {
 
 class PulsePort;
 class PulseInputWatch;
+class PulseInputState;
+class ServerInputControl;
 class DeviceEvents;
 
 // The connection behind PulseWaveIn: one threaded mainloop and one context,
@@ -53,6 +55,9 @@ public:
     // after losing the server; listInputs then answers from what it heard.
     // Call without the mainloop lock.
     DeviceEvents& watch();
+    // The server's state of its inputs, followed from the first call on
+    // (which also starts the watch). Call without the mainloop lock.
+    ServerInputControl& inputState();
     // Mainloop lock held. Null before the first connect.
     [[nodiscard]] pa_context* context() const { return context_.get(); }
     [[nodiscard]] bool contextReady() const { return contextState_.load() == PA_CONTEXT_READY; }
@@ -129,6 +134,7 @@ private:
     std::vector<pulse::StreamHandle> retired_;                             // mainloop lock
     std::unique_ptr<PulseInputWatch> watch_;                               // mainloop lock; set once
     std::atomic<bool> watching_{false};                                    // watch_ is set
+    std::unique_ptr<PulseInputState> inputState_;                          // mainloop lock; set once
 
     mutable std::mutex mutex_; // guards the fields below
     std::condition_variable changed_;

@@ -1,6 +1,7 @@
 #include "PulseInputWatch.h"
 
 #include "PulseCore.h"
+#include "PulseInputState.h"
 
 namespace sg::audio {
 
@@ -44,15 +45,28 @@ void PulseInputWatch::contextReady(pa_context* context)
     subscribed_ = context;
     pa_context_set_subscribe_callback(context, &PulseInputWatch::onSubscription, this);
     pulse::OperationHandle(pa_context_subscribe(
-        context, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+        context,
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER |
+                                            PA_SUBSCRIPTION_MASK_CARD | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
         nullptr, nullptr));
     refresh(context);
+    if (follower_)
+        follower_->contextReady(context);
+}
+
+void PulseInputWatch::follow(PulseInputState* state)
+{
+    follower_ = state;
+    if (follower_ && subscribed_)
+        follower_->contextReady(subscribed_);
 }
 
 void PulseInputWatch::contextLost()
 {
     dropQuery();
     subscribed_ = nullptr;
+    if (follower_)
+        follower_->contextLost();
     publish(std::nullopt);
     armReconnect(true);
 }
@@ -61,10 +75,16 @@ void PulseInputWatch::onSubscription(pa_context* context, pa_subscription_event_
 {
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-    // A source's own changes (volume, running or idle) do not change the list.
-    if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_CHANGE)
-        return;
-    static_cast<PulseInputWatch*>(self)->refresh(context);
+    auto* watch = static_cast<PulseInputWatch*>(self);
+    // A source's own changes (volume, running or idle), cards and capture
+    // streams do not change the list. The list is asked first: the server
+    // answers in order, so the state never shows news the list lacks.
+    const bool listChanged = facility == PA_SUBSCRIPTION_EVENT_SERVER ||
+                             (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE);
+    if (listChanged)
+        watch->refresh(context);
+    if (watch->follower_)
+        watch->follower_->serverChanged(context);
 }
 
 void PulseInputWatch::refresh(pa_context* context)

@@ -11,6 +11,7 @@
 namespace sg::audio {
 
 class PulseCore;
+class PulseInputState;
 
 // The server's input events for one PulseCore: subscribes to source and
 // server changes, keeps the input list current, and has the core reconnect
@@ -27,6 +28,10 @@ public:
     void contextReady(pa_context* context);
     // The core's context failed: no inputs, and try again shortly.
     void contextLost();
+
+    // Passes the connection and every source, card, capture stream and
+    // server event on to `state` from now on. Mainloop lock held.
+    void follow(PulseInputState* state);
 
     std::uint64_t generation() const override { return generation_.load(); }
     std::optional<std::vector<InputDevice>> snapshot() const override;
@@ -52,6 +57,7 @@ private:
     pulse::OperationHandle sourceList_;
     bool refreshAgain_ = false; // an event came while a query ran
     pa_time_event* reconnect_ = nullptr;
+    PulseInputState* follower_ = nullptr;
 
     mutable std::mutex snapshotMutex_; // guards snapshot_
     std::optional<std::vector<InputDevice>> snapshot_;

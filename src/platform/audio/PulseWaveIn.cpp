@@ -17,6 +17,11 @@ DeviceEvents* PulseWaveIn::deviceEvents()
     return core_->loop() ? &core_->watch() : nullptr;
 }
 
+ServerInputControl* PulseWaveIn::serverInput()
+{
+    return core_->loop() ? &core_->inputState() : nullptr;
+}
+
 unsigned PulseWaveIn::deviceCount()
 {
     const auto inputs = core_->listInputs();

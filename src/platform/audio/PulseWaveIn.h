@@ -43,6 +43,7 @@ public:
     // From the first call on, the device calls answer from the server's
     // events and never wait for it; the connection comes back by itself.
     DeviceEvents* deviceEvents() override;
+    ServerInputControl* serverInput() override;
 
 private:
     std::unique_ptr<PulseCore> core_;

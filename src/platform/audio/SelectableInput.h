@@ -49,6 +49,7 @@ public:
                    std::unique_ptr<WaveInPort>& port) override;
     std::string deviceId(unsigned device) override;
     DeviceEvents* deviceEvents() override { return inner_.deviceEvents(); }
+    ServerInputControl* serverInput() override { return inner_.serverInput(); }
 
 private:
     std::optional<unsigned> map(unsigned device);

@@ -101,6 +101,7 @@ public:
 };
 
 class DeviceEvents;
+class ServerInputControl;
 
 struct InputDevice {
     std::string id;          // backend name (e.g. the PulseAudio source name)
@@ -132,6 +133,10 @@ public:
     // audio server); null for one whose inputs are fixed. The first call
     // starts following the events; the object lives as long as the system.
     [[nodiscard]] virtual DeviceEvents* deviceEvents() { return nullptr; }
+    // The server's state of its inputs and the mends it takes (InputServerState.h),
+    // for a system on a sound server; null otherwise. The first call starts
+    // following the server; the object lives as long as the system.
+    [[nodiscard]] virtual ServerInputControl* serverInput() { return nullptr; }
 };
 
 } // namespace sg::audio

@@ -1,0 +1,63 @@
+// The causes of a silent input in the window: named in the tooltip of 画板1,
+// mended from its menu.
+#include "app/InputCauses.h"
+
+#include "app/RecorderWindow.h"
+#include "platform/audio/InputServerState.h"
+
+#include <chrono>
+
+namespace sg::app {
+
+namespace {
+
+// The longest the window's thread waits for the server to carry out a
+// mend; it keeps handling its events meanwhile (the server waiter).
+constexpr std::chrono::milliseconds kMendWait{1500};
+
+} // namespace
+
+std::vector<monitor::Cause> inputCauses(RecorderWindow& window, const std::optional<monitor::LevelFigures>& lastSecond)
+{
+    std::optional<audio::InputServerState> state;
+    if (audio::ServerInputControl* control = window.input().serverInput())
+        state = control->state();
+    return monitor::diagnose({state ? &*state : nullptr, window.input().deviceId(0), lastSecond});
+}
+
+QString causeLines(const std::vector<monitor::Cause>& causes)
+{
+    QString lines;
+    for (const monitor::Cause& cause : causes)
+        lines += QStringLiteral("\n原因：") + QString::fromStdString(cause.chinese);
+    return lines;
+}
+
+MendEntries::MendEntries(RecorderWindow& window)
+{
+    const monitor::LevelFigures figures = window.tester().level.figures(monitor::RecentLevel::Clock::now());
+    for (monitor::Cause& cause : inputCauses(window, figures.frames ? std::optional(figures) : std::nullopt))
+        if (cause.mend)
+            mends_.push_back(std::move(cause));
+}
+
+std::vector<ui::MenuEntry> MendEntries::entries() const
+{
+    std::vector<ui::MenuEntry> entries;
+    for (const monitor::Cause& cause : mends_)
+        entries.push_back({QString::fromStdString(cause.mendChinese), false, true});
+    return entries;
+}
+
+MendEntries::Outcome MendEntries::apply(RecorderWindow& window, int index) const
+{
+    audio::ServerInputControl* control = window.input().serverInput();
+    if (!control || index < 0 || index >= count())
+        return Outcome::failed;
+    const audio::Mend& mend = *mends_[static_cast<std::size_t>(index)].mend;
+    if (!control->apply(mend, kMendWait))
+        return Outcome::failed;
+    return mend.kind == audio::Mend::Kind::useRealInput ? Outcome::followDefault : Outcome::applied;
+}
+
+} // namespace sg::app

@@ -1,0 +1,233 @@
+#include "InputDiagnosis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace sg::monitor {
+
+namespace {
+
+using audio::InputServerState;
+using audio::Mend;
+using audio::ServerSource;
+
+std::string format(const char* pattern, auto... values)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+const ServerSource* firstRealInput(const InputServerState& server)
+{
+    if (const ServerSource* preferred = server.source(server.defaultSource); preferred && !preferred->monitor)
+        return preferred;
+    for (const ServerSource& s : server.sources)
+        if (!s.monitor)
+            return &s;
+    return nullptr;
+}
+
+const char* nameOf(const std::string& description, const std::string& name)
+{
+    return description.empty() ? name.c_str() : description.c_str();
+}
+
+// Percent of volume that lowers the sound by `db`: the server's volume is
+// cubic, so the amplitude goes with the cube of the percentage.
+int lowered(int percent, double db)
+{
+    return std::max(1, static_cast<int>(std::lround(percent * std::pow(10.0, -db / 60.0))));
+}
+
+void serverCauses(const InputServerState& server, const std::string& inputName, std::vector<Cause>& causes)
+{
+    const ServerSource* real = firstRealInput(server);
+    if (!real) {
+        causes.push_back({"no-microphone", "没有麦克风：声音服务器只有输出的监视源",
+                          "no microphone: the server has no input other than monitors of outputs", std::nullopt, "",
+                          ""});
+    }
+    const ServerSource* input = server.source(inputName.empty() ? server.defaultSource : inputName);
+    if (input && input->monitor && real) {
+        const char* realName = nameOf(real->description, real->name);
+        causes.push_back(
+            {"monitor-source",
+             format("正在使用输出的监视源“%s”：听到的是播放的声音，不是麦克风",
+                    nameOf(input->description, input->name)),
+             format("the input \"%s\" is the monitor of an output: it hears what is played, not the microphone",
+                    nameOf(input->description, input->name)),
+             Mend{Mend::Kind::useRealInput, input->name, real->name, 100, {}}, format("改用“%s”", realName),
+             format("use \"%s\" instead", realName)});
+    }
+    if (input && input->muted) {
+        causes.push_back({"source-muted", "输入在声音服务器中已静音", "the input is muted in the sound server",
+                          Mend{Mend::Kind::unmuteSource, input->name, "", 100, {}}, "取消静音", "unmute the input"});
+    }
+    if (input && input->volumePercent <= kLowVolumePercent) {
+        causes.push_back({"source-volume-low", format("输入音量只有 %d%%", input->volumePercent),
+                          format("the input's volume is only %d %%", input->volumePercent),
+                          Mend{Mend::Kind::setSourceVolume, input->name, "", 100, {}}, "音量调到 100%",
+                          "set the input's volume to 100 %"});
+    }
+    std::vector<std::uint32_t> muted;
+    std::vector<std::uint32_t> low;
+    int lowest = 100;
+    for (const audio::OwnStream& stream : server.ownStreams) {
+        if (stream.muted)
+            muted.push_back(stream.index);
+        if (stream.volumePercent <= kLowVolumePercent) {
+            low.push_back(stream.index);
+            lowest = std::min(lowest, stream.volumePercent);
+        }
+    }
+    if (!muted.empty()) {
+        causes.push_back({"stream-muted", "本程序的录音流在声音服务器中被静音",
+                          "this program's capture stream is muted in the sound server",
+                          Mend{Mend::Kind::unmuteStreams, "", "", 100, muted}, "取消本程序的静音",
+                          "unmute this program's capture stream"});
+    }
+    if (!low.empty()) {
+        causes.push_back({"stream-volume-low", format("本程序的录音流音量只有 %d%%", lowest),
+                          format("this program's capture stream is turned down to %d %%", lowest),
+                          Mend{Mend::Kind::setStreamVolume, "", "", 100, low}, "本程序的音量调到 100%",
+                          "set this program's capture volume to 100 %"});
+    }
+    if (input && !input->activePort.empty()) {
+        const auto active = std::find_if(input->ports.begin(), input->ports.end(),
+                                         [&](const audio::ServerPort& p) { return p.name == input->activePort; });
+        if (active != input->ports.end() && active->unavailable) {
+            const auto other = std::find_if(input->ports.begin(), input->ports.end(),
+                                            [](const audio::ServerPort& p) { return !p.unavailable; });
+            const char* activeName = nameOf(active->description, active->name);
+            if (other != input->ports.end()) {
+                const char* otherName = nameOf(other->description, other->name);
+                causes.push_back(
+                    {"port-unplugged", format("输入端口“%s”未插入，可换到“%s”", activeName, otherName),
+                     format("the input's port \"%s\" is not plugged in; \"%s\" is available", activeName, otherName),
+                     Mend{Mend::Kind::switchPort, input->name, other->name, 100, {}}, format("换到端口“%s”", otherName),
+                     format("switch to the port \"%s\"", otherName)});
+            } else {
+                causes.push_back({"port-unplugged", format("输入端口“%s”未插入", activeName),
+                                  format("the input's port \"%s\" is not plugged in", activeName), std::nullopt, "",
+                                  ""});
+            }
+        }
+    }
+    for (const audio::ServerCard& card : server.cards) {
+        const auto active = std::find_if(card.profiles.begin(), card.profiles.end(),
+                                         [&](const audio::ServerProfile& p) { return p.name == card.activeProfile; });
+        if (active == card.profiles.end() || active->sources > 0)
+            continue;
+        const auto withInput = std::find_if(card.profiles.begin(), card.profiles.end(),
+                                            [](const audio::ServerProfile& p) { return p.sources > 0 && p.available; });
+        if (withInput == card.profiles.end())
+            continue;
+        const char* cardName = nameOf(card.description, card.name);
+        const char* profileName = nameOf(withInput->description, withInput->name);
+        causes.push_back(
+            {"profile-without-input", format("声卡“%s”的配置没有输入，可切换到“%s”", cardName, profileName),
+             format("the card \"%s\" is on a profile without input; \"%s\" has one", cardName, profileName),
+             Mend{Mend::Kind::switchProfile, card.name, withInput->name, 100, {}},
+             format("声卡切换到“%s”", profileName), format("switch the card to the profile \"%s\"", profileName)});
+    }
+    if (input && (input->run == ServerSource::Run::suspended || input->run == ServerSource::Run::failed)) {
+        // Only while this program captures from it: an input nobody records
+        // from is suspended by design.
+        const bool capturing =
+            std::any_of(server.ownStreams.begin(), server.ownStreams.end(),
+                        [&](const audio::OwnStream& s) { return s.source == input->index && !s.corked; });
+        if (capturing || input->run == ServerSource::Run::failed) {
+            causes.push_back({"input-suspended", "输入处于挂起或出错状态，录音时也没有恢复",
+                              "the input is suspended or failed and stays so while this program captures", std::nullopt,
+                              "", ""});
+        }
+    }
+}
+
+void signalCauses(const LevelFigures& f, std::vector<Cause>& causes)
+{
+    if (f.channels >= 2) {
+        for (int c = 0; c < 2; ++c) {
+            const bool thisSilent = f.channelRmsDbfs[static_cast<std::size_t>(c)] < LevelMeter::kSilentDbfs;
+            const bool otherHeard = f.channelRmsDbfs[static_cast<std::size_t>(1 - c)] >= LevelMeter::kSilentDbfs;
+            if (thisSilent && otherHeard) {
+                causes.push_back({"one-channel-silent",
+                                  format("%s声道无声音，%s声道有声音", c == 0 ? "左" : "右", c == 0 ? "右" : "左"),
+                                  format("the %s channel is silent while the %s one carries the sound",
+                                         c == 0 ? "left" : "right", c == 0 ? "right" : "left"),
+                                  std::nullopt, "", ""});
+            }
+        }
+    }
+    // A short stretch of a loud low tone has a mean of its own (the part of a
+    // period that does not cancel): an offset counts when it also stands out
+    // against what varies.
+    double dc = 0.0;
+    for (int c = 0; c < std::min(f.channels, kMaxChannels); ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        const double rms = std::pow(10.0, f.channelRmsDbfs[at] / 20.0);
+        const double varying = std::max(0.0, rms * rms - f.dcOffset[at] * f.dcOffset[at]);
+        const bool standsOut = f.dcOffset[at] * f.dcOffset[at] >= kDcShareOfVarying * varying;
+        if (standsOut && std::abs(f.dcOffset[at]) > std::abs(dc))
+            dc = f.dcOffset[at];
+    }
+    if (std::abs(dc) >= kLargeDcOffset) {
+        causes.push_back({"dc-offset", format("直流偏移 %.1f%%（满幅度）", dc * 100.0),
+                          format("a constant (DC) offset of %.1f %% of full scale", dc * 100.0), std::nullopt, "", ""});
+    }
+    if (f.rmsDbfs >= LevelMeter::kSilentDbfs && f.humHz != 0 && f.humShare >= kHumShare &&
+        f.humFundamentalShare >= kHumFundamentalShare) {
+        causes.push_back(
+            {"hum", format("%d Hz 交流声占声音的 %.0f%%：多为接地环路，请检查电源和连线", f.humHz, f.humShare * 100.0),
+             format("%d Hz mains hum carries %.0f %% of the sound: most likely a ground loop", f.humHz,
+                    f.humShare * 100.0),
+             std::nullopt, "", ""});
+    }
+}
+
+} // namespace
+
+std::vector<Cause> diagnose(const DiagnosisInput& input)
+{
+    std::vector<Cause> causes;
+    if (input.server)
+        serverCauses(*input.server, input.inputName, causes);
+    if (input.signal) {
+        const LevelFigures& f = *input.signal;
+        signalCauses(f, causes);
+        const bool serverFound = !causes.empty();
+        if (f.frames > 0 && judge(f) == Verdict::silent && !serverFound) {
+            causes.push_back({"silent-no-cause", "无声音，未找到其他原因：请检查麦克风的硬件开关、连线和设备自身的增益",
+                              "silent, with no other cause found: check the microphone's own switch, the cable and "
+                              "the device's gain",
+                              std::nullopt, "", ""});
+        }
+        if (f.clipRuns > 0) {
+            const ServerSource* source =
+                input.server
+                    ? input.server->source(input.inputName.empty() ? input.server->defaultSource : input.inputName)
+                    : nullptr;
+            Cause clipping{"clipping", "削波：请调低输入音量", "clipping: lower the input volume", std::nullopt, "",
+                           ""};
+            if (source && !source->monitor) {
+                const int target = lowered(source->volumePercent, kClippingStepDb);
+                clipping.mend = Mend{Mend::Kind::setSourceVolume, source->name, "", target, {}};
+                clipping.mendChinese = format("音量调低到 %d%%", target);
+                clipping.mendEnglish = format("lower the input's volume to %d %%", target);
+            }
+            causes.push_back(std::move(clipping));
+        }
+    }
+    return causes;
+}
+
+bool silentWithMend(const std::optional<LevelFigures>& signal, const std::vector<Cause>& causes)
+{
+    if (!signal || judge(*signal) != Verdict::silent)
+        return false;
+    return std::any_of(causes.begin(), causes.end(), [](const Cause& c) { return c.mend.has_value(); });
+}
+
+} // namespace sg::monitor

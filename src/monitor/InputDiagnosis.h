@@ -1,0 +1,51 @@
+#pragma once
+
+#include "LevelMeter.h"
+#include "platform/audio/InputServerState.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sg::monitor {
+
+// One reason the input may be silent or spoilt, as the window (Chinese) and
+// the terminal (English) tell it, with the one change that ends it, if any.
+struct Cause {
+    std::string id; // "source-muted", "hum", ...
+    std::string chinese;
+    std::string english;
+    std::optional<audio::Mend> mend;
+    std::string mendChinese; // the menu entry: "取消静音"
+    std::string mendEnglish; // what `check --fix` does: "unmute the input"
+};
+
+// What the diagnosis looks at: the server's state (none for an input
+// without a server), the input in use (its source name; empty: the server's
+// default) and the level figures of the last stretch heard (none yet).
+struct DiagnosisInput {
+    const audio::InputServerState* server = nullptr;
+    std::string inputName;
+    std::optional<LevelFigures> signal;
+};
+
+// Thresholds: a volume at or below kLowVolumePercent is turned down; a mean
+// sample beyond kLargeDcOffset of full scale, whose power is at least
+// kDcShareOfVarying of the varying power, is an offset; hum is the
+// strongest mains family carrying kHumShare of the varying power with its
+// fundamental at least kHumFundamentalShare; clipping lowers the volume by
+// kClippingStepDb.
+inline constexpr int kLowVolumePercent = 10;
+inline constexpr double kLargeDcOffset = 0.02;
+inline constexpr double kDcShareOfVarying = 0.1;
+inline constexpr double kHumShare = 0.5;
+inline constexpr double kHumFundamentalShare = 0.1;
+inline constexpr double kClippingStepDb = 6.0;
+
+// Every cause that holds now, server causes first, in a fixed order.
+[[nodiscard]] std::vector<Cause> diagnose(const DiagnosisInput& input);
+
+// The input is silent and a cause with a mend was found: `check` exits 4.
+[[nodiscard]] bool silentWithMend(const std::optional<LevelFigures>& signal, const std::vector<Cause>& causes);
+
+} // namespace sg::monitor
