@@ -120,8 +120,8 @@ public:
         const int height = geometry->height;
         std::free(geometry);
         xcb_get_image_reply_t* image = xcb_get_image_reply(
-            connection_,
-            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0U), nullptr);
+            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0U),
+            nullptr);
         if (!image)
             return false;
         const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));

@@ -53,9 +53,7 @@ void MonitoringController::restart(RestartReason reason)
     }
     running_ = true;
     switch (reason) {
-    case RestartReason::windowCreated:
-        startCapture();
-        break;
+    case RestartReason::windowCreated: startCapture(); break;
     case RestartReason::inputPicked: // at once: the user waits for it
         (void)window_.recorder().StopRecording();
         startCapture();
