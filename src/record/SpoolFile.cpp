@@ -91,7 +91,8 @@ void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, cons
     }
 }
 
-void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format, std::uint64_t dataBytes)
+std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format,
+                               std::uint64_t dataBytes)
 {
     // The frames end the file before the header changes, and the pad byte
     // comes after it: a crash at any step leaves a spool whose recovery finds
@@ -106,7 +107,7 @@ void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveForma
             writeAllAt(fd.get(), path, kPad, kCanonicalHeaderSize + dataBytes);
         if (::fdatasync(fd.get()) != 0)
             throw WaveFileError::fromErrno(errno, path);
-        return;
+        return kCanonicalHeaderSize;
     }
     // Past 4 GiB: one copy into an RF64 file beside, renamed over the spool.
     const TemporaryFile temporary = createTemporaryBeside(path);
@@ -133,6 +134,7 @@ void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveForma
         std::filesystem::remove(temporary.path, ignored);
         throw;
     }
+    return kRf64HeaderSize;
 }
 
 bool ParseCanonicalHeader(const std::byte* h, WaveFormatEx& format)

@@ -36,8 +36,9 @@ void WriteCanonicalHeader(int fd, const std::filesystem::path& path, const WaveF
 // finished file: exactly its frames, the pad byte after an odd length and
 // the exact header. In place up to 4 GiB; past it by one copy into an RF64
 // file renamed over `path`, whose descriptor (locked) replaces `fd`. Flushed
-// to the disk.
-void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format, std::uint64_t dataBytes);
+// to the disk. Answers where the frames start in the file it leaves.
+std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format,
+                               std::uint64_t dataBytes);
 
 // The bytes after the 44-byte `header` of a spool of `fileSize` bytes that
 // belong to its frames: all of them, but for the pad byte of a finished

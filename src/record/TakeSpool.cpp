@@ -271,7 +271,7 @@ bool TakeSpool::Finish()
             (void)::ftruncate(fd_.get(), static_cast<off_t>(kCanonicalHeaderSize + writtenBytes_));
             spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, durableBytes_.load(), WaveEnd::growing);
         } else {
-            spoolfile::WriteExactHeader(fd_, path_, format_, writtenBytes_);
+            framesOffset_ = spoolfile::WriteExactHeader(fd_, path_, format_, writtenBytes_);
         }
     } catch (const WaveFileError& e) {
         Fail(e.code() > 0 ? e.code() : EIO);
@@ -330,7 +330,7 @@ bool TakeSpool::SaveTo(const std::filesystem::path& target, bool replace) const
         std::vector<std::byte> buffer(std::size_t{1} << 20);
         for (std::uint64_t done = 0; done < inFile;) {
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), inFile - done));
-            const ssize_t n = ::pread(fd_.get(), buffer.data(), want, static_cast<off_t>(kCanonicalHeaderSize + done));
+            const ssize_t n = ::pread(fd_.get(), buffer.data(), want, static_cast<off_t>(framesOffset_ + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)

@@ -125,7 +125,10 @@ private:
     std::uint64_t writtenBytes_ = 0;
     std::chrono::steady_clock::time_point lastSync_;
     bool finished_ = false; // owner's thread
-    std::thread writer_;    // last: started once everything above exists
+    // Owner's thread: where the frames start in the file, past the RF64
+    // header once Finish copied a take past 4 GiB into one.
+    std::uint64_t framesOffset_ = kCanonicalHeaderSize;
+    std::thread writer_; // last: started once everything above exists
 };
 
 // What RecoverSpool did with a spool file.
