@@ -2,7 +2,6 @@
 // chunk of odd length with one zero byte, counted in the RIFF size and not
 // in the data size; our readers take files with and without it, and never
 // take the pad byte for a sample.
-#include "record/SpoolFile.h"
 #include "record/TakeSpool.h"
 
 #include "platform/audio/SoundPlayer.h"
@@ -11,9 +10,6 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -87,13 +83,6 @@ std::optional<fs::path> recovered(const fs::path& path)
     return path;
 }
 
-void appendBytes(const fs::path& path, std::size_t count, std::uint8_t value)
-{
-    auto file = readAll(path);
-    file.insert(file.end(), count, std::byte{value});
-    writeAll(path, file);
-}
-
 // One way the program finishes a file: writes `take` into `folder` and
 // answers the finished file (nothing when it makes no file of that take).
 struct Writer {
@@ -148,10 +137,11 @@ std::vector<Writer> writers()
         {"RecoveredCutMidFrame", false,
          [](const fs::path& folder, const CWave& take) {
              const fs::path path = crashedSpool(folder, take);
+             auto file = readAll(path);
              const auto header = BuildWaveHeader(take.GetFormat(), 0, 0, WaveLayout::fitting, WaveEnd::growing);
-             const spoolfile::Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-             EXPECT_EQ(::pwrite(fd.get(), header.data(), header.size(), 0), static_cast<ssize_t>(header.size()));
-             appendBytes(path, take.GetFormat().nBlockAlign - 1u, 0x77);
+             std::copy(header.begin(), header.end(), file.begin());
+             file.insert(file.end(), take.GetFormat().nBlockAlign - 1u, std::byte{0x77});
+             writeAll(path, file);
              return recovered(path);
          }},
         // Finished, then left by a crash before it was moved to its name.
