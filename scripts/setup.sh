@@ -21,7 +21,7 @@ if [[ "${1:-}" == "--test" ]]; then
     pulseaudio xvfb openbox x11-utils xdotool imagemagick
     pipewire pipewire-pulse pipewire-bin wireplumber dbus
     weston at-spi2-core python3-pyatspi
-    sox libsox-fmt-all python3
+    sox libsox-fmt-all sndfile-programs python3
     desktop-file-utils appstream dpkg-dev file time
     lintian man-db bash-completion
   )

@@ -118,12 +118,13 @@ std::shared_ptr<std::byte[]> readFrames(WaveInput& in, std::uint64_t bytes)
 } // namespace
 
 std::vector<std::byte> BuildWaveHeader(const WaveFormatEx& format, std::uint64_t dataBytes, std::uint64_t frames,
-                                       WaveLayout layout)
+                                       WaveLayout layout, WaveEnd end)
 {
+    const std::uint64_t pad = end == WaveEnd::finished ? WavePadBytes(dataBytes) : 0;
     HeaderWriter w;
     if (layout == WaveLayout::fitting && dataBytes <= kMaxCanonicalDataBytes) {
         w.tag("RIFF");
-        w.number<std::uint32_t>(static_cast<std::uint32_t>(36 + dataBytes));
+        w.number<std::uint32_t>(static_cast<std::uint32_t>(kCanonicalHeaderSize - 8 + dataBytes + pad));
         w.tag("WAVEfmt ");
         w.number<std::uint32_t>(16);
         writeFmtBody(w, format);
@@ -136,7 +137,7 @@ std::vector<std::byte> BuildWaveHeader(const WaveFormatEx& format, std::uint64_t
     w.tag("WAVE");
     w.tag("ds64");
     w.number<std::uint32_t>(kDs64Size);
-    w.number<std::uint64_t>(kRf64HeaderSize - 8 + dataBytes); // RIFF size
+    w.number<std::uint64_t>(kRf64HeaderSize - 8 + dataBytes + pad); // RIFF size
     w.number<std::uint64_t>(dataBytes);
     w.number<std::uint64_t>(frames); // sample count
     w.number<std::uint32_t>(0);      // no table entries
@@ -146,6 +147,14 @@ std::vector<std::byte> BuildWaveHeader(const WaveFormatEx& format, std::uint64_t
     w.tag("data");
     w.number<std::uint32_t>(kRf64SizeMarker);
     return std::move(w.bytes);
+}
+
+void WriteWavePad(WaveOutput& out, std::uint64_t dataBytes)
+{
+    if (WavePadBytes(dataBytes) != 0) {
+        constexpr std::array<std::byte, 1> kPad{};
+        out.write(kPad);
+    }
 }
 
 CWave::CWave()
@@ -233,6 +242,7 @@ void CWave::Write(WaveOutput& out) const
     out.write(header);
     if (dataBytes > 0)
         out.write(std::span<const std::byte>(data_.GetData(), static_cast<std::size_t>(dataBytes)));
+    WriteWavePad(out, dataBytes);
 }
 
 void CWave::Read(WaveInput& in)

@@ -37,11 +37,27 @@ enum class WaveLayout {
     rf64,    // RF64 whatever the length
 };
 
+// RIFF chunks start at even offsets: a finished file follows a data chunk of
+// odd length with one zero byte. The RIFF size counts it, the data size does
+// not.
+[[nodiscard]] constexpr std::uint64_t WavePadBytes(std::uint64_t dataBytes)
+{
+    return dataBytes & 1u;
+}
+
+enum class WaveEnd {
+    finished, // the pad byte follows the data, and the RIFF size counts it
+    growing,  // a spool still written: it ends with its last frame, and so does its RIFF size
+};
+
 // The bytes before the frames: the canonical 44-byte RIFF header when
 // `dataBytes` fits it, otherwise an RF64 header (RIFF id "RF64", a ds64 chunk
 // with the 64-bit sizes, 0xFFFFFFFF in both 32-bit size fields).
 [[nodiscard]] std::vector<std::byte> BuildWaveHeader(const WaveFormatEx& format, std::uint64_t dataBytes,
-                                                     std::uint64_t frames, WaveLayout layout = WaveLayout::fitting);
+                                                     std::uint64_t frames, WaveLayout layout = WaveLayout::fitting,
+                                                     WaveEnd end = WaveEnd::finished);
+// What a finished file holds after its frames: the pad byte, when there is one.
+void WriteWavePad(WaveOutput& out, std::uint64_t dataBytes);
 
 // An archive for Serialize: loads from an input or stores to an output.
 struct WaveArchive {

@@ -3,6 +3,7 @@
 #include "WriteAll.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -39,6 +40,8 @@ int Fd::release()
 
 namespace {
 
+constexpr std::array<std::byte, 1> kPad{}; // the zero byte after an odd data chunk
+
 void writeAllAt(int fd, const std::filesystem::path& path, std::span<const std::byte> bytes, std::uint64_t offset)
 {
     if (const int error = WriteAll(fd, bytes, offset))
@@ -61,13 +64,13 @@ std::uint16_t readLe16(const std::byte* at)
 } // namespace
 
 void WriteCanonicalHeader(int fd, const std::filesystem::path& path, const WaveFormatEx& format,
-                          std::uint64_t dataBytes)
+                          std::uint64_t dataBytes, WaveEnd end)
 {
     if (dataBytes > kMaxCanonicalDataBytes) {
         const std::uint64_t align = std::max<std::uint64_t>(format.nBlockAlign, 1);
         dataBytes = kMaxCanonicalDataBytes / align * align;
     }
-    const std::vector<std::byte> header = BuildWaveHeader(format, dataBytes, 0);
+    const std::vector<std::byte> header = BuildWaveHeader(format, dataBytes, 0, WaveLayout::fitting, end);
     writeAllAt(fd, path, header, 0);
 }
 
@@ -88,17 +91,23 @@ void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, cons
     }
 }
 
-void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format, std::uint64_t dataBytes)
+std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format,
+                               std::uint64_t dataBytes)
 {
+    // The frames end the file before the header changes, and the pad byte
+    // comes after it: a crash at any step leaves a spool whose recovery finds
+    // exactly these frames (SpoolDataBytes).
     struct stat info {};
     const auto size = static_cast<off_t>(kCanonicalHeaderSize + dataBytes);
     if ((::fstat(fd.get(), &info) != 0 || info.st_size != size) && ::ftruncate(fd.get(), size) != 0)
         throw WaveFileError::fromErrno(errno, path);
     if (dataBytes <= kMaxCanonicalDataBytes) {
-        WriteCanonicalHeader(fd.get(), path, format, dataBytes);
+        WriteCanonicalHeader(fd.get(), path, format, dataBytes, WaveEnd::finished);
+        if (WavePadBytes(dataBytes) != 0)
+            writeAllAt(fd.get(), path, kPad, kCanonicalHeaderSize + dataBytes);
         if (::fdatasync(fd.get()) != 0)
             throw WaveFileError::fromErrno(errno, path);
-        return;
+        return kCanonicalHeaderSize;
     }
     // Past 4 GiB: one copy into an RF64 file beside, renamed over the spool.
     const TemporaryFile temporary = createTemporaryBeside(path);
@@ -110,6 +119,8 @@ void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveForma
         if (::lseek(out.get(), static_cast<off_t>(header.size()), SEEK_SET) < 0)
             throw WaveFileError::fromErrno(errno, path);
         CopyRange(fd.get(), kCanonicalHeaderSize, dataBytes, out.get(), path);
+        if (WavePadBytes(dataBytes) != 0)
+            writeAllAt(out.get(), path, kPad, header.size() + dataBytes);
         if (::fsync(out.get()) != 0)
             throw WaveFileError::fromErrno(errno, path);
         Fd readable(::open(temporary.path.c_str(), O_RDWR | O_CLOEXEC));
@@ -123,6 +134,7 @@ void WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveForma
         std::filesystem::remove(temporary.path, ignored);
         throw;
     }
+    return kRf64HeaderSize;
 }
 
 bool ParseCanonicalHeader(const std::byte* h, WaveFormatEx& format)
@@ -137,6 +149,15 @@ bool ParseCanonicalHeader(const std::byte* h, WaveFormatEx& format)
     format.nBlockAlign = readLe16(h + 32);
     format.wBitsPerSample = readLe16(h + 34);
     return format.nBlockAlign > 0;
+}
+
+std::uint64_t SpoolDataBytes(const std::byte* header, std::uint64_t fileSize)
+{
+    const std::uint64_t after = fileSize - kCanonicalHeaderSize;
+    const std::uint64_t declared = readLe32(header + 40);
+    const bool finished =
+        WavePadBytes(declared) != 0 && readLe32(header + 4) == kCanonicalHeaderSize - 8 + declared + 1;
+    return finished ? std::min(after, declared) : after;
 }
 
 void SyncFolder(const std::filesystem::path& path)

@@ -40,7 +40,7 @@ RecoveryResult RecoverSpool(const std::filesystem::path& path)
     WaveFormatEx format;
     if (!spoolfile::ParseCanonicalHeader(header.data(), format))
         return fail(WaveFileError::kInvalidFile, "not a spool of this program");
-    const std::uint64_t frames = (size - header.size()) / format.nBlockAlign;
+    const std::uint64_t frames = spoolfile::SpoolDataBytes(header.data(), size) / format.nBlockAlign;
     if (frames == 0) {
         result.outcome = Recovery::empty;
         return result;

@@ -33,7 +33,7 @@ TakeSpool::TakeSpool(std::filesystem::path path, const WaveFormatEx& format, std
     try {
         if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0)
             throw WaveFileError::fromErrno(errno, path_);
-        spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, 0);
+        spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, 0, WaveEnd::growing);
         if (::fdatasync(fd_.get()) != 0)
             throw WaveFileError::fromErrno(errno, path_);
         spoolfile::SyncFolder(path_);
@@ -212,7 +212,7 @@ void TakeSpool::Sync()
         return;
     }
     try {
-        spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, writtenBytes_);
+        spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, writtenBytes_, WaveEnd::growing);
     } catch (const WaveFileError& e) {
         Fail(e.code() > 0 ? e.code() : EIO);
         return;
@@ -269,9 +269,9 @@ bool TakeSpool::Finish()
             // partly written one is cut off) and its header what is durable;
             // SaveTo writes the whole take elsewhere.
             (void)::ftruncate(fd_.get(), static_cast<off_t>(kCanonicalHeaderSize + writtenBytes_));
-            spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, durableBytes_.load());
+            spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, durableBytes_.load(), WaveEnd::growing);
         } else {
-            spoolfile::WriteExactHeader(fd_, path_, format_, writtenBytes_);
+            framesOffset_ = spoolfile::WriteExactHeader(fd_, path_, format_, writtenBytes_);
         }
     } catch (const WaveFileError& e) {
         Fail(e.code() > 0 ? e.code() : EIO);
@@ -330,7 +330,7 @@ bool TakeSpool::SaveTo(const std::filesystem::path& target, bool replace) const
         std::vector<std::byte> buffer(std::size_t{1} << 20);
         for (std::uint64_t done = 0; done < inFile;) {
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), inFile - done));
-            const ssize_t n = ::pread(fd_.get(), buffer.data(), want, static_cast<off_t>(kCanonicalHeaderSize + done));
+            const ssize_t n = ::pread(fd_.get(), buffer.data(), want, static_cast<off_t>(framesOffset_ + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -340,6 +340,7 @@ bool TakeSpool::SaveTo(const std::filesystem::path& target, bool replace) const
         }
         for (const Chunk& chunk : kept_)
             out.write(std::span<const std::byte>(chunk.bytes.get(), chunk.length));
+        WriteWavePad(out, dataBytes);
     });
 }
 

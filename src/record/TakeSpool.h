@@ -56,7 +56,8 @@ public:
     static constexpr std::uint32_t kChunkBytes = kTakeBufferBytes;
 
     // Writes everything pushed, makes it durable and writes the exact header
-    // (RF64, by one copy, past 4 GiB). Idempotent. False on a write error (the
+    // (RF64, by one copy, past 4 GiB) and the pad byte after an odd length:
+    // only a finished spool has one. Idempotent. False on a write error (the
     // durable part stays valid; the rest is kept in memory for SaveTo).
     bool Finish();
 
@@ -124,7 +125,10 @@ private:
     std::uint64_t writtenBytes_ = 0;
     std::chrono::steady_clock::time_point lastSync_;
     bool finished_ = false; // owner's thread
-    std::thread writer_;    // last: started once everything above exists
+    // Owner's thread: where the frames start in the file, past the RF64
+    // header once Finish copied a take past 4 GiB into one.
+    std::uint64_t framesOffset_ = kCanonicalHeaderSize;
+    std::thread writer_; // last: started once everything above exists
 };
 
 // What RecoverSpool did with a spool file.
@@ -142,8 +146,8 @@ struct RecoveryResult {
 };
 
 // Turns a spool left by a process that died into a valid WAV in place: keeps
-// the whole frames after the header (whatever byte the file was cut at) and
-// writes the exact header. Never touches a spool whose lock is held.
+// the whole frames after the header (whatever byte the file was cut at; a
+// finished spool's pad byte is no frame) and finishes it as Finish does. Never touches a spool whose lock is held.
 [[nodiscard]] RecoveryResult RecoverSpool(const std::filesystem::path& path);
 
 } // namespace sg::record

@@ -1,6 +1,8 @@
 // The terminal recorder writes FILE while it records: what a kill, a full
 // disk or a closed terminal leaves behind.
 #include "CliRun.h"
+#include "SndfileInfo.h"
+#include "WavHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +28,13 @@ long pythonWaveFrames(const std::string& path)
     return r.exitCode == 0 ? std::atol(r.out.c_str()) : -1;
 }
 
+// Frames of `path` by its header, checked against the file's size and pad byte.
 std::uint64_t fileFrames(const std::string& path, unsigned frameBytes)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    return ec || size < 44 ? 0 : (size - 44) / frameBytes;
+    std::string error;
+    const auto wav = sg::test::readWavHeader(path, error);
+    EXPECT_TRUE(wav) << error;
+    return wav ? wav->dataBytes / frameBytes : 0;
 }
 
 TEST(CliRecordSpool, KillNineLeavesAWavHoldingAllButTheLastSecond)
@@ -54,8 +58,9 @@ TEST(CliRecordSpool, SecondsWritesExactlyTheFramesAskedForInEveryFormat)
         unsigned frameBytes;
         std::uint64_t frames;
     } cases[] = {
-        {"1,11025,16", 1, 2, 11025},  {"2,44100,16", 3, 4, 132300}, {"1,8000,8", 0.5, 1, 4000},
-        {"2,22050,8", 0.7, 2, 15435}, {"2,44100,16", 0.01, 4, 441},
+        {"1,11025,16", 1, 2, 11025},     {"2,44100,16", 3, 4, 132300}, {"1,8000,8", 0.5, 1, 4000},
+        {"2,22050,8", 0.7, 2, 15435},    {"2,44100,16", 0.01, 4, 441}, {"1,8000,8", 0.000125, 1, 1},
+        {"1,8000,8", 0.125125, 1, 1001}, // an odd data chunk: the pad byte follows
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " for " + std::to_string(c.seconds) + " s");
@@ -66,6 +71,30 @@ TEST(CliRecordSpool, SecondsWritesExactlyTheFramesAskedForInEveryFormat)
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(fileFrames(path, c.frameBytes), c.frames);
         EXPECT_EQ(pythonWaveFrames(path), static_cast<long>(c.frames));
+    }
+}
+
+// libsndfile reads the odd takes of `record` whole, its sizes consistent.
+TEST(CliRecordSpool, SndfileInfoReadsOddTakesWhole)
+{
+    if (!sg::test::haveSndfileInfo())
+        GTEST_SKIP() << "sndfile-info is not installed (Debian package sndfile-programs)";
+    for (const std::uint64_t frames : {1u, 3u, 1001u}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames");
+        TempDir dir;
+        const std::string path = dir.file("take.wav");
+        const std::string seconds = std::to_string(static_cast<double>(frames) / 8000);
+        const ProcessResult r =
+            runCli({"record", path, "--seconds", seconds, "--format", "1,8000,8", "--input", "sine:440"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto info = sg::test::runSndfileInfo(path);
+        ASSERT_TRUE(info) << "sndfile-info did not run";
+        EXPECT_TRUE(info->complaints.empty()) << info->output;
+        EXPECT_EQ(info->frames, frames) << info->output;
+        EXPECT_EQ(info->dataSize, frames) << info->output;
+        ASSERT_TRUE(info->length && info->riffSize) << info->output;
+        EXPECT_EQ(*info->riffSize, *info->length - 8) << info->output;
+        EXPECT_EQ(*info->length, 44 + frames + frames % 2) << "the pad byte follows an odd data chunk";
     }
 }
 

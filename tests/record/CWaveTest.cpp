@@ -50,7 +50,7 @@ std::vector<std::byte> written(const CWave& wave)
 
 } // namespace
 
-// --- the file written: 44 header bytes, then exactly the frames ---
+// --- the file written: 44 header bytes, then exactly the frames and the pad byte ---
 
 struct HeaderCase {
     const char* name;
@@ -75,8 +75,10 @@ TEST_P(WaveHeader, IsByteExact)
     ASSERT_EQ(file.size(), c.fileSize);
     const std::vector<std::byte> header(file.begin(), file.begin() + 44);
     EXPECT_EQ(header, fromHex(c.headerHex));
-    const std::vector<std::byte> frames(file.begin() + 44, file.end());
-    EXPECT_EQ(frames, pattern(frames.size()));
+    const auto dataEnd = file.begin() + 44 + static_cast<std::ptrdiff_t>(wave.DataBytes());
+    EXPECT_EQ(std::vector<std::byte>(file.begin() + 44, dataEnd), pattern(wave.DataBytes()));
+    EXPECT_EQ(std::vector<std::byte>(dataEnd, file.end()), std::vector<std::byte>(WavePadBytes(wave.DataBytes())))
+        << "nothing but the pad byte after the frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "52494646641f000057415645666d74201000000001000100401f0000401f00000100080064617461401f0000", 8044},
         HeaderCase{"Stereo44100x16", true, 2, 44100, 16, 1000,
                    "52494646c40f000057415645666d7420100000000100020044ac000010b102000400100064617461a00f0000", 4044},
-        HeaderCase{"OddLengthNoPad", true, 1, 8000, 8, 3,
-                   "524946462700000057415645666d74201000000001000100401f0000401f0000010008006461746103000000", 47},
+        HeaderCase{"OddLengthPadded", true, 1, 8000, 8, 3,
+                   "524946462800000057415645666d74201000000001000100401f0000401f0000010008006461746103000000", 48},
         HeaderCase{"Mono22050x16", true, 1, 22050, 16, 5,
                    "524946462e00000057415645666d742010000000010001002256000044ac000002001000646174610a000000", 54},
         HeaderCase{"Stereo11025x8", true, 2, 11025, 8, 7,

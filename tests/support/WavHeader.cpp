@@ -42,7 +42,10 @@ std::optional<WavHeader> parseWavHeader(std::span<const std::byte> file, std::st
     w.bitsPerSample = static_cast<int>(le(h + 34, 2));
     w.dataBytes = le(h + 40, 4);
     const auto blockAlign = static_cast<std::uint32_t>(w.channels * w.bitsPerSample / 8);
-    if (le(h + 4, 4) != file.size() - 8 || w.dataBytes != file.size() - 44 || le(h + 32, 2) != blockAlign ||
+    // A data chunk of odd length is followed by a zero byte that the RIFF size counts.
+    const std::uint64_t pad = w.dataBytes & 1u;
+    if (le(h + 4, 4) != file.size() - 8 || w.dataBytes + pad != file.size() - 44 ||
+        (pad != 0 && file.back() != std::byte{0}) || le(h + 32, 2) != blockAlign ||
         le(h + 28, 4) != blockAlign * static_cast<std::uint32_t>(w.sampleRate) || blockAlign == 0 ||
         w.dataBytes % blockAlign != 0) {
         error = "header fields disagree with each other or with the file size";

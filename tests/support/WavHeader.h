@@ -9,7 +9,7 @@
 namespace sg::test {
 
 // The canonical 44-byte header of a file the recorder wrote, read back and
-// checked against the file's size.
+// checked against the file's size (and the pad byte after an odd length).
 struct WavHeader {
     int channels = 0;
     int sampleRate = 0;
