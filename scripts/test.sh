@@ -42,13 +42,17 @@ run_all() {
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine -E "$tsan_skip" || status=1
   echo "== ctest: tsan (audio ports, recorder and monitor on the real server)"
   ctest --test-dir build/tsan --output-on-failure -L pulse -E "$tsan_skip" || status=1
-  for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
+  # The fuzz step stays within two minutes, shared evenly by the targets; a
+  # crash or a broken invariant (abort) fails the run.
+  local fuzzers=(build/fuzz/tests/fuzz/fuzz_*)
+  local seconds=$((120 / ${#fuzzers[@]}))
+  for fuzzer in "${fuzzers[@]}"; do
     [[ -x "$fuzzer" ]] || continue
     name=$(basename "$fuzzer")
     corpus=$(mktemp -d)
     cp tests/fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
-    echo "== fuzz: $name for 60 s"
-    "$fuzzer" -max_total_time=60 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12 || status=1
+    echo "== fuzz: $name for $seconds s"
+    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12 || status=1
     rm -rf "$corpus"
   done
   return $status

@@ -58,7 +58,9 @@ std::optional<audio::PcmFormat> parseFormat(const std::string& text, std::string
     return format;
 }
 
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error)
+namespace {
+
+std::optional<CommandLine> parseArguments(const std::vector<std::string>& args, std::string& error)
 {
     CommandLine line;
     bool haveCommand = false;
@@ -193,6 +195,38 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         return std::nullopt;
     }
     return line;
+}
+
+} // namespace
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error)
+{
+    auto line = parseArguments(args, error);
+    if (!line)
+        error = printable(error); // it quotes the arguments
+    return line;
+}
+
+std::string printable(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
 }
 
 } // namespace sg::cli

@@ -28,8 +28,13 @@ struct CommandLine {
     std::vector<std::string> toolkitArguments; // the window: Qt's own options, as given
 };
 
-// nullopt with `error` (one line, no program name) when the line is wrong.
+// nullopt with `error` (one printable line, no program name) when the line is wrong.
 [[nodiscard]] std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+// `text` with its control characters written as escapes ("\n", "\t", "\x1b"),
+// so that a message quoting an argument or a file name stays one line and
+// cannot steer the terminal.
+[[nodiscard]] std::string printable(const std::string& text);
 
 // "CHANNELS,RATE,BITS" with channels 1 or 2, a rate of 8000, 11025, 22050 or
 // 44100 and 8 or 16 bits: the formats the recorder accepts.

@@ -13,7 +13,7 @@ namespace sg::cli {
 
 void printError(const std::string& text)
 {
-    std::fprintf(stderr, "songguo-mic: %s\n", text.c_str());
+    std::fprintf(stderr, "songguo-mic: %s\n", printable(text).c_str());
 }
 
 std::optional<int> dispatch(int argc, char** argv, WindowRequest& window)

@@ -10,7 +10,7 @@ int runDevices(const CommandLine& line);
 int runCheck(const CommandLine& line);
 int runRecord(const CommandLine& line);
 
-// Prints "songguo-mic: TEXT" on stderr.
+// Prints "songguo-mic: TEXT" on stderr, TEXT as one printable line.
 void printError(const std::string& text);
 
 } // namespace sg::cli

@@ -2,6 +2,8 @@
 
 #include "WriteAll.h"
 
+#include "platform/audio/PcmFormat.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -148,7 +150,11 @@ bool ParseCanonicalHeader(const std::byte* h, WaveFormatEx& format)
     format.nAvgBytesPerSec = readLe32(h + 28);
     format.nBlockAlign = readLe16(h + 32);
     format.wBitsPerSample = readLe16(h + 34);
-    return format.nBlockAlign > 0;
+    // A spool holds a take in a format the recorder records; anything else
+    // would become a take that no player plays.
+    const audio::PcmFormat pcm{format.nChannels, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample};
+    return format.wFormatTag == kWaveFormatPcm && audio::isPortFormat(pcm) && format.nBlockAlign == pcm.blockAlign() &&
+           format.nAvgBytesPerSec == static_cast<std::uint32_t>(pcm.bytesPerSecond());
 }
 
 std::uint64_t SpoolDataBytes(const std::byte* header, std::uint64_t fileSize)

@@ -48,7 +48,8 @@ std::uint64_t SpoolDataBytes(const std::byte* header, std::uint64_t fileSize);
 // Copies `bytes` bytes from `from` at `offset` to the end of `to`.
 void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, const std::filesystem::path& path);
 
-// The format of a 44-byte canonical header; false when `header` is not one.
+// The format of a spool's 44-byte canonical header; false when `header` is
+// not one, or names a format the recorder does not record.
 bool ParseCanonicalHeader(const std::byte* header, WaveFormatEx& format);
 
 // fsync of the folder that holds `path` (a new name made durable).

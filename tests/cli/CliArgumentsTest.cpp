@@ -80,6 +80,10 @@ const ArgumentCase kArgumentCases[] = {
     {"DevicesShowFormats", {"devices", "--input", "silence"}, 0, "rates 8000,11025,22050,44100; bits 8,16"},
     {"CheckUnknownDeviceNumber", {"check", "--input", "sine:440", "--device", "5"}, 3, "verdict: no device"},
     {"CheckUnknownDeviceName", {"check", "--input", "sine:440", "--device", "usb"}, 3, "verdict: no device"},
+    // An argument quoted in the message keeps it one line and cannot steer the terminal.
+    {"UnknownCommandWithALineBreak", {"frob\nnicate\x1b[2J"}, 64, ""},
+    {"DurationWithALineBreak", {"check", "--seconds", "3\n"}, 64, ""},
+    {"WindowInputWithALineBreak", {"--input", "sine:4\r\n40"}, 64, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CliArguments, ::testing::ValuesIn(kArgumentCases),

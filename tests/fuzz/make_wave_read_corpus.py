@@ -43,7 +43,13 @@ FILES = {
     "broken_truncated_header.wav": canonical(1, 8000, 8, b"")[:30],
 }
 
-os.makedirs(HERE, exist_ok=True)
-for name, content in FILES.items():
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(content)
+
+def write_corpus(folder, files):
+    os.makedirs(folder, exist_ok=True)
+    for name, content in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(content)
+
+
+if __name__ == "__main__":
+    write_corpus(HERE, FILES)

@@ -162,6 +162,36 @@ TEST(TakeSpool, GarbageIsLeftAloneWithoutACrash)
     EXPECT_EQ(RecoverSpool(folder / "missing.spool").outcome, Recovery::failed);
 }
 
+// A spool's header names a format the recorder records: any other would be
+// recovered as a take that no player plays, so such a file is left alone.
+TEST(TakeSpool, ASpoolOfAFormatTheRecorderNeverRecordsIsLeftAlone)
+{
+    struct Case {
+        const char* name;
+        WaveFormatEx format; // tag, channels, rate, bytes per second, frame size, bits
+    };
+    const Case cases[] = {
+        {"12 bits in one byte", {1, 2, 44100, 176400, 1, 12}},
+        {"float samples", {3, 2, 44100, 176400, 4, 16}},
+        {"three channels", {1, 3, 44100, 264600, 6, 16}},
+        {"48000 Hz", {1, 2, 48000, 192000, 4, 16}},
+        {"frame size of another format", {1, 2, 44100, 176400, 2, 16}},
+        {"byte rate of another format", {1, 2, 44100, 1, 4, 16}},
+    };
+    TempDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / "take-1-0.spool";
+        std::vector<std::byte> file = BuildWaveHeader(c.format, 0, 0);
+        const auto frames = countingFrames(10);
+        file.insert(file.end(), frames.begin(), frames.end());
+        writeAll(path, file);
+        const RecoveryResult result = RecoverSpool(path);
+        EXPECT_EQ(result.outcome, Recovery::failed);
+        EXPECT_EQ(readAll(path), file);
+    }
+}
+
 TEST(TakeSpool, FolderRecoveryPlacesDeadSpoolsRemovesEmptyOnesAndSkipsLiveOnes)
 {
     TempDir folder;

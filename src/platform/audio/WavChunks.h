@@ -32,6 +32,8 @@ struct WavChunks {
     std::uint64_t declaredDataLength = 0; // before it was cut to the file
 
     [[nodiscard]] bool isPcm() const { return formatTag == 1; }
+
+    friend bool operator==(const WavChunks&, const WavChunks&) = default;
 };
 
 // Reads up to out.size() bytes at `offset`; returns how many it read.

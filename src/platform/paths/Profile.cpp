@@ -54,14 +54,13 @@ bool fail(std::string* error, const std::string& cause)
     return false;
 }
 
-// Reads the file; a missing file is an empty profile, an unreadable one is none.
-std::optional<Profile> load(const std::filesystem::path& path, std::string* error)
+// The bytes of the file: empty when it is missing, none when it cannot be read.
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::string* error)
 {
-    Profile profile;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            return profile;
+            return std::string();
         fail(error, std::strerror(errno));
         return std::nullopt;
     }
@@ -81,6 +80,12 @@ std::optional<Profile> load(const std::filesystem::path& path, std::string* erro
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return bytes;
+}
+
+Profile parse(const std::string& bytes)
+{
+    Profile profile;
     profile.lines = splitLines(bytes);
     for (const Line& line : profile.lines) {
         if (!line.end.empty()) {
@@ -293,34 +298,35 @@ std::string leadingNumber(const std::string& text)
 
 } // namespace
 
-std::string readProfileString(const std::filesystem::path& file, const std::string& section, const std::string& key,
-                              const std::string& fallback)
+std::optional<std::string> profileValue(const std::string& text, const std::string& section, const std::string& key)
 {
-    const auto profile = load(file, nullptr);
-    if (!profile)
-        return fallback;
-    const Position position = find(profile->lines, trimmed(section), trimmed(key));
+    const Profile profile = parse(text);
+    const Position position = find(profile.lines, trimmed(section), trimmed(key));
     if (!position.keyLine)
-        return fallback;
-    return valueOf(lineText(profile->lines, *position.keyLine));
+        return std::nullopt;
+    return valueOf(lineText(profile.lines, *position.keyLine));
 }
 
-bool writeProfileString(const std::filesystem::path& file, const std::string& section, const std::string& key,
-                        const std::string& value, std::string* error)
+std::optional<std::string> withProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                                            const std::string& value, std::string* error)
 {
     const std::string sectionName = trimmed(section);
     const std::string keyName = trimmed(key);
-    if (sectionName.empty() || sectionName.find(']') != std::string::npos || hasLineBreak(sectionName))
-        return fail(error, "Invalid section name");
+    if (sectionName.empty() || sectionName.find(']') != std::string::npos || hasLineBreak(sectionName)) {
+        fail(error, "Invalid section name");
+        return std::nullopt;
+    }
     if (keyName.empty() || keyName.find('=') != std::string::npos || keyName.starts_with('[') ||
-        keyName.starts_with(';') || hasLineBreak(keyName))
-        return fail(error, "Invalid key name");
-    if (hasLineBreak(value))
-        return fail(error, "The value holds a line break");
-    auto profile = load(file, error);
-    if (!profile)
-        return false;
-    auto& lines = profile->lines;
+        keyName.starts_with(';') || hasLineBreak(keyName)) {
+        fail(error, "Invalid key name");
+        return std::nullopt;
+    }
+    if (hasLineBreak(value)) {
+        fail(error, "The value holds a line break");
+        return std::nullopt;
+    }
+    Profile profile = parse(text);
+    auto& lines = profile.lines;
     const Position position = find(lines, sectionName, keyName);
     if (position.keyLine) {
         // Keep the key as the file spells it, with its spacing.
@@ -328,19 +334,41 @@ bool writeProfileString(const std::filesystem::path& file, const std::string& se
         line.text = line.text.substr(0, line.text.find('=') + 1) + value;
     } else {
         if (!lines.empty() && lines.back().end.empty())
-            lines.back().end = profile->newline;
-        const Line entry{keyName + '=' + value, profile->newline};
+            lines.back().end = profile.newline;
+        const Line entry{keyName + '=' + value, profile.newline};
         if (position.sectionEnd) {
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*position.sectionEnd) + 1, entry);
         } else {
-            lines.push_back({'[' + sectionName + ']', profile->newline});
+            lines.push_back({'[' + sectionName + ']', profile.newline});
             lines.push_back(entry);
         }
     }
     std::string bytes;
     for (const Line& line : lines)
         bytes += line.text + line.end;
-    return replaceFile(file, bytes, error);
+    return bytes;
+}
+
+std::string readProfileString(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                              const std::string& fallback)
+{
+    const auto text = readFileBytes(file, nullptr);
+    if (!text)
+        return fallback;
+    return profileValue(*text, section, key).value_or(fallback);
+}
+
+bool writeProfileString(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                        const std::string& value, std::string* error)
+{
+    // The names and the value are checked before the file is read.
+    if (!withProfileValue({}, section, key, value, error))
+        return false;
+    const auto text = readFileBytes(file, error);
+    if (!text)
+        return false;
+    const auto updated = withProfileValue(*text, section, key, value, error);
+    return updated && replaceFile(file, *updated, error);
 }
 
 std::string fullWidthToAscii(const std::string& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // Private profile (INI) files, without Qt, so that the window and the
@@ -27,6 +28,15 @@ namespace sg::paths {
 // or when a name or the value would break the file's lines.
 bool writeProfileString(const std::filesystem::path& file, const std::string& section, const std::string& key,
                         const std::string& value, std::string* error = nullptr);
+
+// The same two rules on the text of a file: the value of `key` in `section`
+// (nullopt when missing), and the text with that value set (nullopt with the
+// cause in `error` when a name or the value would break the file's lines).
+[[nodiscard]] std::optional<std::string> profileValue(const std::string& text, const std::string& section,
+                                                      const std::string& key);
+[[nodiscard]] std::optional<std::string> withProfileValue(const std::string& text, const std::string& section,
+                                                          const std::string& key, const std::string& value,
+                                                          std::string* error = nullptr);
 
 // The leading numeric part of `text` (UTF-8), full-width ASCII forms
 // (U+FF01..U+FF5E) and the ideographic space read as ASCII: spaces skipped,
