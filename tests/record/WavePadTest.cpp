@@ -88,6 +88,7 @@ std::optional<fs::path> recovered(const fs::path& path)
 struct Writer {
     const char* name;
     bool rf64;
+    bool recorderFormatsOnly; // recovery leaves a spool of any other format alone
     std::function<std::optional<fs::path>(const fs::path& folder, const CWave& take)> write;
 };
 
@@ -99,13 +100,13 @@ void PrintTo(const Writer& writer, std::ostream* out)
 std::vector<Writer> writers()
 {
     return {
-        {"Save", false,
+        {"Save", false, false,
          [](const fs::path& folder, const CWave& take) -> std::optional<fs::path> {
              EXPECT_TRUE(take.Save(folder / "take.wav"));
              return folder / "take.wav";
          }},
         // The layout a spool past 4 GiB is copied into, written from its parts.
-        {"Rf64", true,
+        {"Rf64", true, false,
          [](const fs::path& folder, const CWave& take) -> std::optional<fs::path> {
              MemoryOutput out;
              out.write(BuildWaveHeader(take.GetFormat(), take.DataBytes(), take.GetCount(), WaveLayout::rf64));
@@ -114,7 +115,7 @@ std::vector<Writer> writers()
              writeAll(folder / "take.wav", out.bytes());
              return folder / "take.wav";
          }},
-        {"SpoolFinished", false,
+        {"SpoolFinished", false, false,
          [](const fs::path& folder, const CWave& take) -> std::optional<fs::path> {
              TakeSpool spool(folder / "take.spool", take.GetFormat());
              pushTake(spool, take);
@@ -122,7 +123,7 @@ std::vector<Writer> writers()
              return spool.Path();
          }},
         // The copy a save across filesystems and a save after a write error make.
-        {"SpoolCopied", false,
+        {"SpoolCopied", false, false,
          [](const fs::path& folder, const CWave& take) -> std::optional<fs::path> {
              TakeSpool spool(folder / "take.spool", take.GetFormat());
              pushTake(spool, take);
@@ -130,11 +131,11 @@ std::vector<Writer> writers()
              EXPECT_TRUE(spool.SaveTo(folder / "copy.wav"));
              return folder / "copy.wav";
          }},
-        {"RecoveredAfterACrash", false,
+        {"RecoveredAfterACrash", false, true,
          [](const fs::path& folder, const CWave& take) { return recovered(crashedSpool(folder, take)); }},
         // Killed before its first sync (the header says no data) while a
         // frame was half written: the cut frame's bytes are no pad byte.
-        {"RecoveredCutMidFrame", false,
+        {"RecoveredCutMidFrame", false, true,
          [](const fs::path& folder, const CWave& take) {
              const fs::path path = crashedSpool(folder, take);
              auto file = readAll(path);
@@ -145,7 +146,7 @@ std::vector<Writer> writers()
              return recovered(path);
          }},
         // Finished, then left by a crash before it was moved to its name.
-        {"RecoveredWhenFinished", false,
+        {"RecoveredWhenFinished", false, true,
          [](const fs::path& folder, const CWave& take) {
              {
                  TakeSpool spool(folder / "take.spool", take.GetFormat());
@@ -155,7 +156,7 @@ std::vector<Writer> writers()
              return recovered(folder / "take.spool");
          }},
         // Finished by an earlier version, without the pad byte, then left.
-        {"RecoveredWhenFinishedWithoutPad", false,
+        {"RecoveredWhenFinishedWithoutPad", false, true,
          [](const fs::path& folder, const CWave& take) {
              MemoryOutput out;
              out.write(BuildWaveHeader(take.GetFormat(), take.DataBytes(), 0, WaveLayout::fitting, WaveEnd::growing));
@@ -169,6 +170,12 @@ std::vector<Writer> writers()
 bool playable(const WaveFormatEx& format)
 {
     return format.wBitsPerSample == 8 || format.wBitsPerSample == 16;
+}
+
+// The formats the recorder captures, the only ones a spool holds.
+bool recorded(const Format& format)
+{
+    return format.bits == 8 || format.bits == 16;
 }
 
 // Our readers take back exactly the frames of `take`.
@@ -215,6 +222,8 @@ std::vector<std::pair<fs::path, CWave>> writeTable(const fs::path& root, const W
 {
     std::vector<std::pair<fs::path, CWave>> files;
     for (const Format& format : kFormats) {
+        if (writer.recorderFormatsOnly && !recorded(format))
+            continue;
         for (const std::uint64_t frames : kFrameCounts) {
             SCOPED_TRACE(std::string(format.name) + " x" + std::to_string(frames));
             const fs::path folder = root / (std::string(format.name) + "-" + std::to_string(frames));
