@@ -53,11 +53,17 @@ void WaylandWindowTest::monitorsRecordsByKeyboardAndSavesOnSigterm()
     f.writeIni(QStringLiteral("[config]\nconfig=4\n"));
     // Monitoring draws the fed sine on 画板1.
     f.feed(300ms);
-    f.form().fireTick(QStringLiteral("时钟1"));
-    int green = 0;
-    for (int x = 0; x < 490; ++x)
-        green += f.canvas(QStringLiteral("画板1")).pixel(x, 30) == ui::kGreen ? 1 : 0;
-    QVERIFY2(green > 0, "no bar on the waveform");
+    // The monitor's thread takes the fed blocks over on its own time: feed
+    // and tick until the bars are drawn.
+    const auto greenBars = [&f] {
+        f.feed(100ms);
+        f.form().fireTick(QStringLiteral("时钟1"));
+        int green = 0;
+        for (int x = 0; x < 490; ++x)
+            green += f.canvas(QStringLiteral("画板1")).pixel(x, 30) == ui::kGreen ? 1 : 0;
+        return green;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(greenBars() > 0, "no bar on the waveform", 5000);
 
     QWidget* button = f.form().widget(kRecordButton);
     button->setFocus();
