@@ -36,7 +36,9 @@ run_all() {
   # The sound player's output tests judge how long a tone sounded; under
   # ThreadSanitizer on a loaded machine the player's thread is too slow to
   # keep the server fed, so they run in the default and asan variants only.
-  local tsan_skip='^(sound_player_output|long_take_playback_output)$'
+  # TakeFiles.NoFreeNumberAtAll walks every int on one thread: minutes under
+  # ThreadSanitizer for nothing it could find.
+  local tsan_skip='^(sound_player_output|long_take_playback_output|TakeFiles.NoFreeNumberAtAll)$'
   local -x TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
   echo "== ctest: tsan (engines and audio ports)"
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine -E "$tsan_skip" || status=1

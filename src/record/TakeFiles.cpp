@@ -20,10 +20,14 @@ constexpr int kMaxRescueNames = 1000;
 const std::string kWindowSpoolPrefix = "take-"; // NewSpoolPath's names
 
 // Anything under the name counts as taken (a folder, a dangling link).
+// Free unless something is there. A name that cannot be looked at (a folder
+// without search permission) counts as free: claiming it then fails at once
+// with the reason, where counting it as taken would walk every number.
 bool nameFree(const fs::path& path)
 {
     std::error_code ec;
-    return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
+    const fs::file_type type = fs::symlink_status(path, ec).type();
+    return type == fs::file_type::not_found || type == fs::file_type::none;
 }
 
 std::optional<int> firstFree(long long from, long long to, const std::function<bool(int)>& isFree)

@@ -9,6 +9,7 @@
 #include "record/CWave.h"
 #include "record/TakeSpool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,14 +18,35 @@ using namespace sg::record;
 
 namespace {
 
+std::uint32_t le32(std::span<const std::byte> bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        v = (v << 8) | std::to_integer<std::uint32_t>(bytes[at + i]);
+    return v;
+}
+
+// The bytes after the header that may hold frames: all of them, except the
+// pad byte of a spool finished before the crash (its odd data chunk counted
+// with one more byte in its RIFF size).
+std::uint64_t frameBytesOf(std::span<const std::byte> spool)
+{
+    const std::uint64_t after = spool.size() - kCanonicalHeaderSize;
+    const std::uint64_t declared = le32(spool, 40);
+    const bool finished = declared % 2 == 1 && le32(spool, 4) == kCanonicalHeaderSize - 8 + declared + 1;
+    return finished ? std::min(after, declared) : after;
+}
+
 // What the file must be after a recovery: the header rewritten, the frames
-// that were whole kept, the bytes of a partial last frame cut off.
+// that were whole kept, the bytes of a partial last frame cut off, and the
+// pad byte after an odd data chunk.
 void checkRecovered(const RecoveryResult& result, const WaveFormatEx& format, std::span<const std::byte> spool,
                     const std::vector<std::byte>& file)
 {
-    const std::uint64_t frames = (spool.size() - kCanonicalHeaderSize) / format.nBlockAlign;
+    const std::uint64_t frames = frameBytesOf(spool) / format.nBlockAlign;
     const std::uint64_t dataBytes = frames * format.nBlockAlign;
-    if (frames == 0 || result.frames != frames || file.size() != kCanonicalHeaderSize + dataBytes)
+    if (frames == 0 || result.frames != frames ||
+        file.size() != kCanonicalHeaderSize + dataBytes + WavePadBytes(dataBytes))
         std::abort();
     MemoryInput in(file);
     CWave wave;
@@ -51,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     WaveFormatEx format;
     const bool header = size >= kCanonicalHeaderSize && spoolfile::ParseCanonicalHeader(spool.data(), format);
-    const bool noFrame = size < kCanonicalHeaderSize || (header && size - kCanonicalHeaderSize < format.nBlockAlign);
+    const bool noFrame = size < kCanonicalHeaderSize || (header && frameBytesOf(spool) < format.nBlockAlign);
     switch (result.outcome) {
     case Recovery::live: std::abort(); // no process holds it
     case Recovery::empty:

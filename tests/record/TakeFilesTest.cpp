@@ -59,6 +59,12 @@ TEST(TakeFiles, NextFreeNumberFollowsTheCounterWithItsEdges)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NextFreeNumber(c.last, [&](int n) { return !c.taken.contains(n); }), c.expected);
     }
+}
+
+// Every number taken: the search looks at all 2147483647 of them once and
+// gives up (seconds of work, no thread: left out of the ThreadSanitizer run).
+TEST(TakeFiles, NoFreeNumberAtAll)
+{
     EXPECT_EQ(NextFreeNumber(5, [](int) { return false; }), std::nullopt);
 }
 
