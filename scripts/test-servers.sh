@@ -23,12 +23,10 @@ runtime=$(mktemp -d /tmp/songguo-test.XXXXXX)
 # Stopped in reverse order of start: the clients of a server before it.
 pids=()
 
+# shellcheck source=stop-processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/stop-processes.sh"
 stop_servers() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
+  stop_processes "${pids[@]}"
   rm -rf "$runtime"
 }
 trap stop_servers EXIT

@@ -24,13 +24,10 @@ fi
 
 work=$(mktemp -d /tmp/songguo-a11y.XXXXXX)
 pids=()
+# shellcheck source=../../scripts/stop-processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/stop-processes.sh"
 stop_all() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    # Not a child of this shell (the bus forks): wait by polling.
-    for _ in $(seq 50); do kill -0 "${pids[i]}" 2>/dev/null || break; sleep 0.1; done
-  done
+  stop_processes "${pids[@]}"
   rm -rf "$work"
 }
 trap stop_all EXIT

@@ -23,12 +23,10 @@ fi
 
 work=$(mktemp -d /tmp/songguo-wayland.XXXXXX)
 pids=()
+# shellcheck source=../../scripts/stop-processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/stop-processes.sh"
 stop_all() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
+  stop_processes "${pids[@]}"
   rm -rf "$work"
 }
 trap stop_all EXIT
