@@ -152,8 +152,7 @@ std::vector<std::byte> BuildWaveHeader(const WaveFormatEx& format, std::uint64_t
 void WriteWavePad(WaveOutput& out, std::uint64_t dataBytes)
 {
     if (WavePadBytes(dataBytes) != 0) {
-        constexpr std::array<std::byte, 1> kPad{};
-        out.write(kPad);
+        out.write(kWavePad);
     }
 }
 

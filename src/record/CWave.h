@@ -4,6 +4,7 @@
 #include "WaveFileError.h"
 #include "WaveStream.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -44,6 +45,7 @@ enum class WaveLayout {
 {
     return dataBytes & 1u;
 }
+inline constexpr std::array<std::byte, 1> kWavePad{}; // the pad byte itself
 
 enum class WaveEnd {
     finished, // the pad byte follows the data, and the RIFF size counts it

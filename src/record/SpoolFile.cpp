@@ -5,7 +5,6 @@
 #include "platform/audio/PcmFormat.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -41,8 +40,6 @@ int Fd::release()
 }
 
 namespace {
-
-constexpr std::array<std::byte, 1> kPad{}; // the zero byte after an odd data chunk
 
 void writeAllAt(int fd, const std::filesystem::path& path, std::span<const std::byte> bytes, std::uint64_t offset)
 {
@@ -106,7 +103,7 @@ std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const 
     if (dataBytes <= kMaxCanonicalDataBytes) {
         WriteCanonicalHeader(fd.get(), path, format, dataBytes, WaveEnd::finished);
         if (WavePadBytes(dataBytes) != 0)
-            writeAllAt(fd.get(), path, kPad, kCanonicalHeaderSize + dataBytes);
+            writeAllAt(fd.get(), path, kWavePad, kCanonicalHeaderSize + dataBytes);
         if (::fdatasync(fd.get()) != 0)
             throw WaveFileError::fromErrno(errno, path);
         return kCanonicalHeaderSize;
@@ -122,7 +119,7 @@ std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const 
             throw WaveFileError::fromErrno(errno, path);
         CopyRange(fd.get(), kCanonicalHeaderSize, dataBytes, out.get(), path);
         if (WavePadBytes(dataBytes) != 0)
-            writeAllAt(out.get(), path, kPad, header.size() + dataBytes);
+            writeAllAt(out.get(), path, kWavePad, header.size() + dataBytes);
         if (::fsync(out.get()) != 0)
             throw WaveFileError::fromErrno(errno, path);
         Fd readable(::open(temporary.path.c_str(), O_RDWR | O_CLOEXEC));
