@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cli.h"
-#include "platform/audio/InputChoice.h"
+#include "platform/audio/InputOptions.h"
 #include "platform/audio/PcmFormat.h"
 
 #include <optional>

@@ -4,6 +4,7 @@
 #include "CommandTable.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "LastResort.h"
 
 #include <cstdio>
 #include <string>
@@ -37,8 +38,11 @@ std::optional<int> dispatch(int argc, char** argv, WindowRequest& window)
         window.input = line->input;
         window.toolkitArguments = line->toolkitArguments;
         return std::nullopt;
-    default: return commandRow(line->kind).run(*line);
+    case CommandKind::devices: return runDevices(*line);
+    case CommandKind::check: return runCheck(*line);
+    case CommandKind::record: return runRecord(*line);
     }
+    return kExitInternal;
 }
 
 } // namespace sg::cli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio/InputChoice.h"
+#include "platform/audio/InputOptions.h"
 
 #include <optional>
 #include <string>

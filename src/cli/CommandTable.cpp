@@ -1,7 +1,5 @@
 #include "CommandTable.h"
 
-#include "Commands.h"
-
 #include <algorithm>
 #include <array>
 
@@ -46,19 +44,17 @@ constexpr std::array<std::string_view, 5> kCheckOptions = {"--device", "--second
 constexpr std::array<std::string_view, 5> kRecordOptions = {"--seconds", "--device", "--format", "--force", "--input"};
 
 const CommandRow kCommands[] = {
-    {CommandKind::window, "", "", kWindowOptions, "", nullptr},
+    {CommandKind::window, "", "", kWindowOptions, ""},
     {CommandKind::devices, "devices", "", kDevicesOptions,
-     "list the input devices: number, name, default mark, formats", runDevices},
+     "list the input devices: number, name, default mark, formats"},
     {CommandKind::check, "check", "", kCheckOptions,
      "listen for S seconds (default 3), show peak and RMS level in dBFS\n"
      "and clipped runs, then give a verdict: signal, silent (below\n"
      "-60 dBFS RMS), clipping (runs of full-scale samples) or no device;\n"
-     "and why: the causes the sound server's state and the sound show",
-     runCheck},
+     "and why: the causes the sound server's state and the sound show"},
     {CommandKind::record, "record", "FILE.wav", kRecordOptions,
      "record a WAV file; without --seconds until Ctrl+C (SIGINT) or\n"
-     "SIGTERM, which stop the recording and save it",
-     runRecord},
+     "SIGTERM, which stop the recording and save it"},
 };
 
 // The options Qt's QGuiApplication and QApplication take from the command

@@ -17,14 +17,15 @@ struct OptionRow {
 };
 
 // One command of the terminal (or the window, whose word is empty): --help's
-// usage line and command list, what options apply to it, and what runs it.
+// usage line and command list and what options apply to it. What runs each
+// command is Cli.cpp's: the table is read by the launcher too, which loads no
+// command.
 struct CommandRow {
     CommandKind kind;
     std::string_view word;                     // "record"; empty for the window
     std::string_view operand;                  // "FILE.wav"; empty when it takes none
     std::span<const std::string_view> options; // those that apply, in --help's usage order
     std::string_view help;                     // --help's text for the command list
-    int (*run)(const CommandLine& line);       // null for the window, which main opens
 };
 
 // One option of the window's toolkit, accepted only where the window opens and

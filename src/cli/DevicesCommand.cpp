@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "platform/audio/InputChoice.h"
 #include "ExitCodes.h"
 #include "platform/audio/DeviceChoice.h"
 

@@ -15,32 +15,43 @@ namespace sg::entry {
 
 namespace {
 
-// SONGGUO_WINDOW_PROGRAM is relative to the folder of this program, the same
+// The programs' paths are relative to the folder of this program, the same
 // in the build folder and where it is installed.
-std::filesystem::path windowProgram()
+std::filesystem::path besideThisProgram(const char* relative)
 {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::path() : self.parent_path()) / SONGGUO_WINDOW_PROGRAM;
+    return (ec ? std::filesystem::path() : self.parent_path()) / relative;
+}
+
+// The pid stays: whoever waits for or signals songguo-mic reaches the
+// program that serves it.
+int become(const std::filesystem::path& program, char* argv[], const char* what)
+{
+    execv(program.c_str(), argv);
+    std::fprintf(stderr, "songguo-mic: cannot start %s %s: %s\n", what, program.c_str(), std::strerror(errno));
+    return cli::kExitInternal;
 }
 
 } // namespace
 
 int becomeWindow(char* argv[])
 {
-    const std::filesystem::path program = windowProgram();
-    // The pid, the signal mask and pending signals stay: whoever waits for or
-    // signals songguo-mic reaches the window. The stop signals are held from
-    // here on, so one that comes while the window's program loads waits for
-    // the window to take it instead of ending the process unsaved.
+    // The signal mask and pending signals stay across the exec. The stop
+    // signals are held from here on, so one that comes while the window's
+    // program loads waits for the window to take it instead of ending the
+    // process unsaved.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&stopSignals, signal);
     (void)sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    execv(program.c_str(), argv);
-    std::fprintf(stderr, "songguo-mic: cannot start the window %s: %s\n", program.c_str(), std::strerror(errno));
-    return cli::kExitInternal;
+    return become(besideThisProgram(SONGGUO_WINDOW_PROGRAM), argv, "the window");
+}
+
+int becomeCommands(char* argv[])
+{
+    return become(besideThisProgram(SONGGUO_COMMANDS_PROGRAM), argv, "the terminal commands");
 }
 
 } // namespace sg::entry

@@ -7,4 +7,7 @@ namespace sg::entry {
 // one line on stderr.
 [[nodiscard]] int becomeWindow(char* argv[]);
 
+// Replaces this process by the terminal commands' program in the same way.
+[[nodiscard]] int becomeCommands(char* argv[]);
+
 } // namespace sg::entry

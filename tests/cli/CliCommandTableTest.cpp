@@ -14,7 +14,6 @@ TEST(CliCommandTable, EveryListedOptionIsOneOfOurs)
     for (const CommandRow& command : commandTable()) {
         for (const std::string_view option : command.options)
             EXPECT_NE(findOption(option), nullptr) << command.word << " lists " << option;
-        EXPECT_EQ(command.run == nullptr, command.kind == CommandKind::window) << command.word;
         if (!command.word.empty()) {
             EXPECT_EQ(findCommand(command.word), &command);
         }

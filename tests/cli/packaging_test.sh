@@ -94,9 +94,14 @@ completion)
   ;;
 program)
   program=$4
-  # The terminal commands load no Qt at all, not even through another library.
+  # The launcher loads neither Qt nor libpulse, and the terminal commands no
+  # Qt, not even through another library.
   needed=$(ldd "$program")
-  [[ $needed != *libQt* ]] || fail "$program loads Qt: $(grep libQt <<<"$needed" | tr -s ' \t' ' ')"
+  [[ $needed != *libQt* && $needed != *libpulse* ]] ||
+    fail "$program loads Qt or libpulse: $(grep -E 'libQt|libpulse' <<<"$needed" | tr -s ' \t' ' ')"
+  commands="$(dirname "$program")/../libexec/songguo-mic/songguo-mic-commands"
+  needed=$(ldd "$commands")
+  [[ $needed != *libQt* ]] || fail "$commands loads Qt: $(grep libQt <<<"$needed" | tr -s ' \t' ' ')"
   [[ $("$program" --version) == "songguo-mic 0.1.0" ]] || fail "--version"
   # Qt's options are the window's: with no display the window's program says
   # so (it was reached and took them), a terminal command refuses them.
@@ -127,13 +132,16 @@ deb)
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
-  for f in bin/songguo-mic libexec/songguo-mic/songguo-mic-window share/applications/songguo-mic.desktop \
+  for f in bin/songguo-mic libexec/songguo-mic/songguo-mic-window libexec/songguo-mic/songguo-mic-commands \
+           share/applications/songguo-mic.desktop \
            share/metainfo/$app_id.metainfo.xml \
            share/icons/hicolor/scalable/apps/songguo-mic.svg share/icons/hicolor/48x48/apps/songguo-mic.png; do
     [[ -e "$work/prefix/$f" ]] || fail "cmake --install did not put $f"
   done
   [[ -x "$work/prefix/bin/songguo-mic" ]] || fail "the installed binary is not executable"
-  [[ -x "$work/prefix/libexec/songguo-mic/songguo-mic-window" ]] || fail "the installed window program is not executable"
+  for f in songguo-mic-window songguo-mic-commands; do
+    [[ -x "$work/prefix/libexec/songguo-mic/$f" ]] || fail "the installed $f is not executable"
+  done
 
   # Under a strict umask, so that the package's modes cannot depend on the builder's.
   (cd "$build" && umask 077 && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
@@ -149,17 +157,19 @@ deb)
   done
 
   dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
-  for f in ./usr/bin/songguo-mic ./usr/libexec/songguo-mic/songguo-mic-window ./usr/share/applications/songguo-mic.desktop \
+  for f in ./usr/bin/songguo-mic ./usr/libexec/songguo-mic/songguo-mic-window \
+           ./usr/libexec/songguo-mic/songguo-mic-commands ./usr/share/applications/songguo-mic.desktop \
            ./usr/share/metainfo/$app_id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/songguo-mic.svg \
            ./usr/share/icons/hicolor/48x48/apps/songguo-mic.png ./usr/share/man/man1/songguo-mic.1.gz \
            ./usr/share/bash-completion/completions/songguo-mic ./usr/share/doc/songguo-mic/copyright \
            ./usr/share/doc/songguo-mic/changelog.gz; do
     grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
   done
-  # Owned by root; folders 755, files 644, the two programs 755.
+  # Owned by root; folders 755, files 644, the three programs 755.
   dpkg-deb -c "$deb" | awk '$2 != "root/root" ||
       ($1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && !($1 == "-rwxr-xr-x" &&
-       ($NF == "./usr/bin/songguo-mic" || $NF == "./usr/libexec/songguo-mic/songguo-mic-window")))' >"$work/odd"
+       ($NF == "./usr/bin/songguo-mic" || $NF == "./usr/libexec/songguo-mic/songguo-mic-window" ||
+        $NF == "./usr/libexec/songguo-mic/songguo-mic-commands")))' >"$work/odd"
   [[ ! -s "$work/odd" ]] || fail "owners or modes: $(cat "$work/odd")"
   # Unpacked into a clean root, the files still validate and the binary runs.
   dpkg-deb -x "$deb" "$work/root"

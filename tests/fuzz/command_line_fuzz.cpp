@@ -5,7 +5,6 @@
 // range; and the line written back in one plain form parses to the same line.
 #include "cli/Arguments.h"
 #include "cli/CommandTable.h"
-#include "cli/Commands.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,20 +13,6 @@
 #include <vector>
 
 using namespace sg::cli;
-
-// The command table names what runs each command; none is run here.
-int sg::cli::runDevices(const CommandLine&)
-{
-    std::abort();
-}
-int sg::cli::runCheck(const CommandLine&)
-{
-    std::abort();
-}
-int sg::cli::runRecord(const CommandLine&)
-{
-    std::abort();
-}
 
 namespace {
 
