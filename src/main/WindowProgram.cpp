@@ -1,6 +1,7 @@
 #include "WindowProgram.h"
 
 #include "cli/LastResort.h"
+#include "platform/paths/ProgramFolder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,21 +9,11 @@
 #include <filesystem>
 #include <signal.h>
 #include <string>
-#include <system_error>
 #include <unistd.h>
 
 namespace sg::entry {
 
 namespace {
-
-// The programs' paths are relative to the folder of this program, the same
-// in the build folder and where it is installed.
-std::filesystem::path besideThisProgram(const char* relative)
-{
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::path() : self.parent_path()) / relative;
-}
 
 // The pid stays: whoever waits for or signals songguo-mic reaches the
 // program that serves it.
@@ -46,12 +37,12 @@ int becomeWindow(char* argv[])
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&stopSignals, signal);
     (void)sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    return become(besideThisProgram(SONGGUO_WINDOW_PROGRAM), argv, "the window");
+    return become(paths::besideThisProgram(SONGGUO_WINDOW_PROGRAM), argv, "the window");
 }
 
 int becomeCommands(char* argv[])
 {
-    return become(besideThisProgram(SONGGUO_COMMANDS_PROGRAM), argv, "the terminal commands");
+    return become(paths::besideThisProgram(SONGGUO_COMMANDS_PROGRAM), argv, "the terminal commands");
 }
 
 } // namespace sg::entry

@@ -3,6 +3,7 @@
 #include "ToolProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
@@ -43,6 +44,7 @@ class WindowDisplayTest : public QObject {
 private slots:
     void initTestCase();
     void windowOnTheDisplay();
+    void loadsTheMediaFrameworkOnlyToPlay();
     void cleanupTestCase();
 
 private:
@@ -125,6 +127,21 @@ void WindowDisplayTest::windowOnTheDisplay()
         QVERIFY2(darkPixels(shot, caption) > 20, qPrintable(QString::number(left)));
         QVERIFY(darkPixels(shot, caption) < caption.width() * caption.height() / 2);
     }
+}
+
+// The window opens without the media player's framework; songguo-mic, which
+// became the window's program under the same pid, left no second copy of the
+// sound server's library behind.
+void WindowDisplayTest::loadsTheMediaFrameworkOnlyToPlay()
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program_->pid()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    QVERIFY(mapped.contains(QStringLiteral("songguo-mic-window")));
+    QVERIFY(mapped.contains(QStringLiteral("libQt6Widgets")));
+    QVERIFY(mapped.contains(QStringLiteral("libpulse.so")));
+    QVERIFY2(!mapped.contains(QStringLiteral("libQt6Multimedia")), "Qt Multimedia loaded before anything played");
+    QVERIFY(!mapped.contains(QStringLiteral("songguo-mic-media")));
 }
 
 void WindowDisplayTest::cleanupTestCase()

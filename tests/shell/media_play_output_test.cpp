@@ -44,7 +44,7 @@ protected:
         EXPECT_TRUE(capture.ok()) << capture.error();
         EXPECT_TRUE(capture.waitUntilSteady(std::chrono::seconds(5)));
         MediaPlay player;
-        EXPECT_TRUE(MediaPlay::hasAudioOutput());
+        EXPECT_TRUE(player.hasAudioOutput());
         EXPECT_TRUE(player.Open(file));
         EXPECT_TRUE(player.Play());
         for (int i = 0; i < 100 && player.IsPlaying(); ++i) {

@@ -62,12 +62,12 @@ TEST(MediaPlay, OpenClosesWhatWasOpen)
 // With no audio server the framework would "play" into nothing; Play says so.
 TEST(MediaPlay, PlayWithoutAudioOutputIsFalse)
 {
-    if (MediaPlay::hasAudioOutput()) {
+    MediaPlay player;
+    if (player.hasAudioOutput()) {
         GTEST_SKIP() << "an audio output exists here";
     }
     QTemporaryDir dir;
     writeToneWav(dir.filePath("tone.wav"), 0.2);
-    MediaPlay player;
     ASSERT_TRUE(player.Open(dir.filePath("tone.wav")));
     EXPECT_FALSE(player.Play());
     EXPECT_FALSE(player.IsPlaying());

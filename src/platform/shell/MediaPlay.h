@@ -6,14 +6,15 @@
 #include <chrono>
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
-
 namespace sg::shell {
+
+class MediaEngine;
 
 // The media player component: plays a sound file (wav, mp3, ogg, flac and
 // whatever else the media framework decodes) in the background on the
-// default audio output. Used on the UI thread only.
+// default audio output. Used on the UI thread only. The media framework is
+// loaded at the first Open (or hasAudioOutput); when it cannot be loaded,
+// nothing opens and one warning says why.
 class MediaPlay : public QObject {
     Q_OBJECT
 public:
@@ -36,18 +37,18 @@ public:
     // Stops and releases the open file.
     void Close();
 
-    [[nodiscard]] bool IsOpen() const { return player_ != nullptr; }
-    [[nodiscard]] QString FileName() const { return fileName_; }
+    [[nodiscard]] bool IsOpen() const;
+    [[nodiscard]] QString FileName() const;
     [[nodiscard]] bool IsPlaying() const;
 
     // True when the system offers at least one audio output device.
-    [[nodiscard]] static bool hasAudioOutput();
+    [[nodiscard]] bool hasAudioOutput();
 
 private:
-    std::unique_ptr<QAudioOutput> output_;
-    std::unique_ptr<QMediaPlayer> player_; // after output_: destroyed first
-    QString fileName_;
-    bool opening_ = false; // Open is waiting for the player's verdict
+    // Null when the media module cannot be loaded.
+    MediaEngine* engine();
+
+    std::unique_ptr<MediaEngine> engine_; // null until the first Open
 };
 
 } // namespace sg::shell
