@@ -71,27 +71,31 @@ void serverCauses(const InputServerState& server, const std::string& inputName, 
                           Mend{Mend::Kind::setSourceVolume, input->name, "", 100, {}}, "音量调到 100%",
                           "set the input's volume to 100 %"});
     }
-    std::vector<std::uint32_t> muted;
-    std::vector<std::uint32_t> low;
+    // The mends go to every stream of ours, not only to those this snapshot
+    // shows muted or low: the server's events about a second stream may not
+    // have arrived yet, and the user asked for all of them.
+    std::vector<std::uint32_t> ours;
+    bool muted = false;
+    bool low = false;
     int lowest = 100;
     for (const audio::OwnStream& stream : server.ownStreams) {
-        if (stream.muted)
-            muted.push_back(stream.index);
+        ours.push_back(stream.index);
+        muted = muted || stream.muted;
         if (stream.volumePercent <= kLowVolumePercent) {
-            low.push_back(stream.index);
+            low = true;
             lowest = std::min(lowest, stream.volumePercent);
         }
     }
-    if (!muted.empty()) {
+    if (muted) {
         causes.push_back({"stream-muted", "本程序的录音流在声音服务器中被静音",
                           "this program's capture stream is muted in the sound server",
-                          Mend{Mend::Kind::unmuteStreams, "", "", 100, muted}, "取消本程序的静音",
+                          Mend{Mend::Kind::unmuteStreams, "", "", 100, ours}, "取消本程序的静音",
                           "unmute this program's capture stream"});
     }
-    if (!low.empty()) {
+    if (low) {
         causes.push_back({"stream-volume-low", format("本程序的录音流音量只有 %d%%", lowest),
                           format("this program's capture stream is turned down to %d %%", lowest),
-                          Mend{Mend::Kind::setStreamVolume, "", "", 100, low}, "本程序的音量调到 100%",
+                          Mend{Mend::Kind::setStreamVolume, "", "", 100, ours}, "本程序的音量调到 100%",
                           "set this program's capture volume to 100 %"});
     }
     if (input && !input->activePort.empty()) {

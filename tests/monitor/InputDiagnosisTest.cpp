@@ -294,6 +294,26 @@ TEST(Diagnosis, SaysTheFigures)
     EXPECT_NE(causes[0].english.find("7 %"), std::string::npos) << causes[0].english;
 }
 
+// The snapshot may show one of our two streams muted or turned down while
+// the server's events about the other are still on their way: the mend goes
+// to both.
+TEST(Diagnosis, AStreamMendReachesEveryStreamOfOurs)
+{
+    for (const bool mute : {true, false}) {
+        InputServerState server = healthyServer();
+        server.ownStreams.push_back({9, 1, false, 100, 1, false});
+        if (mute)
+            server.ownStreams[1].muted = true;
+        else
+            server.ownStreams[1].volumePercent = 3;
+        const auto causes = sg::monitor::diagnose({&server, "", kSilent});
+        ASSERT_EQ(causes.size(), 1u);
+        EXPECT_EQ(causes[0].id, mute ? "stream-muted" : "stream-volume-low");
+        ASSERT_TRUE(causes[0].mend);
+        EXPECT_EQ(causes[0].mend->streams, (std::vector<std::uint32_t>{7, 9}));
+    }
+}
+
 TEST(Diagnosis, LooksAtTheInputInUseNotTheDefault)
 {
     InputServerState server = healthyServer();
