@@ -28,6 +28,8 @@ inline constexpr int kDisplayPeriodMs = 100;
 
 // Redraws the input on 画板 and copies it onto 画板1.
 void refreshWaveform(RecorderWindow& window);
+// What each tick of 时钟1 does: the waveform and the level readout.
+void drawInput(RecorderWindow& window);
 // Starts (every kDisplayPeriodMs) or stops 时钟1; the picture stays as it is.
 void setDisplayRunning(RecorderWindow& window, bool running);
 // Feeds the tooltip's level figures from the level monitor's latest block

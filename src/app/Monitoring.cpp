@@ -12,14 +12,13 @@ namespace {
 
 const QString kRestartTimer = QStringLiteral("时钟4");
 
-// 时钟1 tick
-void onDisplayTimerTick(RecorderWindow& window)
+} // namespace
+
+void drawInput(RecorderWindow& window)
 {
     refreshWaveform(window);
     updateLevelReadout(window);
 }
-
-} // namespace
 
 void installMonitoring(RecorderWindow& window)
 {
@@ -30,7 +29,7 @@ void installMonitoring(RecorderWindow& window)
         window.form().setVisible(control::kLabel8, false);
         window.form().setDisabled(control::kButton3, true);
     });
-    form.on(control::kTimer1, ui::Event::Tick, [&window] { onDisplayTimerTick(window); });
+    form.on(control::kTimer1, ui::Event::Tick, [&window] { drawInput(window); });
     form.on(kRestartTimer, ui::Event::Tick, [&window] { window.monitoring().tick(); });
 }
 

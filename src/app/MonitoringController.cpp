@@ -53,7 +53,10 @@ void MonitoringController::restart(RestartReason reason)
     }
     running_ = true;
     switch (reason) {
-    case RestartReason::windowCreated: startCapture(); break;
+    case RestartReason::windowCreated:
+        startCapture();
+        drawFirstBlockWhenIn();
+        break;
     case RestartReason::inputPicked: // at once: the user waits for it
         (void)window_.recorder().StopRecording();
         startCapture();
@@ -90,6 +93,31 @@ void MonitoringController::restartSoon(RestartReason reason)
         });
     }
     soon_->start(0);
+}
+
+void MonitoringController::drawFirstBlockWhenIn()
+{
+    // The first picture is drawn when the first block is in, not at the next
+    // tick of 时钟1 up to 100 ms later; the same picture that tick draws.
+    firstBlockLooks_ = 0;
+    if (!firstBlock_) {
+        firstBlock_ = std::make_unique<QTimer>();
+        firstBlock_->setInterval(kFirstBlockLookMs);
+        QObject::connect(firstBlock_.get(), &QTimer::timeout, [this] {
+            const bool in = window_.levelMonitor().BlocksStored() > 0;
+            if (!in && ++firstBlockLooks_ < kFirstBlockLooks)
+                return;
+            firstBlock_->stop();
+            if (in && window_.state().displayRunning)
+                ui::raiseOrHold(
+                    [this, alive = QPointer<QTimer>(firstBlock_.get())] {
+                        if (alive) // the window may have gone meanwhile
+                            drawInput(window_);
+                    },
+                    firstBlock_.get());
+        });
+    }
+    firstBlock_->start();
 }
 
 void MonitoringController::tick()

@@ -54,11 +54,16 @@ public:
 
     static constexpr int kTicksBetweenRestarts = 60;
     static constexpr int kSettleMs = 300;
+    // After the window's first start, how often and how long the level
+    // monitor is looked at for its first block.
+    static constexpr int kFirstBlockLookMs = 10;
+    static constexpr int kFirstBlockLooks = 300;
 
 private:
     void startCapture();
     void startLevelMonitor();
     void fullRestart();
+    void drawFirstBlockWhenIn();
 
     RecorderWindow& window_;
     int restartCounter_ = 0;
@@ -66,6 +71,8 @@ private:
     std::optional<RestartReason> again_;              // asked for while a restart ran
     RestartReason pending_ = RestartReason::periodic; // for restartSoon
     std::unique_ptr<QTimer> soon_;
+    std::unique_ptr<QTimer> firstBlock_; // looks for the level monitor's first block
+    int firstBlockLooks_ = 0;
 };
 
 } // namespace sg::app

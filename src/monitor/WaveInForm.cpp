@@ -77,6 +77,10 @@ bool WaveInForm::GetSample(std::int16_t& value, int index) const
 void WaveInForm::stopMonitoring()
 {
     stopRequested_ = true;
+    // Nothing runs (the first Start, or after an open that failed): there is
+    // no capture thread to let go, so no pause either.
+    if (!captureThread_.joinable() && !port_)
+        return;
     if (event_)
         event_->set();
     std::this_thread::sleep_for(kStopPause);

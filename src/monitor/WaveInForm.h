@@ -28,9 +28,9 @@ public:
     WaveInForm(const WaveInForm&) = delete;
     WaveInForm& operator=(const WaveInForm&) = delete;
 
-    // Restarts monitoring: stops what runs (at least 50 ms), then opens input
-    // device 0 and starts capturing. True when the device is open and the
-    // block is queued.
+    // Restarts monitoring: stops what runs (a pause of at least 50 ms when
+    // something ran), then opens input device 0 and starts capturing. True
+    // when the device is open and the block is queued.
     bool Start();
 
     // 2048, monitoring or not.
