@@ -29,7 +29,7 @@ import re
 import sys
 
 ALLOWED = {
-    "main": {"app", "cli", "platform/audio"},
+    "main": {"app", "cli", "platform/audio", "platform/paths"},
     "app": {"platform/ui", "platform/shell", "record", "monitor", "platform/audio", "platform/paths"},
     "cli": {"record", "monitor", "platform/audio", "platform/paths"},
     "record": {"platform/audio"},

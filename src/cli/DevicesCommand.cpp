@@ -1,7 +1,7 @@
 #include "Commands.h"
-#include "platform/audio/InputChoice.h"
 #include "ExitCodes.h"
 #include "platform/audio/DeviceChoice.h"
+#include "platform/audio/InputChoice.h"
 
 #include <algorithm>
 #include <cstdio>
