@@ -1,5 +1,5 @@
-// The command table is the one source of --help, the option checks and
-// dispatch: its rows must agree with each other and with what --help shows.
+// The command table is the one source of --help, the option checks and the
+// command words: its rows must agree with each other and with what --help shows.
 #include "cli/CommandTable.h"
 
 #include <gtest/gtest.h>
