@@ -11,6 +11,7 @@
 #include "app/ControlNames.h"
 #include "app/RecorderWindow.h"
 #include "platform/audio/InputChoice.h"
+#include "platform/audio/PulseWaveIn.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/ui/EventLoop.h"
 
@@ -117,7 +118,7 @@ int main(int argc, char* argv[])
     auto spare = std::make_unique<test::SpareInput>("sg_bench_mic");
     const std::string fallback = test::defaultSource();
     std::string error;
-    auto input = audio::makeInputSystem({}, error);
+    auto input = audio::makeInputSystem({}, audio::makePulseInput, error);
     audio::RecordingSoundPlayer sounds;
     QStringList messages;
     Clock::time_point messageAt;

@@ -16,7 +16,7 @@ an error too.
   monitor         platform/audio
   platform/ui     (nothing: the toolkit knows no audio and no window of ours)
   platform/shell  platform/paths
-  platform/audio  (nothing)
+  platform/audio  platform/paths   (to find the sound server's module)
   platform/paths  (nothing: standard C++ only, shared by both front ends)
 
 <pulse/...> is included in platform/audio only. Qt's headers (<QWidget>,
@@ -36,7 +36,7 @@ ALLOWED = {
     "monitor": {"platform/audio"},
     "platform/ui": set(),
     "platform/shell": {"platform/paths"},
-    "platform/audio": set(),
+    "platform/audio": {"platform/paths"},
     "platform/paths": set(),
 }
 PULSE_ALLOWED = {"platform/audio"}

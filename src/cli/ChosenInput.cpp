@@ -1,6 +1,7 @@
 #include "ChosenInput.h"
 
 #include "platform/audio/DeviceChoice.h"
+#include "platform/audio/PulseWaveIn.h"
 
 #include <utility>
 #include <vector>
@@ -29,7 +30,7 @@ std::optional<std::string> describeChosenInput(audio::WaveInSystem& system, cons
 std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, InputProblem& problem, std::string& error)
 {
     ChosenInput chosen;
-    chosen.system = audio::makeInputSystem(options, error);
+    chosen.system = audio::makeInputSystem(options, audio::makePulseInput, error);
     if (!chosen.system) {
         problem = InputProblem::badOptions;
         return std::nullopt;

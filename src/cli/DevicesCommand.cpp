@@ -2,6 +2,7 @@
 #include "ExitCodes.h"
 #include "platform/audio/DeviceChoice.h"
 #include "platform/audio/InputChoice.h"
+#include "platform/audio/PulseWaveIn.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +58,7 @@ std::string acceptedFormats(audio::WaveInSystem& system, unsigned device)
 int runDevices(const CommandLine& line)
 {
     std::string error;
-    auto system = makeInputSystem(line.input, error);
+    auto system = makeInputSystem(line.input, audio::makePulseInput, error);
     if (!system) {
         printError(error);
         return kExitUsage;

@@ -1,12 +1,16 @@
 // The window's program: songguo-mic becomes it (exec) when its command line
 // names no terminal command. It reads the same command line again and opens
-// the window; the toolkit gets only its own options.
+// the window; the toolkit gets only its own options. Any other line (a
+// terminal command, --help, a mistake) is handed to the terminal commands'
+// program, which words it.
+#include "WindowProgram.h"
 #include "app/RecorderWindow.h"
 #include "app/WindowStart.h"
-#include "cli/Cli.h"
+#include "cli/Arguments.h"
 #include "cli/LastResort.h"
 #include "platform/audio/InputChoice.h"
-#include "platform/audio/PulseSoundPlayer.h"
+#include "platform/audio/InputOptions.h"
+#include "platform/audio/PulseModule.h"
 
 #include <QApplication>
 
@@ -29,7 +33,7 @@ bool displayReachable()
 }
 
 // Opens the window that `request` asks for and runs it until it closes.
-int runWindow(const char* programName, sg::cli::WindowRequest request)
+int runWindow(const char* programName, sg::cli::CommandLine request)
 {
     if (!displayReachable()) {
         std::fputs("songguo-mic: no display found (DISPLAY and WAYLAND_DISPLAY are empty); "
@@ -56,15 +60,16 @@ int runWindow(const char* programName, sg::cli::WindowRequest request)
     sg::audio::InputOptions inputOptions = request.input;
     const std::optional<std::string> deviceOverride = std::exchange(inputOptions.device, std::nullopt);
     std::string error;
-    const std::unique_ptr<sg::audio::WaveInSystem> input = sg::audio::makeInputSystem(inputOptions, error);
+    const std::unique_ptr<sg::audio::WaveInSystem> input =
+        sg::audio::makeInputSystem(inputOptions, sg::audio::makeLoadedPulseInput, error);
     if (!input) {
         std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
         return 64;
     }
-    sg::audio::PulseSoundPlayer sounds;
+    const std::unique_ptr<sg::audio::SoundPlayer> sounds = sg::audio::makeLoadedPulseSoundPlayer();
     // The window with all its controls, components and handlers; show()
     // fires the created event, which starts monitoring.
-    sg::app::RecorderWindow window(*input, sounds, deviceOverride);
+    sg::app::RecorderWindow window(*input, *sounds, deviceOverride);
     window.show();
     return app.exec();
 }
@@ -74,10 +79,14 @@ int runWindow(const char* programName, sg::cli::WindowRequest request)
 int main(int argc, char* argv[])
 {
     return sg::cli::runWithLastResort([&] {
-        // A terminal command given straight to this program still runs.
-        sg::cli::WindowRequest request;
-        if (const std::optional<int> code = sg::cli::dispatch(argc, argv, request))
-            return *code;
-        return runWindow(argc > 0 ? argv[0] : "songguo-mic", std::move(request));
+        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+        std::string error;
+        std::optional<sg::cli::CommandLine> line = sg::cli::parseCommandLine(args, error);
+        // A bad --input is a usage error before the window exists, worded
+        // there with every other.
+        if (!line || line->kind != sg::cli::CommandKind::window ||
+            (line->input.input && !sg::audio::parseSimulatedInput(*line->input.input, error)))
+            return sg::entry::becomeCommands(argv);
+        return runWindow(argc > 0 ? argv[0] : "songguo-mic", std::move(*line));
     });
 }

@@ -6,6 +6,7 @@
 #include "app/ControlNames.h"
 #include "app/RecorderWindow.h"
 #include "platform/audio/InputChoice.h"
+#include "platform/audio/PulseWaveIn.h"
 #include "platform/shell/MessageBox.h"
 
 #include <QAbstractButton>
@@ -41,7 +42,7 @@ struct ServerWindow {
     {
         qputenv("HOME", home.path().toUtf8());
         std::string error;
-        input = audio::makeInputSystem({}, error);
+        input = audio::makeInputSystem({}, audio::makePulseInput, error);
         previousHook = shell::setMessageBoxHook([this](const shell::MessageBoxRequest& r) { messages << r.text; });
         window = std::make_unique<app::RecorderWindow>(*input, sounds, device);
         window->show();

@@ -129,9 +129,10 @@ void WindowDisplayTest::windowOnTheDisplay()
     }
 }
 
-// The window opens without the media player's framework; songguo-mic, which
-// became the window's program under the same pid, left no second copy of the
-// sound server's library behind.
+// The window opens without the media player's framework; the sound server's
+// library came from the window's module once monitoring began, and
+// songguo-mic, which became the window's program under the same pid, left no
+// second copy of it behind.
 void WindowDisplayTest::loadsTheMediaFrameworkOnlyToPlay()
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program_->pid()));
@@ -140,6 +141,7 @@ void WindowDisplayTest::loadsTheMediaFrameworkOnlyToPlay()
     QVERIFY(mapped.contains(QStringLiteral("songguo-mic-window")));
     QVERIFY(mapped.contains(QStringLiteral("libQt6Widgets")));
     QVERIFY(mapped.contains(QStringLiteral("libpulse.so")));
+    QVERIFY(mapped.contains(QStringLiteral("songguo-mic-pulse.so")));
     QVERIFY2(!mapped.contains(QStringLiteral("libQt6Multimedia")), "Qt Multimedia loaded before anything played");
     QVERIFY(!mapped.contains(QStringLiteral("songguo-mic-media")));
 }

@@ -102,6 +102,10 @@ program)
   commands="$(dirname "$program")/../libexec/songguo-mic/songguo-mic-commands"
   needed=$(ldd "$commands")
   [[ $needed != *libQt* ]] || fail "$commands loads Qt: $(grep libQt <<<"$needed" | tr -s ' \t' ' ')"
+  # The window loads libpulse from its module after its first frame.
+  window_program="$(dirname "$program")/../libexec/songguo-mic/songguo-mic-window"
+  needed=$(ldd "$window_program")
+  [[ $needed != *libpulse* ]] || fail "$window_program links libpulse: $(grep libpulse <<<"$needed" | tr -s ' \t' ' ')"
   [[ $("$program" --version) == "songguo-mic 0.1.0" ]] || fail "--version"
   # Qt's options are the window's: with no display the window's program says
   # so (it was reached and took them), a terminal command refuses them.
@@ -133,6 +137,7 @@ deb)
   trap 'rm -rf "$work"' EXIT
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
   for f in bin/songguo-mic libexec/songguo-mic/songguo-mic-window libexec/songguo-mic/songguo-mic-commands \
+           libexec/songguo-mic/songguo-mic-pulse.so libexec/songguo-mic/songguo-mic-media.so \
            share/applications/songguo-mic.desktop \
            share/metainfo/$app_id.metainfo.xml \
            share/icons/hicolor/scalable/apps/songguo-mic.svg share/icons/hicolor/48x48/apps/songguo-mic.png; do
@@ -158,7 +163,8 @@ deb)
 
   dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
   for f in ./usr/bin/songguo-mic ./usr/libexec/songguo-mic/songguo-mic-window \
-           ./usr/libexec/songguo-mic/songguo-mic-commands ./usr/share/applications/songguo-mic.desktop \
+           ./usr/libexec/songguo-mic/songguo-mic-commands ./usr/libexec/songguo-mic/songguo-mic-pulse.so \
+           ./usr/libexec/songguo-mic/songguo-mic-media.so ./usr/share/applications/songguo-mic.desktop \
            ./usr/share/metainfo/$app_id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/songguo-mic.svg \
            ./usr/share/icons/hicolor/48x48/apps/songguo-mic.png ./usr/share/man/man1/songguo-mic.1.gz \
            ./usr/share/bash-completion/completions/songguo-mic ./usr/share/doc/songguo-mic/copyright \

@@ -1,7 +1,6 @@
 #include "InputChoice.h"
 
 #include "DeviceChoice.h"
-#include "PulseWaveIn.h"
 #include "SelectableInput.h"
 #include "SimulatedWaveIn.h"
 
@@ -88,7 +87,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<WaveInSystem> makeInputSystem(const InputOptions& options, std::string& error)
+std::unique_ptr<WaveInSystem> makeInputSystem(const InputOptions& options, MakeServerInput makeServerInput,
+                                              std::string& error)
 {
     std::unique_ptr<WaveInSystem> system;
     if (options.input) {
@@ -97,7 +97,7 @@ std::unique_ptr<WaveInSystem> makeInputSystem(const InputOptions& options, std::
             return nullptr;
         system = std::make_unique<SimulatedInput>(std::move(*spec));
     } else {
-        system = std::make_unique<PulseWaveIn>();
+        system = makeServerInput();
     }
     if (options.device) {
         auto chosen = std::make_unique<SelectableInput>(std::move(system));

@@ -62,4 +62,9 @@ PortError PulseWaveIn::open(unsigned device, const PcmFormat& format, PortHandle
     return PortError::ok;
 }
 
+std::unique_ptr<WaveInSystem> makePulseInput()
+{
+    return std::make_unique<PulseWaveIn>();
+}
+
 } // namespace sg::audio

@@ -49,4 +49,7 @@ private:
     std::unique_ptr<PulseCore> core_;
 };
 
+// A PulseWaveIn on libpulse's default server, for makeInputSystem.
+[[nodiscard]] std::unique_ptr<WaveInSystem> makePulseInput();
+
 } // namespace sg::audio

@@ -1,11 +1,11 @@
 #include "MediaPlay.h"
 
 #include "MediaEngine.h"
-#include "platform/paths/ProgramFolder.h"
+#include "platform/paths/ProgramModule.h"
 
 #include <QtDebug>
 
-#include <dlfcn.h>
+#include <string>
 
 namespace sg::shell {
 
@@ -16,15 +16,11 @@ namespace {
 MakeMediaEngine loadMediaModule()
 {
     static const MakeMediaEngine make = []() -> MakeMediaEngine {
-        const std::string path = paths::besideThisProgram(kMediaModuleName).string();
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!module) {
-            qWarning("songguo-mic: the media player cannot be loaded: %s", dlerror());
-            return nullptr;
-        }
-        const auto found = reinterpret_cast<MakeMediaEngine>(dlsym(module, kMakeMediaEngineSymbol));
+        std::string error;
+        const auto found =
+            reinterpret_cast<MakeMediaEngine>(paths::symbolOfModule(kMediaModuleName, kMakeMediaEngineSymbol, error));
         if (!found)
-            qWarning("songguo-mic: %s is not the media player: %s", path.c_str(), dlerror());
+            qWarning("songguo-mic: the media player cannot be loaded: %s", error.c_str());
         return found;
     }();
     return make;

@@ -179,8 +179,11 @@ void LinkLabel::leaveEvent(QEvent* event)
 
 void LinkLabel::render(bool hovered)
 {
-    const QString style = QStringLiteral("font-size: 9pt; font-family: '宋体', Verdana; color: #0000ff; "
-                                         "text-decoration: %1;")
+    // The faces a Windows page names here (宋体, then Verdana) are not on a
+    // Linux desktop, where fontconfig gives the default face for both; naming
+    // none keeps that face and spares Qt a second fallback search for Chinese
+    // while the window starts.
+    const QString style = QStringLiteral("font-size: 9pt; color: #0000ff; text-decoration: %1;")
                               .arg(hovered ? QStringLiteral("underline") : QStringLiteral("none"));
     setText(QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>")
                 .arg(target_.toHtmlEscaped(), style, text_.toHtmlEscaped()));

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "SoundPlayer.h"
+#include "WaveInPort.h"
+
+#include <memory>
+
+namespace sg::audio {
+
+// The module songguo-mic-pulse.so holds the PulseAudio input and sound
+// player, for a program that does not link libpulse (the window): it is
+// loaded by the first call that needs the server, so the library and its
+// codecs load after the window's first frame, not before it. The module
+// stands beside the program, in the build folder as where it is installed.
+inline constexpr const char* kPulseModuleName = "songguo-mic-pulse.so";
+// Each returns a new object the caller owns (delete it through its interface).
+inline constexpr const char* kMakePulseInputSymbol = "sgMakePulseInput";
+inline constexpr const char* kMakePulseSoundPlayerSymbol = "sgMakePulseSoundPlayer";
+using MakePulseInputFunction = WaveInSystem* (*)();
+using MakePulseSoundPlayerFunction = SoundPlayer* (*)();
+
+// A PulseWaveIn and a PulseSoundPlayer made from the module at their first
+// use. When the module cannot be loaded, one line on stderr says why and they
+// behave as without a server: no devices, opens answer serverGone, play
+// answers false.
+[[nodiscard]] std::unique_ptr<WaveInSystem> makeLoadedPulseInput();
+[[nodiscard]] std::unique_ptr<SoundPlayer> makeLoadedPulseSoundPlayer();
+
+} // namespace sg::audio
