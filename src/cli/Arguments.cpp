@@ -229,4 +229,9 @@ std::string printable(const std::string& text)
     return out;
 }
 
+bool windowInputValid(const CommandLine& line, std::string& error)
+{
+    return !line.input.input || audio::parseSimulatedInput(*line.input.input, error).has_value();
+}
+
 } // namespace sg::cli

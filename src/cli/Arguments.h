@@ -31,6 +31,11 @@ struct CommandLine {
 // nullopt with `error` (one printable line, no program name) when the line is wrong.
 [[nodiscard]] std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error);
 
+// For a line that opens the window: false, with `error`, when its --input
+// names a simulated input that cannot be made. Checked before the window
+// exists, so that the mistake is a usage error and needs no display.
+[[nodiscard]] bool windowInputValid(const CommandLine& line, std::string& error);
+
 // `text` with its control characters written as escapes ("\n", "\t", "\x1b"),
 // so that a message quoting an argument or a file name stays one line and
 // cannot steer the terminal.

@@ -31,7 +31,7 @@ std::optional<int> dispatch(int argc, char** argv, WindowRequest& window)
     case CommandKind::version: std::puts("songguo-mic " SONGGUO_VERSION); return kExitOk;
     case CommandKind::window:
         // A bad --input is a usage error here, before the window exists.
-        if (line->input.input && !audio::parseSimulatedInput(*line->input.input, error)) {
+        if (!windowInputValid(*line, error)) {
             printError(error);
             return kExitUsage;
         }

@@ -9,7 +9,6 @@
 #include "cli/Arguments.h"
 #include "cli/LastResort.h"
 #include "platform/audio/InputChoice.h"
-#include "platform/audio/InputOptions.h"
 #include "platform/audio/PulseModule.h"
 
 #include <QApplication>
@@ -84,8 +83,7 @@ int main(int argc, char* argv[])
         std::optional<sg::cli::CommandLine> line = sg::cli::parseCommandLine(args, error);
         // A bad --input is a usage error before the window exists, worded
         // there with every other.
-        if (!line || line->kind != sg::cli::CommandKind::window ||
-            (line->input.input && !sg::audio::parseSimulatedInput(*line->input.input, error)))
+        if (!line || line->kind != sg::cli::CommandKind::window || !sg::cli::windowInputValid(*line, error))
             return sg::entry::becomeCommands(argv);
         return runWindow(argc > 0 ? argv[0] : "songguo-mic", std::move(*line));
     });
