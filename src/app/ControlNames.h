@@ -11,6 +11,7 @@ inline const QString kButton3 = QStringLiteral("按钮3"); // hidden: stop recor
 inline const QString kButton4 = QStringLiteral("按钮4"); // play / stop the last take
 inline const QString kButton5 = QStringLiteral("按钮5"); // hidden: stop playing
 inline const QString kButton6 = QStringLiteral("按钮6"); // open the recordings folder
+inline const QString kCanvas1 = QStringLiteral("画板1"); // the waveform across the window's top
 inline const QString kTimer1 = QStringLiteral("时钟1");  // waveform refresh
 inline const QString kLabel8 = QStringLiteral("标签8");  // the panel's delete label
 inline const QString kStatusLabel = QStringLiteral("透明标签2");

@@ -1,19 +1,11 @@
 #include "app/FailureText.h"
 
+#include "app/PathText.h"
 #include "record/WaveFileError.h"
 
 #include <cerrno>
 
 namespace sg::app {
-
-namespace {
-
-QString fromPath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-} // namespace
 
 QString portErrorText(audio::PortError error)
 {

@@ -2,6 +2,7 @@
 // `devices` command prints them, the one in use checked and the server's
 // default marked; picking one moves monitoring to it and remembers it. The
 // last entry goes back to following the server's default input.
+#include "app/ControlNames.h"
 #include "app/Handlers.h"
 #include "app/InputCauses.h"
 #include "app/InputSettings.h"
@@ -21,7 +22,6 @@ namespace sg::app {
 
 namespace {
 
-const QString kShown = QStringLiteral("画板1");
 const QString kMenuTitle = QStringLiteral("输入设备");
 const QString kDefaultMark = QStringLiteral("（默认）");
 const QString kAbsentMark = QStringLiteral("（未连接）");
@@ -90,7 +90,7 @@ void showInputMenu(RecorderWindow& window, QPoint place)
     if (!mendEntries.empty() && !entries.empty())
         entries.front().separated = true;
     entries.insert(entries.begin(), mendEntries.begin(), mendEntries.end());
-    ui::popUpChoiceMenu(window.form().widget(kShown), place, kMenuTitle, entries,
+    ui::popUpChoiceMenu(window.form().widget(control::kCanvas1), place, kMenuTitle, entries,
                         [&window, devices, followIndex, mends](int index) {
                             if (index < mends.count()) {
                                 if (mends.apply(window, index) == MendEntries::Outcome::followDefault &&
@@ -123,7 +123,7 @@ void selectStartInput(InputTester& tester, const std::optional<std::string>& dev
 
 void installInputMenu(RecorderWindow& window)
 {
-    if (ui::Canvas* canvas = window.form().canvas(kShown))
+    if (ui::Canvas* canvas = window.form().canvas(control::kCanvas1))
         canvas->setContextMenuHandler([&window](QPoint place) { showInputMenu(window, place); });
 }
 

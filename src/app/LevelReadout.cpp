@@ -2,6 +2,7 @@
 // peak and RMS of the last second, the clipped runs, the verdict of the
 // `check` command and a line for every cause found, renewed on every display
 // tick while it is shown.
+#include "app/ControlNames.h"
 #include "app/Handlers.h"
 #include "app/InputCauses.h"
 #include "app/InputTester.h"
@@ -17,7 +18,6 @@ namespace sg::app {
 
 namespace {
 
-const QString kShown = QStringLiteral("画板1");
 // While the tooltip is up the input list is renewed every second (10 ticks),
 // off the UI thread, so a description follows a plugged or renamed input.
 constexpr int kTicksPerListing = 10;
@@ -85,7 +85,7 @@ void updateLevelReadout(RecorderWindow& window)
 {
     InputTester& tester = window.tester();
     feedLevelReadout(window);
-    ui::Canvas* canvas = window.form().canvas(kShown);
+    ui::Canvas* canvas = window.form().canvas(control::kCanvas1);
     if (!canvas || !canvas->toolTipShown()) {
         tester.ticksShown = 0;
         return;
@@ -100,7 +100,7 @@ void installLevelReadout(RecorderWindow& window)
     // The server's state of the input is followed from the start, so the
     // first hover already names the causes.
     (void)window.input().serverInput();
-    if (ui::Canvas* canvas = window.form().canvas(kShown))
+    if (ui::Canvas* canvas = window.form().canvas(control::kCanvas1))
         canvas->setToolTipSource([&window] { return levelReadoutText(window); });
 }
 

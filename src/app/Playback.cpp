@@ -2,6 +2,7 @@
 // the recordings folder shown by 按钮6.
 #include "app/ControlNames.h"
 #include "app/Handlers.h"
+#include "app/PathText.h"
 #include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
 #include "platform/audio/SoundPlayer.h"
@@ -48,7 +49,7 @@ void onButton4Clicked(RecorderWindow& window)
     form.setCaption(control::kStatusLabel, kPlayingStatus);
     const QString path = takeFile(readTakeCounterText());
     window.sounds().stopAll();
-    (void)window.sounds().play(std::filesystem::path(path.toStdString()));
+    (void)window.sounds().play(toPath(path));
 }
 
 // 按钮6 clicked: the file manager shows the recordings folder; the folder

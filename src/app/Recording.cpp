@@ -9,6 +9,7 @@
 #include "app/FailureText.h"
 #include "app/Handlers.h"
 #include "app/MonitoringController.h"
+#include "app/PathText.h"
 #include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
 #include "monitor/WaveInForm.h"
@@ -59,16 +60,6 @@ constexpr int kTakeKilobitsPerSecond =
 int addWrapping(int counter, int step)
 {
     return static_cast<int>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(step));
-}
-
-std::filesystem::path toPath(const QString& path)
-{
-    return std::filesystem::path(path.toStdString());
-}
-
-QString fromPath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
 }
 
 // Shows the busy pointer for as long as it lives.
@@ -183,7 +174,7 @@ QString saveFailureText(const SaveOutcome& outcome, const SaveOutcome& rescue, c
 QString spoolPath(record::WaveRecord& recorder)
 {
     const auto spool = recorder.Spool();
-    return spool ? QString::fromStdString(spool->Path().string()) : QString();
+    return spool ? fromPath(spool->Path()) : QString();
 }
 
 // Neither the numbered file nor the home folder took the take: its spool

@@ -1,5 +1,6 @@
 #include "app/TakeCounter.h"
 
+#include "app/PathText.h"
 #include "platform/paths/DesktopFolder.h"
 #include "platform/paths/TakeCounterFile.h"
 #include "platform/shell/NumberText.h"
@@ -13,7 +14,7 @@ namespace sg::app {
 // The counter's file and rules are platform/paths', shared with `record`.
 QString takeCounterFile()
 {
-    return QString::fromStdString(paths::takeCounterFile().string());
+    return fromPath(paths::takeCounterFile());
 }
 
 QString readTakeCounterText()
@@ -40,8 +41,8 @@ QString recordingsFolder()
 {
     // Named in platform/paths, as for `record`; the desktop is the shell's,
     // which knows a home even without HOME.
-    const std::filesystem::path desktop(shell::desktopFolder().toStdString());
-    return QString::fromStdString(paths::recordingsFolderOf(desktop).string());
+    const std::filesystem::path desktop = toPath(shell::desktopFolder());
+    return fromPath(paths::recordingsFolderOf(desktop));
 }
 
 QString takeFile(const QString& name)

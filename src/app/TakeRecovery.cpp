@@ -7,6 +7,7 @@
 #include "app/ControlNames.h"
 #include "app/FailureText.h"
 #include "app/Handlers.h"
+#include "app/PathText.h"
 #include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
 #include "platform/shell/MessageBox.h"
@@ -19,21 +20,11 @@
 
 namespace sg::app {
 
-namespace {
-
-QString fromPath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-} // namespace
-
 void recoverLeftTakes(RecorderWindow& window)
 {
     const int counter = readTakeCounter();
     int last = counter;
-    const std::vector<record::RecoveredSpool> found =
-        record::RecoverNumberedTakes(std::filesystem::path(recordingsFolder().toStdString()), last);
+    const std::vector<record::RecoveredSpool> found = record::RecoverNumberedTakes(toPath(recordingsFolder()), last);
     if (found.empty())
         return;
     QStringList placed;

@@ -1,6 +1,7 @@
 // The waveform picture: the latest block of the level monitor as bars about a
 // centre line, drawn on the hidden 画板 and copied in one go onto the visible
 // 画板1.
+#include "app/ControlNames.h"
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "app/WaveformMath.h"
@@ -15,7 +16,6 @@ namespace sg::app {
 namespace {
 
 const QString kDrawing = QStringLiteral("画板"); // hidden canvas in 分组框2
-const QString kShown = QStringLiteral("画板1");  // the canvas across the window's top
 
 } // namespace
 
@@ -46,7 +46,7 @@ void refreshWaveform(RecorderWindow& window)
     }
 
     // Repaints only the rows that changed, nothing when the picture is the same.
-    if (ui::Canvas* const shown = form.canvas(kShown))
+    if (ui::Canvas* const shown = form.canvas(control::kCanvas1))
         drawing->copyTo(*shown);
 }
 

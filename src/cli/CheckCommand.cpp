@@ -33,8 +33,7 @@ constexpr int kBufferCount = 4;
 constexpr std::size_t kBufferSamples = 2048; // 4096 bytes: ~23 ms of 44.1 kHz stereo
 constexpr double kDefaultSeconds = 3.0;
 constexpr int kBarWidth = 30;
-constexpr std::chrono::milliseconds kPollPeriod{50};
-constexpr std::chrono::seconds kStartGrace{5}; // beyond --seconds, for a stream to deliver
+constexpr std::chrono::milliseconds kCheckPollPeriod{50};
 
 // Listens on one port: every returned buffer is measured and queued again
 // until `stop`. The handler runs on the port's audio thread.
@@ -181,13 +180,13 @@ Listening listen(audio::WaveInSystem& system, const audio::PcmFormat& format, co
     const auto wantedFrames = static_cast<std::uint64_t>(seconds * format.sampleRate + 0.5);
     const auto start = Clock::now();
     const auto giveUp =
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds) + kStartGrace);
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds) + kStreamStartGrace);
     const auto period = std::chrono::milliseconds(live ? 100 : 1000);
     auto nextReport = start + period;
     audio::PortError health = audio::PortError::ok;
     while (listener.frames() < wantedFrames && Clock::now() < giveUp) {
         const auto untilReport = std::chrono::duration_cast<std::chrono::milliseconds>(nextReport - Clock::now());
-        if (stop.waitFor(std::clamp(untilReport, std::chrono::milliseconds(1), kPollPeriod)))
+        if (stop.waitFor(std::clamp(untilReport, std::chrono::milliseconds(1), kCheckPollPeriod)))
             break;
         if (health = port->health(); health != audio::PortError::ok)
             break;

@@ -3,6 +3,7 @@
 #include "platform/audio/InputChoice.h"
 #include "platform/audio/WaveInPort.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ struct ChosenInput {
     std::unique_ptr<audio::WaveInSystem> system;
     std::string description; // as `devices` lists it
 };
+
+// How long beyond --seconds a command waits for the chosen input's stream
+// to deliver what it asked for.
+inline constexpr std::chrono::seconds kStreamStartGrace{5};
 
 // Why the chosen input cannot be had.
 enum class InputProblem {

@@ -27,8 +27,7 @@ constexpr audio::PcmFormat kDefaultFormat = audio::kTakeFormat;
 // A stop signal ends the wait at once; a lost input, a write error and the
 // spool's first durable frames are seen within this period. Each wake-up of
 // an otherwise idle recorder costs CPU: four a second suffice.
-constexpr std::chrono::milliseconds kPollPeriod{250};
-constexpr std::chrono::seconds kStartGrace{5}; // beyond --seconds, for a stream to deliver
+constexpr std::chrono::milliseconds kRecordPollPeriod{250};
 
 std::string secondsText(double seconds)
 {
@@ -96,7 +95,7 @@ int runRecord(const CommandLine& line)
 
     const auto start = Clock::now();
     const auto giveUp = line.seconds ? start + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(*line.seconds) + kStartGrace)
+                                                   std::chrono::duration<double>(*line.seconds) + kStreamStartGrace)
                                      : Clock::time_point::max();
     audio::PortError health = audio::PortError::ok;
     bool starved = false;
@@ -115,7 +114,7 @@ int runRecord(const CommandLine& line)
                        "; recording goes on in memory");
             writeErrorTold = true;
         }
-        std::chrono::milliseconds wait = kPollPeriod;
+        std::chrono::milliseconds wait = kRecordPollPeriod;
         if (line.seconds) {
             const std::uint64_t frames = recorder.TakeFrames();
             if (frames >= wantedFrames)
@@ -125,7 +124,7 @@ int runRecord(const CommandLine& line)
                 break;
             }
             const auto missing = std::chrono::milliseconds((wantedFrames - frames) * 1000 / format.sampleRate);
-            wait = std::clamp(missing, std::chrono::milliseconds(1), kPollPeriod);
+            wait = std::clamp(missing, std::chrono::milliseconds(1), kRecordPollPeriod);
         }
         if (stop.waitFor(wait))
             break;

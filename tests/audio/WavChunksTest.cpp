@@ -12,7 +12,7 @@
 namespace sg::audio {
 namespace {
 
-using test::Bytes;
+using sg::test::Bytes;
 
 struct ChunkCase {
     const char* name;

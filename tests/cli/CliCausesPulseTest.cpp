@@ -4,6 +4,7 @@
 // the sound's causes from tones played into the null sink.
 #include "CliRun.h"
 #include "ServerControl.h"
+#include "SinkTone.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,6 @@ namespace sg::cli::test {
 namespace {
 
 using sg::test::pactl;
-
-bool pulseServerGiven()
-{
-    const char* flag = std::getenv("SONGGUO_TEST_PULSE");
-    return flag && *flag;
-}
 
 // Puts the test server's input back as the test servers start it.
 void restoreInput()
@@ -54,7 +49,7 @@ class CheckServerCause : public ::testing::TestWithParam<ServerCause> {
 protected:
     void SetUp() override
     {
-        if (!pulseServerGiven())
+        if (!sg::test::testServerRunning())
             GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
         restoreInput();
     }
@@ -133,7 +128,7 @@ ProcessResult checkWithChangedStream(const std::vector<std::string>& extra,
 
 TEST(CheckStreamCause, MutedStreamIsNamed)
 {
-    if (!pulseServerGiven())
+    if (!sg::test::testServerRunning())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
     const ProcessResult r = checkWithChangedStream({});
     EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
@@ -142,7 +137,7 @@ TEST(CheckStreamCause, MutedStreamIsNamed)
 
 TEST(CheckStreamCause, MutedStreamIsMendedByFix)
 {
-    if (!pulseServerGiven())
+    if (!sg::test::testServerRunning())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
     const ProcessResult r = checkWithChangedStream({"--fix"});
     EXPECT_TRUE(has(r.out, "\"fixed\":[{\"id\":\"stream-muted\",\"fix\":\"unmute this program's capture stream\","
@@ -153,7 +148,7 @@ TEST(CheckStreamCause, MutedStreamIsMendedByFix)
 
 TEST(CheckStreamCause, TurnedDownStreamIsNamedAndMended)
 {
-    if (!pulseServerGiven())
+    if (!sg::test::testServerRunning())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
     const ProcessResult named = checkWithChangedStream({}, "set-source-output-volume", "5%");
     EXPECT_EQ(named.exitCode, 4) << named.out << named.err;
@@ -165,24 +160,6 @@ TEST(CheckStreamCause, TurnedDownStreamIsNamedAndMended)
                                "volume to 100 %\",\"done\":true}]"))
         << fixed.out;
 }
-
-// A tone made by sox (its synth arguments) played into the default sink.
-class Tone {
-public:
-    explicit Tone(const std::vector<std::string>& synth)
-    {
-        const std::string file = folder_.file("tone.wav");
-        std::vector<std::string> argv{"sox", "-q", "-n", "-c", "2", "-r", "44100", "-b", "16", file, "synth", "20"};
-        argv.insert(argv.end(), synth.begin(), synth.end());
-        if (sg::test::runProgram(argv).exitCode == 0)
-            player_ = ChildProcess::start({"paplay", file});
-    }
-    [[nodiscard]] bool started() const { return player_.has_value(); }
-
-private:
-    TempDir folder_;
-    std::optional<ChildProcess> player_; // after the folder: ends before its file goes
-};
 
 struct SoundCause {
     const char* name;
@@ -199,11 +176,11 @@ class CheckSoundCause : public ::testing::TestWithParam<SoundCause> {};
 
 TEST_P(CheckSoundCause, HeardFromATone)
 {
-    if (!pulseServerGiven())
+    if (!sg::test::testServerRunning())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
     restoreInput();
     const SoundCause& c = GetParam();
-    Tone tone(c.synth);
+    const SinkTone tone(20, c.synth);
     ASSERT_TRUE(tone.started());
     // The tone reaches the input after the player started: the check waits
     // for a stretch in which the cause is heard.
@@ -225,10 +202,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckSoundCause, ::testing::ValuesIn(kSoundCause
 
 TEST(CheckSoundCause, ClippingIsMendedByLoweringTheVolume)
 {
-    if (!pulseServerGiven())
+    if (!sg::test::testServerRunning())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
     restoreInput();
-    Tone tone({"square", "100", "gain", "6"});
+    const SinkTone tone(20, {"square", "100", "gain", "6"});
     ASSERT_TRUE(tone.started());
     ProcessResult r;
     for (int attempt = 0; attempt < 5 && !has(r.out, "\"fixed\":[{\"id\":\"clipping\""); ++attempt)

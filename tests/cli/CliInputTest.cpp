@@ -24,11 +24,6 @@ void PrintTo(const BadInput& c, std::ostream* os)
     *os << c.name;
 }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 const BadInput kBadInputs[] = {
     {"Folder", [](const TempDir& dir, std::string& path) { path = dir.path().string(); }, "not a regular file"},
     {"EndlessDevice", [](const TempDir&, std::string& path) { path = "/dev/zero"; }, "not a regular file"},

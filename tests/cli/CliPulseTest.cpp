@@ -1,6 +1,8 @@
 // The terminal commands against the test audio server (scripts/test-servers.sh):
 // null sink "nullsink", remap source "mic" of its monitor as default input.
 #include "CliRun.h"
+#include "ServerControl.h"
+#include "SinkTone.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +16,6 @@
 
 namespace sg::cli::test {
 namespace {
-
-bool pulseServerGiven()
-{
-    const char* flag = std::getenv("SONGGUO_TEST_PULSE");
-    return flag && *flag;
-}
-
-// A 1 kHz tone at -6 dBFS played into the default sink. Stereo at the
-// sink's rate, so the server neither remixes nor resamples it.
-class Tone {
-public:
-    explicit Tone(int seconds)
-    {
-        const std::string file = folder_.file("tone.wav");
-        const ProcessResult made =
-            sg::test::runProgram({"sox", "-q", "-n", "-c", "2", "-r", "44100", "-b", "16", file, "synth",
-                                  std::to_string(seconds), "sine", "1000", "gain", "-6"});
-        if (made.exitCode == 0)
-            player_ = ChildProcess::start({"paplay", file});
-    }
-    [[nodiscard]] bool started() const { return player_.has_value(); }
-
-private:
-    TempDir folder_;
-    std::optional<ChildProcess> player_; // after the folder: ends before its file goes
-};
 
 // The loudest sample of a capture of `mic` by parec lasting `length`; -1
 // when it heard nothing.
@@ -98,7 +74,7 @@ bool isTheTone(int peak)
 
 TEST(CliPulse, DevicesListTheDefaultInput)
 {
-    if (!pulseServerGiven())
+    if (!sg::test::testServerRunning())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
     const ProcessResult r = runCli({"devices"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -109,9 +85,9 @@ TEST(CliPulse, DevicesListTheDefaultInput)
 
 TEST(CliPulse, CheckHearsAToneOnTheSinkMonitor)
 {
-    if (!pulseServerGiven())
+    if (!sg::test::testServerRunning())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
-    Tone tone(10);
+    const SinkTone tone(10, {"sine", "1000", "gain", "-6"}); // 1 kHz at -6 dBFS
     ASSERT_TRUE(tone.started());
     ASSERT_TRUE(parecHearsWithin10Tries(isTheTone)) << "the tone never reached the input";
     const ProcessResult r = runCli({"check", "--seconds", "2", "--json", "--device", "mic"});
@@ -129,7 +105,7 @@ TEST(CliPulse, CheckHearsAToneOnTheSinkMonitor)
 
 TEST(CliPulse, CheckWithoutSoundIsSilent)
 {
-    if (!pulseServerGiven())
+    if (!sg::test::testServerRunning())
         GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
     // PipeWire's remap source hands the first stream opened after a sound
     // stopped some milliseconds of that sound (parec gets them too): captures

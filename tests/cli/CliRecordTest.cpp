@@ -21,11 +21,6 @@ std::string contents(const std::string& path)
     return text.str();
 }
 
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class CliRecordStop : public ::testing::TestWithParam<int> {};
 
 TEST_P(CliRecordStop, SignalAfterOneSecondSavesAboutOneSecond)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -77,6 +78,12 @@ inline SignalledTake recordUntilSignal(const std::string& path, const TestHome& 
     take.secondsRecorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - recording).count();
     take.result = process->wait();
     return take;
+}
+
+// Writes `bytes` into the file at `path`, replacing what it held.
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 [[nodiscard]] inline std::size_t lineCount(const std::string& text)

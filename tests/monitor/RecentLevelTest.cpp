@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kRate = 1000; // a second is 1000 samples
+constexpr int kSamplesPerSecond = 1000; // a second is 1000 samples
 
 std::vector<std::int16_t> block(std::size_t samples, std::int16_t value)
 {
@@ -22,7 +22,7 @@ std::vector<std::int16_t> block(std::size_t samples, std::int16_t value)
 
 TEST(RecentLevel, KeepsTheNewestSecondOfSound)
 {
-    RecentLevel level(kRate);
+    RecentLevel level(kSamplesPerSecond);
     const auto now = RecentLevel::Clock::now();
     level.add(now, block(400, 32767)); // loud, then pushed out by a second of quieter sound
     level.add(now, block(500, 16384));
@@ -36,7 +36,7 @@ TEST(RecentLevel, KeepsTheNewestSecondOfSound)
 
 TEST(RecentLevel, KeepsABlockThatTheSecondStillNeeds)
 {
-    RecentLevel level(kRate);
+    RecentLevel level(kSamplesPerSecond);
     const auto now = RecentLevel::Clock::now();
     level.add(now, block(600, 32767));
     level.add(now, block(600, 0));
@@ -47,7 +47,7 @@ TEST(RecentLevel, KeepsABlockThatTheSecondStillNeeds)
 
 TEST(RecentLevel, ForgetsBlocksOlderThanASecondOfWallTime)
 {
-    RecentLevel level(kRate);
+    RecentLevel level(kSamplesPerSecond);
     const auto start = RecentLevel::Clock::now();
     level.add(start, block(100, 32767));
     level.add(start + 600ms, block(100, 100));
@@ -61,7 +61,7 @@ TEST(RecentLevel, ForgetsBlocksOlderThanASecondOfWallTime)
 
 TEST(RecentLevel, CountsARunAcrossTwoBlocksOnce)
 {
-    RecentLevel level(kRate);
+    RecentLevel level(kSamplesPerSecond);
     const auto now = RecentLevel::Clock::now();
     level.add(now, block(2, 32767));
     level.add(now, block(2, 32767));
@@ -70,7 +70,7 @@ TEST(RecentLevel, CountsARunAcrossTwoBlocksOnce)
 
 TEST(RecentLevel, ClearForgetsSoundAndRuns)
 {
-    RecentLevel level(kRate);
+    RecentLevel level(kSamplesPerSecond);
     const auto now = RecentLevel::Clock::now();
     level.add(now, block(2, 32767));
     level.clear();

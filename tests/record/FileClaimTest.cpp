@@ -27,13 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-WaveFormatEx stereo16()
-{
-    CWave wave;
-    wave.SetFormat(2, 44100, 16);
-    return wave.GetFormat();
-}
-
 std::vector<std::string> namesIn(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -126,7 +119,7 @@ TEST(FileClaim, ACrashedTakeIsRecoveredOntoADesktopOnAnotherFilesystem)
         GTEST_SKIP() << "mounting a tmpfs needs root";
     writeAll(disks.second() / "1.wav", fromHex("AA"));
     {
-        TakeSpool left(disks.first() / "take-1-0.spool", stereo16());
+        TakeSpool left(disks.first() / "take-1-0.spool", formatOf(2, 44100, 16));
         const std::vector<std::byte> frames(2000, std::byte{7});
         left.Push(frames.data(), frames.size());
     } // the writer stops; the file stays as a crash leaves it

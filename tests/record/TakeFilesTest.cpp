@@ -18,18 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kLargest = std::numeric_limits<int>::max();
 
-WaveFormatEx stereo16()
-{
-    CWave wave;
-    wave.SetFormat(2, 44100, 16);
-    return wave.GetFormat();
-}
-
 // A spool as a killed window leaves it, holding `frames` frames.
 void leaveSpool(const fs::path& path, std::size_t frames)
 {
     fs::create_directories(path.parent_path());
-    TakeSpool left(path, stereo16());
+    TakeSpool left(path, formatOf(2, 44100, 16));
     const std::vector<std::byte> bytes(frames * 4, std::byte{9});
     left.Push(bytes.data(), bytes.size());
 }

@@ -19,13 +19,6 @@ using namespace sg::record::test;
 
 namespace {
 
-WaveFormatEx formatOf(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits)
-{
-    CWave wave;
-    wave.SetFormat(channels, rate, bits);
-    return wave.GetFormat();
-}
-
 // `frames` frames of 2-channel 16-bit sound whose bytes count up.
 std::vector<std::byte> countingFrames(std::size_t frames)
 {

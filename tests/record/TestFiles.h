@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "WavBytes.h"
+#include "record/CWave.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,13 @@
 #include <vector>
 
 namespace sg::record::test {
+
+inline WaveFormatEx formatOf(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits)
+{
+    CWave wave;
+    wave.SetFormat(channels, rate, bits);
+    return wave.GetFormat();
+}
 
 inline std::vector<std::byte> readAll(const std::filesystem::path& path)
 {

@@ -1,6 +1,7 @@
 #include "platform/paths/DesktopFolder.h"
 
-#include <cstdlib>
+#include "platform/paths/Environment.h"
+
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -10,12 +11,6 @@ namespace sg::paths {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 // The value of XDG_DESKTOP_DIR="..." in user-dirs.dirs, expanded; empty
 // when the file or the line is missing or the value is neither "$HOME/..."

@@ -1,8 +1,7 @@
 #include "platform/paths/TakeCounterFile.h"
 
+#include "platform/paths/Environment.h"
 #include "platform/paths/Profile.h"
-
-#include <cstdlib>
 
 #include <sys/stat.h>
 
@@ -14,12 +13,6 @@ namespace {
 
 constexpr const char* kCounterSection = "config";
 constexpr const char* kCounterKey = "config";
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 } // namespace
 

@@ -12,7 +12,7 @@ namespace sg::shell {
 
 namespace {
 
-MessageBoxHook& hook()
+MessageBoxHook& messageBoxHook()
 {
     static MessageBoxHook current; // used on the UI thread only
     return current;
@@ -46,8 +46,8 @@ QMessageBox::Icon toQt(MessageIcon icon)
 
 void showMessageBox(const QString& text, const QString& title, MessageIcon icon)
 {
-    if (hook()) {
-        hook()(MessageBoxRequest{text, title, icon});
+    if (messageBoxHook()) {
+        messageBoxHook()(MessageBoxRequest{text, title, icon});
         return;
     }
     OpenBoxes& open = openBoxes();
@@ -75,7 +75,7 @@ void dismissMessageBoxes()
 
 MessageBoxHook setMessageBoxHook(MessageBoxHook replacement)
 {
-    return std::exchange(hook(), std::move(replacement));
+    return std::exchange(messageBoxHook(), std::move(replacement));
 }
 
 } // namespace sg::shell

@@ -9,7 +9,7 @@ namespace sg::shell {
 
 namespace {
 
-OpenFolderHook& hook()
+OpenFolderHook& openFolderHook()
 {
     static OpenFolderHook current; // used on the UI thread only
     return current;
@@ -19,15 +19,15 @@ OpenFolderHook& hook()
 
 bool openFolder(const QString& folder)
 {
-    if (hook()) {
-        return hook()(folder);
+    if (openFolderHook()) {
+        return openFolderHook()(folder);
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 OpenFolderHook setOpenFolderHook(OpenFolderHook replacement)
 {
-    return std::exchange(hook(), std::move(replacement));
+    return std::exchange(openFolderHook(), std::move(replacement));
 }
 
 } // namespace sg::shell

@@ -16,11 +16,6 @@ namespace sg::ui {
 
 namespace {
 
-QString utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 void setColourRole(QWidget& widget, QPalette::ColorRole role, Colour colour)
 {
     QPalette palette = widget.palette();
@@ -30,7 +25,7 @@ void setColourRole(QWidget& widget, QPalette::ColorRole role, Colour colour)
 
 QWidget* createLabel(const ControlSpec& spec, QWidget* parent)
 {
-    auto* label = new QLabel(utf8(spec.text), parent);
+    auto* label = new QLabel(QString::fromUtf8(spec.text), parent);
     label->setWordWrap(false);
     label->setAlignment(((spec.flags & CentredText) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
@@ -52,7 +47,7 @@ QWidget* createComboBox(const ControlSpec& spec, QWidget* parent)
     combo->setEditable(false);
     combo->setItemDelegate(new TallerRowDelegate(combo));
     for (const ComboItem& item : spec.items)
-        combo->addItem(utf8(item.text), item.value);
+        combo->addItem(QString::fromUtf8(item.text), item.value);
     combo->setCurrentIndex(-1);
     setColourRole(*combo, QPalette::Text, spec.textColour);
     setColourRole(*combo, QPalette::Base, spec.backColour);
@@ -86,7 +81,7 @@ QWidget* createSlider(const ControlSpec& spec, QWidget* parent)
 
 QWidget* createGroupBox(const ControlSpec& spec, QWidget* parent)
 {
-    auto* box = new QGroupBox(utf8(spec.text), parent);
+    auto* box = new QGroupBox(QString::fromUtf8(spec.text), parent);
     box->setAlignment(Qt::AlignLeft);
     setColourRole(*box, QPalette::WindowText, spec.textColour);
     return box;
@@ -96,7 +91,7 @@ QWidget* createSurface(const ControlSpec& spec, QWidget* parent)
 {
     switch (spec.kind) {
     case ControlKind::Button: {
-        auto* button = new QPushButton(utf8(spec.text), parent);
+        auto* button = new QPushButton(QString::fromUtf8(spec.text), parent);
         button->setAutoDefault(false); // Enter neither presses it nor moves on
         return button;
     }
@@ -108,7 +103,8 @@ QWidget* createSurface(const ControlSpec& spec, QWidget* parent)
     case ControlKind::ListBox: return createListBox(spec, parent);
     case ControlKind::SliderBar: return createSlider(spec, parent);
     case ControlKind::DrawPanel: return new Canvas(spec.canvas, QSize(spec.width, spec.height), parent);
-    case ControlKind::SimpleHtml: return new LinkLabel(utf8(spec.text), utf8(spec.target), parent);
+    case ControlKind::SimpleHtml:
+        return new LinkLabel(QString::fromUtf8(spec.text), QString::fromUtf8(spec.target), parent);
     default: return nullptr;
     }
 }
@@ -120,9 +116,9 @@ QWidget* createControlWidget(const ControlSpec& spec, const QCursor& arrowPointe
     QWidget* widget = createSurface(spec, parent);
     if (!widget)
         return nullptr;
-    widget->setObjectName(utf8(spec.name));
+    widget->setObjectName(QString::fromUtf8(spec.name));
     if (*spec.accessibleName)
-        widget->setAccessibleName(utf8(spec.accessibleName));
+        widget->setAccessibleName(QString::fromUtf8(spec.accessibleName));
     widget->resize(spec.width, spec.height);
     widget->setFocusPolicy((spec.flags & TabStop) ? Qt::StrongFocus : Qt::NoFocus);
     widget->setEnabled(!(spec.flags & Disabled));

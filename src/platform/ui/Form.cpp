@@ -23,11 +23,6 @@ namespace sg::ui {
 
 namespace {
 
-QString utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 std::size_t slot(Event event)
 {
     return static_cast<std::size_t>(event);
@@ -80,7 +75,7 @@ Form::Form(const WindowSpec& window, const std::vector<ControlSpec>& controls)
     if (!windowSpec_.arrowPointerResource.isEmpty())
         arrowPointer_ = QCursor(QPixmap(windowSpec_.arrowPointerResource), windowSpec_.arrowHotSpot.x(),
                                 windowSpec_.arrowHotSpot.y());
-    window_->setWindowTitle(utf8(windowSpec_.title));
+    window_->setWindowTitle(QString::fromUtf8(windowSpec_.title));
     if (!windowSpec_.iconResource.isEmpty())
         window_->setWindowIcon(QIcon(windowSpec_.iconResource));
     // Until a window manager frames the window, outer and client size agree.
@@ -111,10 +106,10 @@ void Form::buildControls(const std::vector<ControlSpec>& specs)
             control->widget->move(control->place);
         if (spec.kind == ControlKind::Timer) {
             control->timer = new QTimer(this);
-            control->timer->setObjectName(utf8(spec.name));
+            control->timer->setObjectName(QString::fromUtf8(spec.name));
             control->timer->setTimerType(Qt::PreciseTimer);
         }
-        const QString name = utf8(spec.name);
+        const QString name = QString::fromUtf8(spec.name);
         if (byName_.contains(name))
             qWarning("Form: the control name %s appears twice; the first one is addressed", qUtf8Printable(name));
         else
@@ -124,7 +119,7 @@ void Form::buildControls(const std::vector<ControlSpec>& specs)
     }
     // ... then moved into its container, keeping its place numbers ...
     for (const auto& control : controls_) {
-        const QString container = utf8(control->spec.container);
+        const QString container = QString::fromUtf8(control->spec.container);
         if (!control->widget || container.isEmpty())
             continue;
         const Control* parent = find(container);
@@ -141,7 +136,7 @@ void Form::buildControls(const std::vector<ControlSpec>& specs)
         if (control->widget)
             control->widget->setVisible(control->spec.flags & Visible);
         if (control->timer)
-            setPeriod(utf8(control->spec.name), control->spec.period);
+            setPeriod(QString::fromUtf8(control->spec.name), control->spec.period);
     }
 }
 
