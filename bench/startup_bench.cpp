@@ -11,7 +11,8 @@
 // map, and the window's pixels are read until green appears. Run it under
 // scripts/test-servers.sh (a display, and an audio server for the program).
 // While it runs, a tone plays into the default output when one can be played,
-// so that the program's first frame from the microphone shows bars.
+// so that the program's first frame from the microphone shows bars; the runs
+// start once the default input hears it.
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +241,25 @@ pid_t startTone()
     return spawn({"sox", "-q", "-n", "-t", "pulseaudio", "default", "synth", "600", "sine", "300", "vol", "0.5"});
 }
 
+// True once the default input hears the tone: 0.3 s captured by parec hold a
+// sample above -12 dBFS. sox's stream takes over a second to reach the
+// sink, and a window started before that would wait for the tone, not for
+// its own start.
+bool toneHeard()
+{
+    FILE* capture = popen("timeout 0.3 parec --raw --format=s16le --channels=1 --rate=8000 --latency-msec=20 "
+                          "2>/dev/null",
+                          "r");
+    if (!capture)
+        return false;
+    int peak = 0;
+    unsigned char sample[2];
+    while (std::fread(sample, 1, 2, capture) == 2)
+        peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(sample[0] | (sample[1] << 8)))));
+    pclose(capture);
+    return peak > 8192;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -261,7 +282,12 @@ int main(int argc, char* argv[])
         return 1;
     }
     const pid_t tone = startTone();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (tone > 0) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+        bool heard = false;
+        while (!heard && Clock::now() < deadline)
+            heard = toneHeard();
+    }
 
     std::vector<Row> rows = {
         {"songguo-mic", {SONGGUO_MIC_BINARY}, {}, {}},
