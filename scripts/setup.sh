@@ -17,7 +17,7 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     pulseaudio xvfb openbox x11-utils xdotool imagemagick
     pipewire pipewire-pulse pipewire-bin wireplumber dbus
     weston at-spi2-core python3-pyatspi

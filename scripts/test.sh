@@ -18,11 +18,13 @@ done
 # Tests that need no server run in parallel. Tests that share an audio
 # server's sink or an X display run one at a time on it (a tone played by one
 # would be heard by another), but each pass of them gets servers of its own
-# (scripts/test-servers.sh), so two passes run side by side.
+# (scripts/test-servers.sh), so several passes run side by side. The default
+# variant's tests wait on timers and child processes half of the time: twice
+# as many of them as cores run at once.
 run_engine_tests() {
   local status=0
   echo "== ctest: default (every test that needs no server)"
-  ctest --test-dir build/default --output-on-failure -j "$jobs" -LE 'pulse|display' || status=1
+  ctest --test-dir build/default --output-on-failure -j "$((2 * jobs))" -LE 'pulse|display' || status=1
   echo "== ctest: asan (every test that needs no server)"
   ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'pulse|display' || status=1
   echo "== ctest: tsan (engines and audio ports)"
@@ -39,62 +41,87 @@ tsan_skip='^(sound_player_output|long_take_playback_output|TakeFiles.NoFreeNumbe
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
 
 # One pass of the server tests: NAME, the audio server, then ctest's
-# arguments. Its output goes to a log of its own, shown when the pass ends.
+# arguments. Its output goes to a log of its own, shown when every pass has
+# ended; passes are numbered in the order they are shown.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+passes=0
 server_pass() {
   local name=$1 server=$2
   shift 2
-  local started=$SECONDS status=0
+  local log started=$SECONDS status=0
+  log="$logs/$(printf '%02d' "$((++passes))")"
   SONGGUO_AUDIO_SERVER=$server bash scripts/test-servers.sh ctest --output-on-failure "$@" \
-    >"$logs/$name" 2>&1 || status=1
-  echo "$((SECONDS - started))" >"$logs/$name.seconds"
-  return $status
-}
-show_pass() {
-  echo "== ctest: $1 ($(cat "$logs/$1.seconds") s)"
-  cat "$logs/$1"
-}
-
-# Runs two passes side by side: NAME SERVER CTEST-ARGS... -- NAME SERVER CTEST-ARGS...
-two_server_passes() {
-  local first=() status=0
-  while [[ $1 != -- ]]; do first+=("$1"); shift; done
-  shift
-  server_pass "${first[@]}" &
-  local pid=$!
-  server_pass "$@" || status=1
-  wait "$pid" || status=1
-  show_pass "${first[0]}"
-  show_pass "$1"
+    >"$log.out" 2>&1 || status=1
+  echo "== ctest: $name ($((SECONDS - started)) s)" >"$log.title"
   return $status
 }
 
-run_fuzzers() {
+# Runs each given function (a series of passes) side by side with the
+# others, then shows every pass's log whole.
+side_by_side() {
+  local pids=() status=0
+  for series in "$@"; do
+    passes=$((passes + 10))
+    "$series" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  for title in "$logs"/*.title; do
+    cat "$title" "${title%.title}.out"
+  done
+  return $status
+}
+
+# Three series of passes of about five minutes each.
+asan_on_pulseaudio() {
+  server_pass "asan on PulseAudio (pulse and display tests)" pulseaudio --test-dir build/asan -L 'pulse|display'
+}
+default_on_pulseaudio() {
+  server_pass "default on PulseAudio (pulse and display tests)" pulseaudio --test-dir build/default -L 'pulse|display'
+}
+pipewire_then_tsan() {
   local status=0
-  # The fuzz step stays within two minutes, shared evenly by the targets; a
-  # crash or a broken invariant (abort) fails the run.
-  local fuzzers=(build/fuzz/tests/fuzz/fuzz_*)
+  server_pass "default on PipeWire (pulse and display tests)" pipewire --test-dir build/default -L 'pulse|display' ||
+    status=1
+  server_pass "tsan on PulseAudio (audio ports, recorder and monitor)" pulseaudio --test-dir build/tsan -L pulse \
+    -E "$tsan_skip" || status=1
+  return $status
+}
+
+# The fuzz step stays within two minutes, shared evenly by the targets; each
+# runs on one core, so $jobs of them run at a time. A crash or a broken
+# invariant (abort) fails the run.
+fuzz_one() {
+  local fuzzer=$1 seconds=$2 name corpus status=0
+  name=$(basename "$fuzzer")
+  corpus=$(mktemp -d)
+  cp tests/fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
+  {
+    echo "== fuzz: $name for $seconds s"
+    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+  } >"$logs/fuzz-$name" || status=1
+  rm -rf "$corpus"
+  return $status
+}
+run_fuzzers() {
+  local fuzzers=(build/fuzz/tests/fuzz/fuzz_*) pids=() status=0
   local seconds=$((120 / ${#fuzzers[@]}))
   for fuzzer in "${fuzzers[@]}"; do
-    [[ -x "$fuzzer" ]] || continue
-    name=$(basename "$fuzzer")
-    corpus=$(mktemp -d)
-    cp tests/fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
-    echo "== fuzz: $name for $seconds s"
-    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12 || status=1
-    rm -rf "$corpus"
+    if ((${#pids[@]} == jobs)); then
+      wait "${pids[0]}" || status=1
+      pids=("${pids[@]:1}")
+    fi
+    fuzz_one "$fuzzer" "$seconds" &
+    pids+=($!)
   done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  cat "$logs"/fuzz-*
   return $status
 }
 
 status=0
 run_engine_tests || status=1
-two_server_passes \
-  "default on PulseAudio (pulse and display tests)" pulseaudio --test-dir build/default -L 'pulse|display' -- \
-  "asan on PulseAudio (pulse and display tests)" pulseaudio --test-dir build/asan -L 'pulse|display' || status=1
-two_server_passes \
-  "tsan on PulseAudio (audio ports, recorder and monitor)" pulseaudio --test-dir build/tsan -L pulse -E "$tsan_skip" -- \
-  "default on PipeWire (pulse and display tests)" pipewire --test-dir build/default -L 'pulse|display' || status=1
+side_by_side asan_on_pulseaudio default_on_pulseaudio pipewire_then_tsan || status=1
 run_fuzzers || status=1
 exit $status
