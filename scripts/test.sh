@@ -50,7 +50,8 @@ server_pass() {
   local name=$1 server=$2
   shift 2
   local log started=$SECONDS status=0
-  log="$logs/$(printf '%02d' "$((++passes))")"
+  passes=$((passes + 1))
+  log=$logs/$(printf '%02d' "$passes")
   SONGGUO_AUDIO_SERVER=$server bash scripts/test-servers.sh ctest --output-on-failure "$@" \
     >"$log.out" 2>&1 || status=1
   echo "== ctest: $name ($((SECONDS - started)) s)" >"$log.title"
@@ -89,39 +90,35 @@ pipewire_then_tsan() {
   return $status
 }
 
-# The fuzz step stays within two minutes, shared evenly by the targets; each
-# runs on one core, so $jobs of them run at a time. A crash or a broken
-# invariant (abort) fails the run.
-fuzz_one() {
-  local fuzzer=$1 seconds=$2 name corpus status=0
-  name=$(basename "$fuzzer")
-  corpus=$(mktemp -d)
-  cp tests/fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
-  {
-    echo "== fuzz: $name for $seconds s"
-    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
-  } >"$logs/fuzz-$name" || status=1
-  rm -rf "$corpus"
-  return $status
-}
+# The fuzz step stays within two minutes, shared evenly by the targets; a
+# crash or a broken invariant (abort) fails the run.
 run_fuzzers() {
-  local fuzzers=(build/fuzz/tests/fuzz/fuzz_*) pids=() status=0
+  local status=0
+  local fuzzers=(build/fuzz/tests/fuzz/fuzz_*)
   local seconds=$((120 / ${#fuzzers[@]}))
   for fuzzer in "${fuzzers[@]}"; do
-    if ((${#pids[@]} == jobs)); then
-      wait "${pids[0]}" || status=1
-      pids=("${pids[@]:1}")
-    fi
-    fuzz_one "$fuzzer" "$seconds" &
-    pids+=($!)
+    [[ -x "$fuzzer" ]] || continue
+    name=$(basename "$fuzzer")
+    corpus=$(mktemp -d)
+    cp tests/fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
+    echo "== fuzz: $name for $seconds s"
+    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12 || status=1
+    rm -rf "$corpus"
   done
-  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-  cat "$logs"/fuzz-*
   return $status
 }
 
 status=0
 run_engine_tests || status=1
+# The fuzz targets run while the server passes wait on real-time audio, on
+# the CPU those leave idle: in the idle scheduling class, they never delay a
+# pass's audio or its program.
+{
+  chrt --idle --pid 0 "$BASHPID" || true
+  run_fuzzers
+} >"$logs/fuzz" 2>&1 &
+fuzz_pid=$!
 side_by_side asan_on_pulseaudio default_on_pulseaudio pipewire_then_tsan || status=1
-run_fuzzers || status=1
+wait "$fuzz_pid" || status=1
+cat "$logs/fuzz"
 exit $status
