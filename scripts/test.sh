@@ -90,35 +90,50 @@ pipewire_then_tsan() {
   return $status
 }
 
-# The fuzz step stays within two minutes, shared evenly by the targets; a
-# crash or a broken invariant (abort) fails the run.
+# The fuzz step stays within two minutes, shared evenly by the targets; each
+# runs on one core, so $jobs of them run at a time. A crash or a broken
+# invariant (abort) fails the run.
+fuzz_one() {
+  local fuzzer=$1 seconds=$2 name corpus status=0
+  name=$(basename "$fuzzer")
+  corpus=$(mktemp -d)
+  cp tests/fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
+  {
+    echo "== fuzz: $name for $seconds s"
+    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+  } >"$logs/fuzz-$name" || status=1
+  rm -rf "$corpus"
+  return $status
+}
 run_fuzzers() {
-  local status=0
-  local fuzzers=(build/fuzz/tests/fuzz/fuzz_*)
+  local fuzzers=(build/fuzz/tests/fuzz/fuzz_*) pids=() status=0
   local seconds=$((120 / ${#fuzzers[@]}))
   for fuzzer in "${fuzzers[@]}"; do
-    [[ -x "$fuzzer" ]] || continue
-    name=$(basename "$fuzzer")
-    corpus=$(mktemp -d)
-    cp tests/fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
-    echo "== fuzz: $name for $seconds s"
-    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12 || status=1
-    rm -rf "$corpus"
+    if ((${#pids[@]} == jobs)); then
+      wait "${pids[0]}" || status=1
+      pids=("${pids[@]:1}")
+    fi
+    fuzz_one "$fuzzer" "$seconds" &
+    pids+=($!)
   done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  cat "$logs"/fuzz-*
   return $status
 }
 
-status=0
-run_engine_tests || status=1
-# The fuzz targets run while the server passes wait on real-time audio, on
-# the CPU those leave idle: in the idle scheduling class, they never delay a
-# pass's audio or its program.
+# The tests that need no server, then the fuzz targets, run beside the
+# server passes on the CPU those leave idle: in the idle scheduling class they
+# never delay a pass's real-time audio or its program.
 {
   chrt --idle --pid 0 "$BASHPID" || true
-  run_fuzzers
-} >"$logs/fuzz" 2>&1 &
-fuzz_pid=$!
+  status=0
+  run_engine_tests || status=1
+  run_fuzzers || status=1
+  exit $status
+} >"$logs/no-server" 2>&1 &
+no_server_pid=$!
+status=0
 side_by_side asan_on_pulseaudio default_on_pulseaudio pipewire_then_tsan || status=1
-wait "$fuzz_pid" || status=1
-cat "$logs/fuzz"
+wait "$no_server_pid" || status=1
+cat "$logs/no-server"
 exit $status
