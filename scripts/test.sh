@@ -109,6 +109,7 @@ run_fuzzers() {
   local fuzzers=(build/fuzz/tests/fuzz/fuzz_*) pids=() status=0
   local seconds=$((120 / ${#fuzzers[@]}))
   for fuzzer in "${fuzzers[@]}"; do
+    [[ -x "$fuzzer" ]] || continue
     if ((${#pids[@]} == jobs)); then
       wait "${pids[0]}" || status=1
       pids=("${pids[@]:1}")
