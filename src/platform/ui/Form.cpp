@@ -47,22 +47,23 @@ MouseArgs mouseArgs(const QMouseEvent& event)
             keyState(event.modifiers())};
 }
 
-// The mouse event a Qt mouse message stands for, if any.
+// The mouse event a Qt mouse message stands for, if any. The event is a
+// QMouseEvent only for the mouse types: it is cast once the type says so.
 std::optional<Event> mouseEvent(const QEvent& event)
 {
-    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    const auto button = [&event] { return static_cast<const QMouseEvent&>(event).button(); };
     switch (event.type()) {
     case QEvent::MouseButtonPress:
-        if (mouse.button() == Qt::LeftButton)
+        if (button() == Qt::LeftButton)
             return Event::LeftPressed;
-        if (mouse.button() == Qt::RightButton)
+        if (button() == Qt::RightButton)
             return Event::RightPressed;
         return std::nullopt;
     case QEvent::MouseButtonRelease:
-        return mouse.button() == Qt::LeftButton ? std::optional(Event::LeftReleased) : std::nullopt;
+        return button() == Qt::LeftButton ? std::optional(Event::LeftReleased) : std::nullopt;
     case QEvent::MouseMove: return Event::MouseMoved;
     case QEvent::MouseButtonDblClick:
-        return mouse.button() == Qt::LeftButton ? std::optional(Event::DoubleClicked) : std::nullopt;
+        return button() == Qt::LeftButton ? std::optional(Event::DoubleClicked) : std::nullopt;
     default: return std::nullopt;
     }
 }
