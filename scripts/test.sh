@@ -26,18 +26,21 @@ run_engine_tests() {
   echo "== ctest: default (every test that needs no server)"
   ctest --test-dir build/default --output-on-failure -j "$((2 * jobs))" -LE 'pulse|display' || status=1
   echo "== ctest: asan (every test that needs no server)"
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'pulse|display' || status=1
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'pulse|display' -E "$walks_every_int" || status=1
   echo "== ctest: tsan (engines and audio ports)"
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine -E "$tsan_skip" || status=1
   return $status
 }
 
+# TakeFiles.NoFreeNumberAtAll walks every int on one thread: a minute of CPU
+# under either sanitizer for nothing they could find (the search's edges,
+# where an int could overflow, have a test of their own), so it runs in the
+# default variant only.
+walks_every_int='^TakeFiles.NoFreeNumberAtAll$'
 # The sound player's output tests judge how long a tone sounded; under
 # ThreadSanitizer on a loaded machine the player's thread is too slow to keep
 # the server fed, so they run in the default and asan variants only.
-# TakeFiles.NoFreeNumberAtAll walks every int on one thread: minutes under
-# ThreadSanitizer for nothing it could find.
-tsan_skip='^(sound_player_output|long_take_playback_output|TakeFiles.NoFreeNumberAtAll)$'
+tsan_skip="^(sound_player_output|long_take_playback_output)\$|$walks_every_int"
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
 
 # One pass of the server tests: NAME, the audio server, then ctest's

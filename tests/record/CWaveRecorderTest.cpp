@@ -113,10 +113,9 @@ TEST_F(RecorderTest, CallerAndAudioThreadShareTheTakeSafely)
     open(2, 44100, 16);
     system.startClock();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    std::uint64_t seen = 0;
     int round = 0;
     while (std::chrono::steady_clock::now() < until) {
-        seen += recorder.TotalFrames();
+        (void)recorder.TotalFrames();
         (void)recorder.IsCapturing();
         if (++round % 5 == 0) {
             ASSERT_TRUE(recorder.StopDevice());

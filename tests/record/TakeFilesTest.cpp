@@ -55,7 +55,7 @@ TEST(TakeFiles, NextFreeNumberFollowsTheCounterWithItsEdges)
 }
 
 // Every number taken: the search looks at all 2147483647 of them once and
-// gives up (seconds of work, no thread: left out of the ThreadSanitizer run).
+// gives up (seconds of work, no thread: left out of the sanitizer runs).
 TEST(TakeFiles, NoFreeNumberAtAll)
 {
     EXPECT_EQ(NextFreeNumber(5, [](int) { return false; }), std::nullopt);
