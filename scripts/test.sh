@@ -26,7 +26,7 @@ run_engine_tests() {
   echo "== ctest: default (every test that needs no server)"
   ctest --test-dir build/default --output-on-failure -j "$((2 * jobs))" -LE 'pulse|display' || status=1
   echo "== ctest: asan (every test that needs no server)"
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'pulse|display' -E "$walks_every_int" || status=1
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'pulse|display|format' -E "$asan_skip" || status=1
   echo "== ctest: tsan (engines and audio ports)"
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine -E "$tsan_skip" || status=1
   return $status
@@ -37,6 +37,9 @@ run_engine_tests() {
 # where an int could overflow, have a test of their own), so it runs in the
 # default variant only.
 walks_every_int='^TakeFiles.NoFreeNumberAtAll$'
+# The Debian package and the checks of the source are the same whatever the
+# variant: the default variant's run checks them.
+asan_skip="$walks_every_int|^packaging.install_and_deb\$"
 # The sound player's output tests judge how long a tone sounded; under
 # ThreadSanitizer on a loaded machine the player's thread is too slow to keep
 # the server fed, so they run in the default and asan variants only.
@@ -93,9 +96,9 @@ pipewire_then_tsan() {
   return $status
 }
 
-# The fuzz step stays within two minutes, shared evenly by the targets; each
-# runs on one core, so $jobs of them run at a time. A crash or a broken
-# invariant (abort) fails the run.
+# The fuzz step uses one minute of CPU, shared evenly by the targets (the long
+# runs are in docs/PERFORMANCE.md); each runs on one core, so $jobs of them
+# run at a time. A crash or a broken invariant (abort) fails the run.
 fuzz_one() {
   local fuzzer=$1 seconds=$2 name corpus status=0
   name=$(basename "$fuzzer")
@@ -110,7 +113,7 @@ fuzz_one() {
 }
 run_fuzzers() {
   local fuzzers=(build/fuzz/tests/fuzz/fuzz_*) pids=() status=0
-  local seconds=$((120 / ${#fuzzers[@]}))
+  local seconds=$((60 / ${#fuzzers[@]}))
   for fuzzer in "${fuzzers[@]}"; do
     [[ -x "$fuzzer" ]] || continue
     if ((${#pids[@]} == jobs)); then

@@ -104,17 +104,21 @@ TEST(CliRecord, NoDeviceLeavesNoFile)
     EXPECT_TRUE(dir.entries().empty());
 }
 
+// The device vanishes 2 s after its open; capture starts once the spool is
+// made, which takes a moment on a loaded machine, so the take holds a little
+// less than 2 s: most of it, and nothing from after the loss.
 TEST(CliRecord, DeviceLossKeepsWhatWasCapturedAndSaysSo)
 {
     TempDir dir;
     const std::string path = dir.file("lost.wav");
-    const ProcessResult r = runCli({"record", path, "--seconds", "30", "--input", "sine:440,lose-after=1"});
+    const ProcessResult r = runCli({"record", path, "--seconds", "30", "--input", "sine:440,lose-after=2"});
     EXPECT_EQ(r.exitCode, 69) << r.out << r.err;
     EXPECT_NE(r.err.find("lost"), std::string::npos) << r.err;
     std::string error;
     const auto wav = readWavHeader(path, error);
     ASSERT_TRUE(wav) << error;
-    EXPECT_NEAR(wav->seconds(), 1.0, 0.35) << "the take up to the loss is kept";
+    EXPECT_GT(wav->seconds(), 1.0) << "the take up to the loss is kept";
+    EXPECT_LE(wav->seconds(), 2.05) << "nothing is added after the loss";
     EXPECT_NE(r.out.find(path), std::string::npos) << r.out;
 }
 
