@@ -10,9 +10,13 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
 
 jobs=$(nproc)
-for preset in default asan tsan fuzz; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build "build/$preset" -j "$jobs"
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build "build/$1" -j "$jobs"
+}
+# The fuzz targets are built later, beside the server tests.
+for preset in default asan tsan; do
+  build "$preset"
 done
 
 # Tests that need no server run in parallel. Tests that share an audio
@@ -128,14 +132,19 @@ run_fuzzers() {
   return $status
 }
 
-# The tests that need no server, then the fuzz targets, run beside the
-# server passes on the CPU those leave idle: in the idle scheduling class they
-# never delay a pass's real-time audio or its program.
+# The tests that need no server, then the fuzz targets' build and runs, go
+# beside the server passes on the CPU those leave idle: in the idle scheduling
+# class they never delay a pass's real-time audio or its program.
 {
   chrt --idle --pid 0 "$BASHPID" || true
   status=0
   run_engine_tests || status=1
-  run_fuzzers || status=1
+  echo "== build: fuzz"
+  if build fuzz; then
+    run_fuzzers || status=1
+  else
+    status=1
+  fi
   exit $status
 } >"$logs/no-server" 2>&1 &
 no_server_pid=$!
