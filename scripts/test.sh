@@ -152,4 +152,21 @@ status=0
 side_by_side asan_on_pulseaudio default_on_pulseaudio pipewire_then_tsan || status=1
 wait "$no_server_pid" || status=1
 cat "$logs/no-server"
+
+# What failed, once more at the very end, under the heading of its pass: a
+# reader who sees only the tail of a long run still learns which tests broke.
+failure_summary() {
+  awk 'function heading() { if (section != shown) print section; shown = section }
+       /^== /{section = $0}
+       /The following tests FAILED/{listing = 1; heading(); next}
+       listing && /^[[:space:]]+[0-9]+ - /{print; next}
+       {listing = 0}
+       /^==[0-9]+==ERROR|^SUMMARY: libFuzzer/{heading(); print}'
+}
+if ((status != 0)); then
+  echo "== failed"
+  for title in "$logs"/*.title; do
+    cat "$title" "${title%.title}.out"
+  done | cat - "$logs/no-server" | failure_summary
+fi
 exit $status
