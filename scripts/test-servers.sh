@@ -122,18 +122,36 @@ set_defaults
 # --- Xvfb + openbox ---
 # Xvfb picks a free display itself (-displayfd) and prints its number: a
 # number chosen here could be taken by a server that starts at the same time.
-Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$runtime/display" 2>"$runtime/xvfb.log" &
-pids+=($!)
-for _ in $(seq 200); do
-  [[ -s "$runtime/display" ]] && break
-  sleep 0.05
-done
-export DISPLAY=":$(head -n 1 "$runtime/display")"
-for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.05
-done
-xdpyinfo >/dev/null
+# A display that dies, does not answer, or stops answering at once (seen once
+# in a CI run beside two other passes) is replaced, twice at most.
+start_display() {
+  local attempt xvfb
+  for attempt in 1 2 3; do
+    Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$runtime/display" 2>"$runtime/xvfb.log" &
+    xvfb=$!
+    pids+=($xvfb)
+    for _ in $(seq 200); do
+      [[ -s "$runtime/display" ]] && break
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.05
+    done
+    export DISPLAY=":$(head -n 1 "$runtime/display")"
+    for _ in $(seq 100); do
+      xdpyinfo >/dev/null 2>&1 && break
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.05
+    done
+    # Asked twice: the second answer shows that the display stayed up.
+    xdpyinfo >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1 && return 0
+    echo "test-servers.sh: display $DISPLAY (Xvfb $xvfb, attempt $attempt) does not answer; its log:" >&2
+    cat "$runtime/xvfb.log" >&2 || true
+    stop_processes "$xvfb"
+    unset 'pids[-1]' # gone: its number may be another process's by the end
+    : >"$runtime/display"
+  done
+  return 1
+}
+start_display
 openbox --startup "touch $runtime/openbox-ready" >"$runtime/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do

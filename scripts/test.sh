@@ -161,7 +161,7 @@ failure_summary() {
        /The following tests FAILED/{listing = 1; heading(); next}
        listing && /^[[:space:]]+[0-9]+ - /{print; next}
        {listing = 0}
-       /^==[0-9]+==ERROR|^SUMMARY: libFuzzer/{heading(); print}'
+       /^==[0-9]+==ERROR|^SUMMARY: libFuzzer|^test-servers.sh: /{heading(); print}'
 }
 if ((status != 0)); then
   echo "== failed"
