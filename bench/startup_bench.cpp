@@ -13,6 +13,12 @@
 // While it runs, a tone plays into the default output when one can be played,
 // so that the program's first frame from the microphone shows bars; the runs
 // start once the default input hears it.
+//
+// A fourth row bounds the first waveform from below: parec, exec'd the same
+// way with 20 ms fragments, until it has read as much input as the waveform
+// shows (490 samples of 11025 Hz, 44 ms of sound). No window can paint a
+// whole waveform of input sooner than a capture client that has nothing else
+// to do can read it.
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -36,6 +42,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -146,11 +153,16 @@ private:
     bool ok_ = false;
 };
 
-pid_t spawn(const std::vector<std::string>& words)
+// Starts `words` with its standard error on /dev/null and its standard output
+// there too, or on `outputFd` when one is given.
+pid_t spawn(const std::vector<std::string>& words, int outputFd = -1)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> copies = words;
     std::vector<char*> arguments;
@@ -203,6 +215,37 @@ Times runOnce(Screen& screen, const std::vector<std::string>& command)
     }
     endChild(pid);
     return times;
+}
+
+// The waveform's columns: as many samples of the level monitor's format.
+constexpr int kShownSamples = 490;
+constexpr int kShownRate = 11025;
+
+// Exec of parec to the moment it has written as many samples as the waveform
+// shows; -1 when it never did.
+double captureOnce()
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = spawn({"parec", "--raw", "--format=s16le", "--channels=1", "--rate=" + std::to_string(kShownRate),
+                             "--latency-msec=20"},
+                            pipeFds[1]);
+    close(pipeFds[1]);
+    double ms = -1;
+    if (pid > 0) {
+        char buffer[4096];
+        std::size_t bytes = 0;
+        ssize_t got = 0;
+        while (bytes < 2 * kShownSamples && (got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            bytes += static_cast<std::size_t>(got);
+        if (bytes >= 2 * kShownSamples)
+            ms = millisecondsSince(start);
+        endChild(pid);
+    }
+    close(pipeFds[0]);
+    return ms;
 }
 
 struct Row {
@@ -294,6 +337,8 @@ int main(int argc, char* argv[])
         {"Qt window, Chinese text", {argv[0], "--child", "chinese"}, {}, {}},
         {"Qt window, empty", {argv[0], "--child", "empty"}, {}, {}},
     };
+    std::vector<double> capture;
+    const bool audioServer = std::getenv("PULSE_SERVER") != nullptr;
     for (int run = 0; run < runs; ++run) {
         for (Row& row : rows) {
             const Times times = runOnce(screen, row.command);
@@ -302,6 +347,9 @@ int main(int argc, char* argv[])
             if (times.waveformMs >= 0)
                 row.waveform.push_back(times.waveformMs);
         }
+        if (audioServer)
+            if (const double ms = captureOnce(); ms >= 0)
+                capture.push_back(ms);
     }
     if (tone > 0)
         endChild(tone);
@@ -312,6 +360,8 @@ int main(int argc, char* argv[])
         printFigures("map", row.map);
         printFigures("waveform", row.waveform);
     }
+    std::printf("parec, 20 ms fragments, to %d samples of %d Hz\n", kShownSamples, kShownRate);
+    printFigures("input", capture);
     const double chineseMap = median(rows[1].map);
     const double emptyMap = median(rows[2].map);
     const double chineseWave = median(rows[1].waveform);
@@ -320,5 +370,9 @@ int main(int argc, char* argv[])
                     median(rows[0].map) / chineseMap, median(rows[0].waveform) / chineseWave);
         std::printf("songguo-mic / empty window:        map %.2fx\n", median(rows[0].map) / emptyMap);
     }
+    if (chineseWave > 0 && !capture.empty())
+        std::printf("parec's input / Chinese-text window's first waveform: %.2fx (the least any window of input "
+                    "could reach)\n",
+                    median(capture) / chineseWave);
     return 0;
 }
