@@ -129,13 +129,14 @@ start_display() {
   for attempt in 1 2 3; do
     Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$runtime/display" 2>"$runtime/xvfb.log" &
     xvfb=$!
-    pids+=($xvfb)
+    pids+=("$xvfb")
     for _ in $(seq 200); do
       [[ -s "$runtime/display" ]] && break
       kill -0 "$xvfb" 2>/dev/null || break
       sleep 0.05
     done
-    export DISPLAY=":$(head -n 1 "$runtime/display")"
+    DISPLAY=":$(head -n 1 "$runtime/display")"
+    export DISPLAY
     for _ in $(seq 100); do
       xdpyinfo >/dev/null 2>&1 && break
       kill -0 "$xvfb" 2>/dev/null || break

@@ -78,10 +78,15 @@ side_by_side() {
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  pass_logs
+  return $status
+}
+
+# Every pass's log, each under its title.
+pass_logs() {
   for title in "$logs"/*.title; do
     cat "$title" "${title%.title}.out"
   done
-  return $status
 }
 
 # Three series of passes of about five minutes each.
@@ -161,12 +166,10 @@ failure_summary() {
        /The following tests FAILED/{listing = 1; heading(); next}
        listing && /^[[:space:]]+[0-9]+ - /{print; next}
        {listing = 0}
-       /^==[0-9]+==ERROR|^SUMMARY: libFuzzer|^test-servers.sh: /{heading(); print}'
+       /^==[0-9]+== ?(ERROR|ABORTING)|^SUMMARY: |^test-servers.sh: /{heading(); print}'
 }
 if ((status != 0)); then
   echo "== failed"
-  for title in "$logs"/*.title; do
-    cat "$title" "${title%.title}.out"
-  done | cat - "$logs/no-server" | failure_summary
+  { pass_logs; cat "$logs/no-server"; } | failure_summary
 fi
 exit $status
