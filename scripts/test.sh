@@ -159,14 +159,16 @@ wait "$no_server_pid" || status=1
 cat "$logs/no-server"
 
 # What failed, once more at the very end, under the heading of its pass: a
-# reader who sees only the tail of a long run still learns which tests broke.
+# reader who sees only the tail of a long run still learns which tests broke
+# and where (Qt Test's FAIL! and Loc: lines, GoogleTest's failure lines).
 failure_summary() {
   awk 'function heading() { if (section != shown) print section; shown = section }
        /^== /{section = $0}
        /The following tests FAILED/{listing = 1; heading(); next}
        listing && /^[[:space:]]+[0-9]+ - /{print; next}
        {listing = 0}
-       /^==[0-9]+== ?(ERROR|ABORTING)|^SUMMARY: |^test-servers.sh: /{heading(); print}'
+       /^==[0-9]+== ?(ERROR|ABORTING)|^SUMMARY: |^test-servers.sh: /{heading(); print}
+       /^FAIL!  : |^   Loc: |: Failure$|^\[  FAILED  \] .*\)$/{heading(); print}'
 }
 if ((status != 0)); then
   echo "== failed"

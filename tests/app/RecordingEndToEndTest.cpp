@@ -19,13 +19,6 @@ namespace {
 using e2e::run;
 using e2e::runTool;
 
-const QString kTitle = QStringLiteral("松果麦克风测试 录音机");
-
-// Centres of the buttons in the window's client area: 分组框3 lies at
-// (3, 153), the buttons are 64 x 32 inside it.
-const QPoint kRecordButton(3 + 9 + 32, 153 + 15 + 16); // 按钮1
-const QPoint kPlayButton(3 + 81 + 32, 153 + 15 + 16);  // 按钮4
-
 // Reads a WAV file and prints channels, rate, sample width, duration in
 // seconds, the left channel's frequency by zero crossings (the first and
 // last 0.2 s left out) and its RMS.
@@ -51,8 +44,6 @@ private slots:
     void cleanupTestCase();
 
 private:
-    bool click(const QPoint& point);
-
     QString path(const char* name) const { return QString::fromStdString((home_ / name).string()); }
 
     sg::test::TestHome home_;
@@ -65,13 +56,6 @@ void RecordingEndToEndTest::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("SONGGUO_TEST_PULSE") || qEnvironmentVariableIsEmpty("SONGGUO_TEST_DISPLAY"))
         QSKIP("needs the test audio server and display (run through scripts/test-servers.sh)");
-}
-
-bool RecordingEndToEndTest::click(const QPoint& point)
-{
-    return runTool("xdotool",
-                   {"mousemove", "--window", window_, QString::number(point.x()), QString::number(point.y())}) &&
-           runTool("xdotool", {"click", "1"});
 }
 
 void RecordingEndToEndTest::recordSaveAndPlayBack()
@@ -91,19 +75,29 @@ void RecordingEndToEndTest::recordSaveAndPlayBack()
     // The program in a home of its own, without a Desktop folder yet.
     program_ = e2e::startProgram(home_);
     QVERIFY(program_);
-    window_ = e2e::waitForWindow(kTitle);
+    window_ = e2e::waitForWindow(e2e::kWindowTitle);
     QVERIFY2(!window_.isEmpty(), "the window did not appear");
     const QString shotPath = path("window.png");
     QTRY_VERIFY_WITH_TIMEOUT(e2e::showsCentreLine(e2e::windowShot(window_, shotPath)), 10000);
 
+    // The take is judged by what the test saw: it began between the first
+    // click and the moment its folder appeared, and ended between the second
+    // click and the moment its file appeared. A busy machine widens that
+    // window; it never moves a take that is whole out of it.
+    const QString folder = path("Desktop/Record");
     const QString take = path("Desktop/Record/1.wav");
-    QElapsedTimer between;
-    QVERIFY(click(kRecordButton));
-    between.start();
+    QVERIFY(!QFile::exists(folder));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(e2e::clickRecordButton(window_));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder), 10000);
+    const qint64 begunBy = clock.elapsed();
     QTest::qWait(3000); // the length of the take
-    QVERIFY(click(kRecordButton));
-    const double elapsed = between.elapsed() / 1000.0;
+    const qint64 secondClick = clock.elapsed();
+    QVERIFY(e2e::clickRecordButton(window_));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(take), 10000);
+    const double shortest = (secondClick - begunBy) / 1000.0;
+    const double longest = clock.elapsed() / 1000.0;
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("tmp/Record.ini")), 5000);
 
     const QStringList facts = run("python3", {"-c", kCheckTake, take}).split(' ');
@@ -112,12 +106,11 @@ void RecordingEndToEndTest::recordSaveAndPlayBack()
     QCOMPARE(facts[1], QStringLiteral("44100"));
     QCOMPARE(facts[2], QStringLiteral("16"));
     const double seconds = facts[3].toDouble();
-    qInfo("take %.3f s, clicks %.3f s apart, %.1f Hz, RMS %.0f", seconds, elapsed, facts[4].toDouble(),
-          facts[5].toDouble());
-    // Three seconds between the clicks, give or take what the clicks
-    // themselves take.
-    QVERIFY2(qAbs(seconds - elapsed) <= 0.2, qPrintable(QString::number(seconds)));
-    QVERIFY2(seconds >= 2.8, qPrintable(QString::number(seconds)));
+    qInfo("take %.3f s, by the clicks and files between %.3f and %.3f s, %.1f Hz, RMS %.0f", seconds, shortest,
+          longest, facts[4].toDouble(), facts[5].toDouble());
+    // The sound server starts and stops a capture on whole fragments: a
+    // little either way, where a lost or doubled buffer of the take is more.
+    QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15, qPrintable(QString::number(seconds)));
     QVERIFY2(qAbs(facts[4].toDouble() - 1000.0) <= 10.0, qPrintable(facts[4]));
     QVERIFY(facts[5].toDouble() > 1000.0); // the tone, not silence
 
@@ -129,8 +122,10 @@ void RecordingEndToEndTest::recordSaveAndPlayBack()
         return sg::test::ToneCapture::toneBlocks(sink.samples(now - 500ms, now), 1000.0);
     };
     QTRY_COMPARE_WITH_TIMEOUT(toneInLast500ms(), 0, 5000);
+    // A box after the stop would say the take is incomplete (and hold the click).
+    QCOMPARE(e2e::titledWindows().size(), 1);
     const auto beforeClick = sg::test::ToneCapture::Clock::now();
-    QVERIFY(click(kPlayButton));
+    QVERIFY(e2e::clickAt(window_, e2e::kPlayButtonCentre));
     const auto heard = [&] { return sg::test::ToneCapture::toneBlocks(sink.samples(beforeClick), 1000.0); };
     QTRY_VERIFY2_WITH_TIMEOUT(heard() >= 10, qPrintable(QString::number(heard())), 5000);
 }

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using e2e::run;
+using e2e::titledWindows;
 using e2e::waveFrames;
 using sg::test::ChildProcess;
 
@@ -30,11 +30,6 @@ const QString& kTitle = e2e::kWindowTitle; // the message boxes' title too
 // Far above what a session's end allows (2 s): the machines are shared.
 // The time each end took is printed.
 constexpr auto kDeadline = 10s;
-
-QStringList titledWindows()
-{
-    return run("xdotool", {"search", "--onlyvisible", "--name", "^" + kTitle + "$"}).split('\n', Qt::SkipEmptyParts);
-}
 
 // A spool as a killed window leaves it: the header written at its start
 // (sizes 0), then one second of frames.

@@ -94,8 +94,7 @@ QString TakeSafetyEndToEndTest::startWindow(std::optional<ChildProcess>& program
 bool TakeSafetyEndToEndTest::startTake(std::optional<ChildProcess>& program)
 {
     const QString window = startWindow(program);
-    return !window.isEmpty() && e2e::runTool("xdotool", {"mousemove", "--window", window, QString::number(kRecordX),
-                                                         QString::number(kRecordY), "click", "1"});
+    return !window.isEmpty() && e2e::clickRecordButton(window);
 }
 
 // Two windows of one home save into the same Record folder at the same

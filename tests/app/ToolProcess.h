@@ -59,11 +59,21 @@ inline const QString kWindowTitle = QStringLiteral("松果麦克风测试 录音
 // 按钮1's centre in the client area (分组框3 at (3, 153), buttons 64 x 32).
 inline const QPoint kRecordButtonCentre(3 + 9 + 32, 153 + 15 + 16);
 
-// Clicks 按钮1 of the window with the X id `window`; true when xdotool could.
+// 按钮4's centre, beside 按钮1.
+inline const QPoint kPlayButtonCentre(3 + 81 + 32, 153 + 15 + 16);
+
+// Clicks the window with the X id `window` at `point` of its client area;
+// true when xdotool could.
+inline bool clickAt(const QString& window, const QPoint& point)
+{
+    return runTool("xdotool",
+                   {"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+// Clicks 按钮1 of the window with the X id `window`.
 inline bool clickRecordButton(const QString& window)
 {
-    return runTool("xdotool", {"mousemove", "--window", window, QString::number(kRecordButtonCentre.x()),
-                               QString::number(kRecordButtonCentre.y()), "click", "1"});
+    return clickAt(window, kRecordButtonCentre);
 }
 
 // Frames of the WAV at `path` as Python's wave module reads them, -1 when it cannot.
@@ -82,6 +92,13 @@ inline std::optional<sg::test::ChildProcess> startProgram(const sg::test::TestHo
     return sg::test::ChildProcess::start(command(QStringLiteral(SONGGUO_MIC_PATH), arguments), environment);
 }
 
+// The X ids of the visible windows titled `title`; the window's message
+// boxes carry its title too.
+inline QStringList titledWindows(const QString& title = kWindowTitle)
+{
+    return run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
+}
+
 // The X id of the visible window titled `title`, once it appears; empty
 // text after `limitMs`.
 inline QString waitForWindow(const QString& title, int limitMs = 10000)
@@ -89,8 +106,7 @@ inline QString waitForWindow(const QString& title, int limitMs = 10000)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const QString window =
-            run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).section('\n', 0, 0);
+        const QString window = titledWindows(title).value(0);
         if (!window.isEmpty() || waited.elapsed() > limitMs)
             return window;
         QTest::qWait(50);

@@ -37,16 +37,17 @@ std::uint64_t fileFrames(const std::string& path, unsigned frameBytes)
     return wav ? wav->dataBytes / frameBytes : 0;
 }
 
-TEST(CliRecordSpool, KillNineLeavesAWavHoldingAllButTheLastSecond)
+TEST(CliRecordSpool, KillNineLeavesAWavHoldingAllThatWasSynced)
 {
     TempDir dir;
     const std::string path = dir.file("take.wav");
     const TestHome home;
-    const SignalledTake take = recordUntilSignal(path, home, std::chrono::milliseconds(2500), SIGKILL);
+    const SignalledTake take = recordUntilSignal(path, home, std::chrono::milliseconds(1500), SIGKILL);
     ASSERT_TRUE(take.started) << "the recording never started: " << take.result.err;
+    ASSERT_GE(take.durableSeconds, 1.5) << "the file's header did not follow the take";
     const long frames = pythonWaveFrames(path);
     ASSERT_GT(frames, 0) << "Python's wave reads the file after kill -9";
-    EXPECT_GE(static_cast<double>(frames) / 44100, take.secondsRecorded - 1.0 - 0.2) << "all but the last second";
+    EXPECT_GE(static_cast<double>(frames) / 44100, take.durableSeconds) << "all that was synced before the kill";
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"take.wav"});
 }
 

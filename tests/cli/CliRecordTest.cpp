@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -21,15 +22,24 @@ std::string contents(const std::string& path)
     return text.str();
 }
 
+// The length the driver reports in "Saved FILE (N s, ...)", -1 without one.
+double reportedSeconds(const std::string& out)
+{
+    const std::size_t line = out.find("Saved ");
+    const std::size_t open = line == std::string::npos ? line : out.find(" (", line);
+    return open == std::string::npos ? -1 : std::strtod(out.c_str() + open + 2, nullptr);
+}
+
 class CliRecordStop : public ::testing::TestWithParam<int> {};
 
-TEST_P(CliRecordStop, SignalAfterOneSecondSavesAboutOneSecond)
+TEST_P(CliRecordStop, SignalAfterOneSecondKeepsEveryFrameTakenIn)
 {
     TempDir dir;
     const std::string path = dir.file("take.wav");
     const TestHome home;
     const SignalledTake take = recordUntilSignal(path, home, std::chrono::seconds(1), GetParam());
     ASSERT_TRUE(take.started) << "the recording never started: " << take.result.err;
+    ASSERT_GE(take.durableSeconds, 1.0) << "the file never announced a second of sound";
     const ProcessResult& r = take.result;
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     std::string error;
@@ -38,9 +48,12 @@ TEST_P(CliRecordStop, SignalAfterOneSecondSavesAboutOneSecond)
     EXPECT_EQ(wav->channels, 2);
     EXPECT_EQ(wav->sampleRate, 44100);
     EXPECT_EQ(wav->bitsPerSample, 16);
-    EXPECT_NEAR(wav->seconds(), 1.0, 0.35);
+    // What was written before the signal stays, the part not yet synced is
+    // added, and no frame comes from nowhere.
+    EXPECT_GE(wav->seconds(), take.durableSeconds);
+    EXPECT_LE(wav->seconds(), take.secondsRunning);
+    EXPECT_NEAR(wav->seconds(), reportedSeconds(r.out), 0.0051) << "says how long, and the file holds it: " << r.out;
     EXPECT_NE(r.out.find(path), std::string::npos) << "says where it saved: " << r.out;
-    EXPECT_NE(r.out.find(" s"), std::string::npos) << "says how long: " << r.out;
     EXPECT_EQ(dir.entries().size(), 1u) << "nothing but the take is left behind";
 }
 

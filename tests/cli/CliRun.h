@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "TempDir.h"
+#include "WavHeader.h"
 
 #include <chrono>
 #include <cstddef>
@@ -49,19 +50,25 @@ inline ProcessResult runCli(const std::vector<std::string>& args)
 }
 
 // A take recorded by the driver from a simulated sine into `path`, ended by
-// a signal a while after the driver said "Recording".
+// a signal once the file held a given length of sound.
 struct SignalledTake {
-    bool started = false;       // the driver ran and said "Recording"
-    double secondsRecorded = 0; // from "Recording" until the signal went
-    ProcessResult result;       // when not started: its stderr so far
+    bool started = false;        // the driver ran and said "Recording"
+    double durableSeconds = 0;   // the sound the file's header announced when the signal went
+    double secondsRunning = 0;   // wall time from the driver's start to its end: more sound it cannot hold
+    ProcessResult result;        // when not started: its stderr so far
 };
 
-// Records into `path` in `home` for `length` after "Recording", then sends
-// `stopSignal` and waits for the driver to end.
-inline SignalledTake recordUntilSignal(const std::string& path, const TestHome& home, std::chrono::milliseconds length,
+// Records into `path` in `home` until the header of the file, which the
+// driver rewrites at every sync, announces at least `sound`; then sends
+// `stopSignal` and waits for the driver to end. The wait is for sound, not
+// wall time: a test runner starved of CPU slows the simulated input, never
+// the length of sound a take is judged by.
+inline SignalledTake recordUntilSignal(const std::string& path, const TestHome& home, std::chrono::milliseconds sound,
                                        int stopSignal)
 {
+    using Clock = std::chrono::steady_clock;
     SignalledTake take;
+    const auto begun = Clock::now();
     auto process = startCli({"record", path, "--input", "sine:440"}, home);
     if (!process) {
         take.result.err = "the driver could not be started";
@@ -72,11 +79,13 @@ inline SignalledTake recordUntilSignal(const std::string& path, const TestHome& 
         return take;
     }
     take.started = true;
-    const auto recording = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(length); // the length of the take
+    const double wanted = std::chrono::duration<double>(sound).count();
+    const auto limit = Clock::now() + std::chrono::seconds(30) + sound;
+    while ((take.durableSeconds = sg::test::announcedSeconds(path)) < wanted && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     process->signal(stopSignal);
-    take.secondsRecorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - recording).count();
     take.result = process->wait();
+    take.secondsRunning = std::chrono::duration<double>(Clock::now() - begun).count();
     return take;
 }
 

@@ -1,5 +1,6 @@
 #include "WavHeader.h"
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -62,6 +63,17 @@ std::optional<WavHeader> readWavHeader(const std::string& path, std::string& err
     if (!header)
         error = path + ": " + error;
     return header;
+}
+
+double announcedSeconds(const std::string& path)
+{
+    std::array<std::byte, 44> h{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(h.data()), h.size()) || !tagIs(h.data(), "RIFF") ||
+        !tagIs(h.data() + 8, "WAVEfmt ") || !tagIs(h.data() + 36, "data"))
+        return 0;
+    const std::uint32_t byteRate = le(h.data() + 28, 4);
+    return byteRate == 0 ? 0 : static_cast<double>(le(h.data() + 40, 4)) / byteRate;
 }
 
 } // namespace sg::test

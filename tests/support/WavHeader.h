@@ -26,5 +26,9 @@ struct WavHeader {
 std::optional<WavHeader> parseWavHeader(std::span<const std::byte> file, std::string& error);
 // The same for a file on disk.
 std::optional<WavHeader> readWavHeader(const std::string& path, std::string& error);
+// Seconds of sound that the canonical header of the file at `path` announces,
+// without checking them against the file's size: what a file still being
+// written, or left by a killed writer, holds at least. 0 while it has no header.
+double announcedSeconds(const std::string& path);
 
 } // namespace sg::test
