@@ -106,8 +106,8 @@ void RecordingEndToEndTest::recordSaveAndPlayBack()
     QCOMPARE(facts[1], QStringLiteral("44100"));
     QCOMPARE(facts[2], QStringLiteral("16"));
     const double seconds = facts[3].toDouble();
-    qInfo("take %.3f s, by the clicks and files between %.3f and %.3f s, %.1f Hz, RMS %.0f", seconds, shortest,
-          longest, facts[4].toDouble(), facts[5].toDouble());
+    qInfo("take %.3f s, by the clicks and files between %.3f and %.3f s, %.1f Hz, RMS %.0f", seconds, shortest, longest,
+          facts[4].toDouble(), facts[5].toDouble());
     // The sound server starts and stops a capture on whole fragments: a
     // little either way, where a lost or doubled buffer of the take is more.
     QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15, qPrintable(QString::number(seconds)));

@@ -66,8 +66,8 @@ inline const QPoint kPlayButtonCentre(3 + 81 + 32, 153 + 15 + 16);
 // true when xdotool could.
 inline bool clickAt(const QString& window, const QPoint& point)
 {
-    return runTool("xdotool",
-                   {"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click", "1"});
+    return runTool("xdotool", {"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()),
+                               "click", "1"});
 }
 
 // Clicks 按钮1 of the window with the X id `window`.

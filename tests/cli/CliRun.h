@@ -52,10 +52,10 @@ inline ProcessResult runCli(const std::vector<std::string>& args)
 // A take recorded by the driver from a simulated sine into `path`, ended by
 // a signal once the file held a given length of sound.
 struct SignalledTake {
-    bool started = false;        // the driver ran and said "Recording"
-    double durableSeconds = 0;   // the sound the file's header announced when the signal went
-    double secondsRunning = 0;   // wall time from the driver's start to its end: more sound it cannot hold
-    ProcessResult result;        // when not started: its stderr so far
+    bool started = false;      // the driver ran and said "Recording"
+    double durableSeconds = 0; // the sound the file's header announced when the signal went
+    double secondsRunning = 0; // wall time from the driver's start to its end: more sound it cannot hold
+    ProcessResult result;      // when not started: its stderr so far
 };
 
 // Records into `path` in `home` until the header of the file, which the
