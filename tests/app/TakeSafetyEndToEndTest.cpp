@@ -141,7 +141,13 @@ void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
         clicks.start();
         QVERIFY(e2e::runTool("xdotool", clickBoth)); // stop both
         qInfo("round %d: both stop clicks sent within %lld ms", round + 1, static_cast<long long>(clicks.elapsed()));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordFile(2 * round + 2)), 10000);
+        // On failure: the files there are, and the boxes the windows opened.
+        const auto seen = [&] {
+            return QStringLiteral("Record holds %1; %2 windows titled like the window")
+                .arg(QDir(homeFile("Desktop/Record")).entryList(QDir::Files).join(u' '))
+                .arg(e2e::titledWindows().size());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(recordFile(2 * round + 2)), qPrintable(seen()), 10000);
     }
     QCOMPARE(QDir(homeFile("Desktop/Record")).entryList(QDir::Files).size(), 2 * kRounds);
     for (int n = 1; n <= 2 * kRounds; ++n) {

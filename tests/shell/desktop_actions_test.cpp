@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace sg::shell {
@@ -32,9 +33,10 @@ TEST(MessageBoxHook, CapturesTextTitleAndIconWithoutBlocking)
 }
 
 // Without a hook a real box appears: application modal, owned by no window,
-// and showMessageBox returns once it is closed.
+// its text also on standard error, and showMessageBox returns once it is closed.
 TEST(MessageBoxHook, RealBoxIsApplicationModalWithoutOwner)
 {
+    testing::internal::CaptureStderr();
     QString seenText;
     QString seenTitle;
     Qt::WindowModality modality = Qt::NonModal;
@@ -48,8 +50,10 @@ TEST(MessageBoxHook, RealBoxIsApplicationModalWithoutOwner)
         owned = box->parentWidget() != nullptr;
         box->button(QMessageBox::Ok)->click();
     });
-    showMessageBox("text", "title");
-    EXPECT_EQ(seenText, "text");
+    showMessageBox("没有保存", "title");
+    const std::string said = testing::internal::GetCapturedStderr(); // Qt's platform notes may follow
+    EXPECT_EQ(said.rfind("songguo-mic: 没有保存\n", 0), 0u) << said;
+    EXPECT_EQ(seenText, "没有保存");
     EXPECT_EQ(seenTitle, "title");
     EXPECT_EQ(modality, Qt::ApplicationModal);
     EXPECT_FALSE(owned);

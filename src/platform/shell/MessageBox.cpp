@@ -50,11 +50,12 @@ void showMessageBox(const QString& text, const QString& title, MessageIcon icon)
         messageBoxHook()(MessageBoxRequest{text, title, icon});
         return;
     }
+    // The text also goes to standard error: a terminal or the session's
+    // journal keeps it after the box is closed.
+    std::fprintf(stderr, "songguo-mic: %s\n", qUtf8Printable(text));
     OpenBoxes& open = openBoxes();
-    if (open.dismissed) {
-        std::fprintf(stderr, "songguo-mic: %s\n", qUtf8Printable(text));
+    if (open.dismissed)
         return;
-    }
     QMessageBox box(toQt(icon), title, text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     open.boxes.emplace_back(&box);

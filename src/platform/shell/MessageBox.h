@@ -15,12 +15,13 @@ struct MessageBoxRequest {
 };
 
 // Shows a message box with one OK button, owned by no window and modal for
-// the whole application, and returns when the user has closed it.
+// the whole application, and returns when the user has closed it. Its text
+// is written to standard error as well.
 void showMessageBox(const QString& text, const QString& title, MessageIcon icon = MessageIcon::none);
 
 // Closes the boxes that are open (as their OK button does) and shows no
-// more: from now on showMessageBox writes its text to standard error and
-// returns at once. For the end of the program (a stop signal, the end of
+// more: from now on showMessageBox only writes its text to standard error
+// and returns at once. For the end of the program (a stop signal, the end of
 // the desktop session), which no box may hold up.
 void dismissMessageBoxes();
 
