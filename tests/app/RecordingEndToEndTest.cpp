@@ -41,6 +41,7 @@ class RecordingEndToEndTest : public QObject {
 private slots:
     void initTestCase();
     void recordSaveAndPlayBack();
+    void cleanup();
     void cleanupTestCase();
 
 private:
@@ -128,6 +129,13 @@ void RecordingEndToEndTest::recordSaveAndPlayBack()
     QVERIFY(e2e::clickAt(window_, e2e::kPlayButtonCentre));
     const auto heard = [&] { return sg::test::ToneCapture::toneBlocks(sink.samples(beforeClick), 1000.0); };
     QTRY_VERIFY2_WITH_TIMEOUT(heard() >= 10, qPrintable(QString::number(heard())), 5000);
+}
+
+void RecordingEndToEndTest::cleanup()
+{
+    // What the program wrote (a message box's text among it) explains a failure.
+    if (QTest::currentTestFailed() && program_)
+        qInfo("songguo-mic %d wrote:\n%s", program_->pid(), program_->err().c_str());
 }
 
 void RecordingEndToEndTest::cleanupTestCase()
