@@ -133,9 +133,7 @@ void RecordingEndToEndTest::recordSaveAndPlayBack()
 
 void RecordingEndToEndTest::cleanup()
 {
-    // What the program wrote (a message box's text among it) explains a failure.
-    if (QTest::currentTestFailed() && program_)
-        qInfo("songguo-mic %d wrote:\n%s", program_->pid(), program_->err().c_str());
+    e2e::showOutputOnFailure(program_);
 }
 
 void RecordingEndToEndTest::cleanupTestCase()

@@ -180,8 +180,7 @@ void StopSignalEndToEndTest::signalWithAMessageBoxOpenEndsTheWindow()
 
 void StopSignalEndToEndTest::cleanup()
 {
-    if (QTest::currentTestFailed() && program_)
-        qInfo("songguo-mic %d wrote:\n%s", program_->pid(), program_->err().c_str());
+    e2e::showOutputOnFailure(program_);
     program_.reset();
 }
 

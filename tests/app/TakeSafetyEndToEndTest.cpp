@@ -192,10 +192,8 @@ void TakeSafetyEndToEndTest::killedWindowsTakeIsRecoveredAtTheNextStart()
 void TakeSafetyEndToEndTest::cleanup()
 {
     // What the windows wrote is kept in files: shown when the test failed.
-    for (const std::optional<ChildProcess>* program : {&first_, &second_}) {
-        if (QTest::currentTestFailed() && *program)
-            qInfo("songguo-mic %d wrote:\n%s", (*program)->pid(), (*program)->err().c_str());
-    }
+    for (const std::optional<ChildProcess>* program : {&first_, &second_})
+        e2e::showOutputOnFailure(*program);
     // The processes end through SIGTERM; a message box still open keeps
     // them, so they are killed after a while.
     first_.reset();

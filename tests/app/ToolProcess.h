@@ -83,6 +83,14 @@ inline long long waveFrames(const QString& path)
     return out.isEmpty() ? -1 : out.toLongLong();
 }
 
+// Prints what a program under test wrote to standard error (its message
+// boxes' texts among it) once the current test has failed: it explains the failure.
+inline void showOutputOnFailure(const std::optional<sg::test::ChildProcess>& program)
+{
+    if (QTest::currentTestFailed() && program)
+        qInfo("songguo-mic %d wrote:\n%s", program->pid(), program->err().c_str());
+}
+
 // Starts songguo-mic with `arguments` on the X display, with `home` as its home.
 inline std::optional<sg::test::ChildProcess> startProgram(const sg::test::TestHome& home,
                                                           const QStringList& arguments = {})

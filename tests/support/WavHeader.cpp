@@ -23,6 +23,12 @@ bool tagIs(const std::byte* p, const char* tag)
     return std::memcmp(p, tag, std::strlen(tag)) == 0;
 }
 
+// The tags of the canonical 44-byte header: RIFF, WAVE with its fmt chunk, data.
+bool hasCanonicalTags(const std::byte* h)
+{
+    return tagIs(h, "RIFF") && tagIs(h + 8, "WAVEfmt ") && tagIs(h + 36, "data");
+}
+
 } // namespace
 
 std::optional<WavHeader> parseWavHeader(std::span<const std::byte> file, std::string& error)
@@ -32,8 +38,7 @@ std::optional<WavHeader> parseWavHeader(std::span<const std::byte> file, std::st
         error = "missing or shorter than 44 bytes";
         return std::nullopt;
     }
-    if (!tagIs(h, "RIFF") || !tagIs(h + 8, "WAVEfmt ") || !tagIs(h + 36, "data") || le(h + 16, 4) != 16 ||
-        le(h + 20, 2) != 1) {
+    if (!hasCanonicalTags(h) || le(h + 16, 4) != 16 || le(h + 20, 2) != 1) {
         error = "not a canonical PCM WAV header";
         return std::nullopt;
     }
@@ -69,8 +74,7 @@ double announcedSeconds(const std::string& path)
 {
     std::array<std::byte, 44> h{};
     std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(h.data()), h.size()) || !tagIs(h.data(), "RIFF") ||
-        !tagIs(h.data() + 8, "WAVEfmt ") || !tagIs(h.data() + 36, "data"))
+    if (!in.read(reinterpret_cast<char*>(h.data()), h.size()) || !hasCanonicalTags(h.data()))
         return 0;
     const std::uint32_t byteRate = le(h.data() + 28, 4);
     return byteRate == 0 ? 0 : static_cast<double>(le(h.data() + 40, 4)) / byteRate;
