@@ -58,16 +58,19 @@ fail() {
   status=1
 }
 
-# The program picks the platform itself.
-"$program" --input sine:440 >"$work/program.out" 2>"$work/program.err" &
+# The program picks the platform itself. WAYLAND_DEBUG lists the requests it
+# sends: a buffer attached to a surface is a frame shown, and the frames after
+# the first are the monitoring's bars being redrawn.
+WAYLAND_DEBUG=client "$program" --input sine:440 >"$work/program.out" 2>"$work/program.err" &
 window=$!
 pids+=("$window")
-for _ in $(seq 100); do
-  grep -q libqwayland "/proc/$window/maps" 2>/dev/null && break
+frames_shown() { grep -c 'wl_surface@[0-9]*\.attach(wl_buffer' "$work/program.err" 2>/dev/null || true; }
+for _ in $(seq 200); do
+  (($(frames_shown) >= 3)) && break
   kill -0 "$window" 2>/dev/null || break
   sleep 0.05
 done
-sleep 1 # started and monitoring
+(($(frames_shown) >= 3)) || fail "songguo-mic showed $(frames_shown) frames, not a first frame and two of bars"
 if ! kill -0 "$window" 2>/dev/null; then
   fail "songguo-mic ended on its own"
 else
@@ -80,11 +83,11 @@ wait "$window"
 ended=$?
 set -e
 ((ended == 0)) || fail "songguo-mic ended with $ended after SIGTERM"
-if grep -qi xcb "$work/program.err"; then
+if grep -v '^\[' "$work/program.err" | grep -qi xcb; then
   fail "songguo-mic spoke of xcb"
 fi
 if ((status != 0)); then
-  cat "$work/program.err"
+  grep -v '^\[' "$work/program.err"
 fi
 echo "songguo-mic on Wayland: ended with $ended after SIGTERM"
 

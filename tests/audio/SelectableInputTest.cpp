@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -18,21 +19,39 @@ using namespace std::chrono_literals;
 namespace {
 
 // Lists given inputs (default second, as a server may), opens nothing but
-// notes which one each open reached; listing can be made slow.
+// notes which one each open reached; a listing can be held at a gate until
+// the test opens it, as a slow server would hold it.
 class FakeInputs final : public WaveInSystem {
 public:
     std::vector<InputDevice> listing{
         {"mic-a", "Mic A", false}, {"mic-b", "Mic B", true}, {"out.monitor", "Out", false}};
-    std::atomic<int> listDelayMs{0};
     std::atomic<int> listings{0};
 
     unsigned deviceCount() override { return static_cast<unsigned>(devices().size()); }
     std::vector<InputDevice> devices() override
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(listDelayMs.load()));
+        {
+            // The gate has a bound of its own so that a caller which wrongly
+            // waits for the listing is seen failing, not hanging.
+            std::unique_lock lock(mutex_);
+            gateChanged_.wait_for(lock, 30s, [this] { return !gateShut_; });
+        }
         ++listings;
         std::lock_guard lock(mutex_);
         return listing;
+    }
+    void shutGate()
+    {
+        std::lock_guard lock(mutex_);
+        gateShut_ = true;
+    }
+    void openGate()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            gateShut_ = false;
+        }
+        gateChanged_.notify_all();
     }
     PortError queryFormat(unsigned device, const PcmFormat&) override
     {
@@ -55,7 +74,9 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    std::mutex mutex_; // guards opened, gateShut_ and listing while a listing runs
+    std::condition_variable gateChanged_;
+    bool gateShut_ = false;
     std::string opened;
 };
 
@@ -138,14 +159,15 @@ TEST(InputDeviceList, ASlowListingHoldsTheCallerOnlyAsLongAsItAsks)
     list.refresh();
     ASSERT_EQ(list.latest(5s).size(), 3u);
 
-    fake.listDelayMs = 1000;
+    fake.shutGate();
     fake.listing.pop_back();
+    const int listedBefore = fake.listings.load();
     list.refresh();
-    const auto asked = std::chrono::steady_clock::now();
     const std::vector<InputDevice> stale = list.latest(50ms);
-    const auto waited = std::chrono::steady_clock::now() - asked;
+    // The listing is still held at the gate: latest() came back without it.
+    EXPECT_EQ(fake.listings.load(), listedBefore);
     EXPECT_EQ(stale.size(), 3u); // the last list there is
-    EXPECT_LT(waited, 900ms);
+    fake.openGate();
     EXPECT_EQ(list.latest(5s).size(), 2u); // and the fresh one once it is in
 }
 
