@@ -27,7 +27,7 @@ RecordState NextState(RecordState state, RecordCommand command)
     case RecordCommand::pause: return state == Capturing ? Paused : state;
     case RecordCommand::resume: return state == Paused ? Capturing : state;
     case RecordCommand::stop: return state == Idle || state == StartFailed ? state : Stopped;
-    case RecordCommand::save: return Idle; // the device is closed, the take stays
+    case RecordCommand::save: return Idle;                                     // the device is closed, the take stays
     case RecordCommand::formatRefused: return capturing ? state : StartFailed; // what runs goes on
     case RecordCommand::startFailed: return StartFailed;
     case RecordCommand::inputLost: return capturing ? InputLost : state;
