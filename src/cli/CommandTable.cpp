@@ -15,6 +15,12 @@ bool needed(const std::string& value, std::string_view what, std::string& error)
     return !value.empty();
 }
 
+// The step of a flag: it sets its field of the line.
+template <bool CommandLine::*flag> bool setFlag(CommandLine& line, const std::string&, std::string&)
+{
+    return line.*flag = true;
+}
+
 constexpr OptionRow kOptions[] = {
     {"--device", "", "N|NAME",
      "input device by number (0 = the default input, see 'devices')\n"
@@ -28,10 +34,8 @@ constexpr OptionRow kOptions[] = {
          line.seconds = audio::parseSeconds(value, error);
          return line.seconds.has_value();
      }},
-    {"--json", "", "", "check: print the figures as one JSON object",
-     [](CommandLine& line, const std::string&, std::string&) { return line.json = true; }},
-    {"--fix", "", "", "check: apply every mend of a cause found, then listen again",
-     [](CommandLine& line, const std::string&, std::string&) { return line.fix = true; }},
+    {"--json", "", "", "check: print the figures as one JSON object", setFlag<&CommandLine::json>},
+    {"--fix", "", "", "check: apply every mend of a cause found, then listen again", setFlag<&CommandLine::fix>},
     {"--format", "", "C,R,B",
      "record: channels (1, 2), rate (8000, 11025, 22050, 44100),\n"
      "bits (8, 16); default 2,44100,16",
@@ -39,8 +43,7 @@ constexpr OptionRow kOptions[] = {
          line.format = parseFormat(value, error);
          return line.format.has_value();
      }},
-    {"--force", "", "", "record: replace FILE.wav if it exists",
-     [](CommandLine& line, const std::string&, std::string&) { return line.force = true; }},
+    {"--force", "", "", "record: replace FILE.wav if it exists", setFlag<&CommandLine::force>},
     {"--input", "", "SPEC",
      "use a simulated input instead of the audio server, for\n"
      "demonstrations and tests without a microphone:\n"
@@ -57,10 +60,8 @@ constexpr OptionRow kOptions[] = {
          line.input.input = value;
          return needed(value, "option '--input' needs a value", error);
      }},
-    {"--help", "-h", "", "show this help",
-     [](CommandLine& line, const std::string&, std::string&) { return line.help = true; }},
-    {"--version", "", "", "show the version",
-     [](CommandLine& line, const std::string&, std::string&) { return line.version = true; }},
+    {"--help", "-h", "", "show this help", setFlag<&CommandLine::help>},
+    {"--version", "", "", "show the version", setFlag<&CommandLine::version>},
 };
 
 // --help lists the toolkit's options as one entry, before -h.
