@@ -152,7 +152,9 @@ bool WaveRecord::StartRecording()
     if (const audio::PortError e = device_.QueryFormat(system_, format); e != audio::PortError::ok) {
         (void)Fail(TakeFailure::ofPort(PortStep::checkFormat, e),
                    std::string("check the recording format: ") + audio::describe(e));
-        return RefuseFormat();
+        // Only a refused format leaves what runs: no device, or no server,
+        // is the end of an earlier capture too.
+        return e == audio::PortError::formatRefused ? RefuseFormat() : FailStart();
     }
     takeWave_.SetFormat(static_cast<std::uint16_t>(channels_), static_cast<std::uint32_t>(samplesPerSec_),
                         static_cast<std::uint16_t>(bitsPerSample_));

@@ -78,8 +78,8 @@ public:
     // Opens the device and captures into a new, empty take (an earlier
     // capture is ended and its take dropped). A format the device refuses is
     // found before anything changes: a capture in progress goes on, and
-    // otherwise nothing is left open (StartFailed). A start that fails later,
-    // once the earlier capture was ended, leaves nothing open (StartFailed).
+    // otherwise nothing is left open (StartFailed). Every other failure (no
+    // device, an open refused, ...) leaves nothing open (StartFailed).
     bool StartRecording();
     // True while the state is Capturing or Paused.
     [[nodiscard]] bool IsRecording() const;
