@@ -5,6 +5,7 @@
 #include "platform/audio/WaveInPort.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace sg::cli {
@@ -68,8 +69,7 @@ std::optional<CommandLine> parseArguments(const std::vector<std::string>& args, 
     std::vector<std::string> operands;
     std::vector<std::string> given;        // our option names in the order given
     std::vector<std::string> toolkitGiven; // the toolkit's option names in the order given
-    bool help = false;
-    bool version = false;
+    std::string secondsGiven;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -124,46 +124,18 @@ std::optional<CommandLine> parseArguments(const std::vector<std::string>& args, 
             return std::nullopt;
         }
         given.emplace_back(spec->name);
-
-        if (spec->name == "--help") {
-            help = true;
-        } else if (spec->name == "--version") {
-            version = true;
-        } else if (spec->name == "--input") {
-            if (value.empty()) {
-                error = "option '--input' needs a value";
-                return std::nullopt;
-            }
-            line.input.input = value;
-        } else if (spec->name == "--device") {
-            if (value.empty()) {
-                error = "option '--device' needs a device number or name";
-                return std::nullopt;
-            }
-            line.input.device = value;
-        } else if (spec->name == "--seconds") {
-            line.seconds = audio::parseSeconds(value, error);
-            if (!line.seconds)
-                return std::nullopt;
-        } else if (spec->name == "--json") {
-            line.json = true;
-        } else if (spec->name == "--fix") {
-            line.fix = true;
-        } else if (spec->name == "--format") {
-            line.format = parseFormat(value, error);
-            if (!line.format)
-                return std::nullopt;
-        } else if (spec->name == "--force") {
-            line.force = true;
-        }
+        if (!spec->apply(line, value, error))
+            return std::nullopt;
+        if (spec->name == "--seconds")
+            secondsGiven = value; // quoted as given
     }
 
     // --help and --version answer whatever else the line holds.
-    if (help) {
+    if (line.help) {
         line.kind = CommandKind::help;
         return line;
     }
-    if (version) {
+    if (line.version) {
         line.kind = CommandKind::version;
         return line;
     }
@@ -194,6 +166,11 @@ std::optional<CommandLine> parseArguments(const std::vector<std::string>& args, 
         error = "unexpected argument '" + operands.front() + "'";
         return std::nullopt;
     }
+    if (line.seconds && framesOf(*line.seconds, soundRate(line)) == 0) {
+        error = "--seconds " + std::string(secondsGiven) + " is less than one frame at " +
+                std::to_string(soundRate(line)) + " Hz";
+        return std::nullopt;
+    }
     return line;
 }
 
@@ -205,6 +182,16 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     if (!line)
         error = printable(error); // it quotes the arguments
     return line;
+}
+
+std::uint64_t framesOf(double seconds, int sampleRate)
+{
+    return static_cast<std::uint64_t>(std::llround(seconds * sampleRate));
+}
+
+int soundRate(const CommandLine& line)
+{
+    return line.format.value_or(audio::kTakeFormat).sampleRate;
 }
 
 std::string printable(const std::string& text)

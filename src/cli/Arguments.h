@@ -4,6 +4,7 @@
 #include "platform/audio/InputOptions.h"
 #include "platform/audio/PcmFormat.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ enum class CommandKind { window, help, version, devices, check, record };
 // from the session manager.
 struct CommandLine {
     CommandKind kind = CommandKind::window;
+    bool help = false;    // --help: answers whatever else the line holds
+    bool version = false; // --version: the same
     audio::InputOptions input;
     std::optional<double> seconds;             // check, record
     bool json = false;                         // check
@@ -40,6 +43,13 @@ struct CommandLine {
 // so that a message quoting an argument or a file name stays one line and
 // cannot steer the terminal.
 [[nodiscard]] std::string printable(const std::string& text);
+
+// The frames that `seconds` of sound hold at `sampleRate`: the nearest whole
+// number. --seconds asks for exactly these, and for at least one.
+[[nodiscard]] std::uint64_t framesOf(double seconds, int sampleRate);
+// The rate the command of `line` hears its input at: record's --format, and
+// otherwise (check too) that of the window's takes.
+[[nodiscard]] int soundRate(const CommandLine& line);
 
 // "CHANNELS,RATE,BITS" with channels 1 or 2, a rate of 8000, 11025, 22050 or
 // 44100 and 8 or 16 bits: the formats the recorder accepts.

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "JsonText.h"
+#include "ListenLoop.h"
 #include "StopSignals.h"
 #include "monitor/LevelMeter.h"
 
@@ -173,36 +174,30 @@ Listening listen(audio::WaveInSystem& system, const audio::PcmFormat& format, co
     }
 
     const bool live = !line.json && isatty(STDOUT_FILENO);
-    // S seconds of sound, not of wall time: a server slow to start the stream
-    // must not shorten the check; a device that delivers nothing is given up
-    // on after a grace period.
     const double seconds = line.seconds.value_or(kDefaultSeconds);
-    const auto wantedFrames = static_cast<std::uint64_t>(seconds * format.sampleRate + 0.5);
-    const auto start = Clock::now();
-    const auto giveUp =
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds) + kStreamStartGrace);
     const auto period = std::chrono::milliseconds(live ? 100 : 1000);
-    auto nextReport = start + period;
-    audio::PortError health = audio::PortError::ok;
-    while (listener.frames() < wantedFrames && Clock::now() < giveUp) {
-        const auto untilReport = std::chrono::duration_cast<std::chrono::milliseconds>(nextReport - Clock::now());
-        if (stop.waitFor(std::clamp(untilReport, std::chrono::milliseconds(1), kCheckPollPeriod)))
-            break;
-        if (health = port->health(); health != audio::PortError::ok)
-            break;
-        if (Clock::now() >= nextReport) {
+    auto nextReport = Clock::now() + period;
+    auto report = [&]() -> std::optional<std::chrono::milliseconds> {
+        const auto now = Clock::now();
+        if (now >= nextReport) {
             nextReport += period;
-            if (line.json)
-                continue;
-            const LevelFigures recent = listener.takeRecent();
-            const std::string text = meterLine(recent, listener.total().clipRuns);
-            if (live)
-                std::printf("\r%s\x1b[K", text.c_str());
-            else
-                std::printf("%s\n", text.c_str() + kBarWidth + 3); // the figures without the bar
-            std::fflush(stdout);
+            if (!line.json) {
+                const LevelFigures recent = listener.takeRecent();
+                const std::string text = meterLine(recent, listener.total().clipRuns);
+                if (live)
+                    std::printf("\r%s\x1b[K", text.c_str());
+                else
+                    std::printf("%s\n", text.c_str() + kBarWidth + 3); // the figures without the bar
+                std::fflush(stdout);
+            }
         }
-    }
+        return std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(nextReport - now),
+                          std::chrono::milliseconds(1), kCheckPollPeriod);
+    };
+    const ListenResult how =
+        listenFor(framesOf(seconds, format.sampleRate), format.sampleRate,
+                  {[&] { return listener.frames(); }, [&] { return port->health(); }}, stop, report);
+    const audio::PortError health = how.health;
     result.total = listener.total();
     if (health == audio::PortError::ok && result.total.frames > 0) {
         result.causes = findCauses(system, result.total);

@@ -7,17 +7,43 @@ namespace sg::cli {
 
 namespace {
 
+// A value an option cannot do without.
+bool needed(const std::string& value, std::string_view what, std::string& error)
+{
+    if (value.empty())
+        error = std::string(what);
+    return !value.empty();
+}
+
+// The step of a flag: it sets its field of the line.
+template <bool CommandLine::*flag> bool setFlag(CommandLine& line, const std::string&, std::string&)
+{
+    return line.*flag = true;
+}
+
 constexpr OptionRow kOptions[] = {
     {"--device", "", "N|NAME",
      "input device by number (0 = the default input, see 'devices')\n"
-     "or by name; also applies to the window"},
-    {"--seconds", "", "S", "how long to listen or record, in seconds (more than 0)"},
-    {"--json", "", "", "check: print the figures as one JSON object"},
-    {"--fix", "", "", "check: apply every mend of a cause found, then listen again"},
+     "or by name; also applies to the window",
+     [](CommandLine& line, const std::string& value, std::string& error) {
+         line.input.device = value;
+         return needed(value, "option '--device' needs a device number or name", error);
+     }},
+    {"--seconds", "", "S", "how long to listen or record, in seconds (more than 0)",
+     [](CommandLine& line, const std::string& value, std::string& error) {
+         line.seconds = audio::parseSeconds(value, error);
+         return line.seconds.has_value();
+     }},
+    {"--json", "", "", "check: print the figures as one JSON object", setFlag<&CommandLine::json>},
+    {"--fix", "", "", "check: apply every mend of a cause found, then listen again", setFlag<&CommandLine::fix>},
     {"--format", "", "C,R,B",
      "record: channels (1, 2), rate (8000, 11025, 22050, 44100),\n"
-     "bits (8, 16); default 2,44100,16"},
-    {"--force", "", "", "record: replace FILE.wav if it exists"},
+     "bits (8, 16); default 2,44100,16",
+     [](CommandLine& line, const std::string& value, std::string& error) {
+         line.format = parseFormat(value, error);
+         return line.format.has_value();
+     }},
+    {"--force", "", "", "record: replace FILE.wav if it exists", setFlag<&CommandLine::force>},
     {"--input", "", "SPEC",
      "use a simulated input instead of the audio server, for\n"
      "demonstrations and tests without a microphone:\n"
@@ -26,17 +52,24 @@ constexpr OptionRow kOptions[] = {
      "  silence       digital silence\n"
      "  FILE.wav      the samples of an 8- or 16-bit PCM WAV file, looped\n"
      "test input: append ',lose-after=S' to make the simulated\n"
-     "device vanish S seconds after it was first opened, or\n"
-     "',unpaced' to deliver it as fast as it can be taken"},
-    {"--help", "-h", "", "show this help"},
-    {"--version", "", "", "show the version"},
+     "device vanish S seconds after it was first opened,\n"
+     "',start-after=S' to make it deliver its first sound only\n"
+     "S seconds after the program started, or\n"
+     "',unpaced' to deliver it as fast as it can be taken",
+     [](CommandLine& line, const std::string& value, std::string& error) {
+         line.input.input = value;
+         return needed(value, "option '--input' needs a value", error);
+     }},
+    {"--help", "-h", "", "show this help", setFlag<&CommandLine::help>},
+    {"--version", "", "", "show the version", setFlag<&CommandLine::version>},
 };
 
 // --help lists the toolkit's options as one entry, before -h.
 constexpr OptionRow kToolkitHelp = {"-session", "", "ID",
                                     "the window: rejoin the desktop session ID when the session manager\n"
                                     "restarts it; the window also takes Qt's other options, such as\n"
-                                    "-display, -platform and -style"};
+                                    "-display, -platform and -style",
+                                    nullptr};
 
 constexpr std::array<std::string_view, 2> kWindowOptions = {"--input", "--device"};
 constexpr std::array<std::string_view, 1> kDevicesOptions = {"--input"};
@@ -205,8 +238,8 @@ std::string usageText()
             "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
             "3 check: no device, 4 check: silent with a cause that --fix can mend,\n"
             "64 wrong command line, 69 record: no input device, or the device was lost\n"
-            "or delivered too little (what was captured is saved), 73 the output file\n"
-            "cannot be created.\n";
+            "or delivered too little (what was captured is saved; a take without any\n"
+            "sound leaves no file), 73 the output file cannot be created or written.\n";
     return text;
 }
 

@@ -8,12 +8,17 @@
 
 namespace sg::cli {
 
+// What an option does to the command line: checks its value ("" for a
+// flag) and stores it; false with `error` (one line) when the value is wrong.
+using ApplyOption = bool (*)(CommandLine& line, const std::string& value, std::string& error);
+
 // One option of ours: `--help` text, parsing and completion come from here.
 struct OptionRow {
     std::string_view name;      // "--device"
     std::string_view shortName; // "-h", or empty
     std::string_view value;     // what it takes, as --help names it ("N|NAME"); empty for a flag
     std::string_view help;      // --help's text; a line break continues under the text's column
+    ApplyOption apply;          // what it does to the line
 };
 
 // One command of the terminal (or the window, whose word is empty): --help's

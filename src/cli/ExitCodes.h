@@ -2,16 +2,19 @@
 
 namespace sg::cli {
 
-// Exit codes of the terminal commands; 64 and above follow <sysexits.h>.
+// Exit codes of the program: of the terminal commands and of the window;
+// 64 and above follow <sysexits.h>.
 enum ExitCode : int {
     kExitOk = 0,
     kExitSilent = 1,        // check: below -60 dBFS RMS
     kExitClipping = 2,      // check: full-scale runs heard
+    kExitNoDisplay = 2,     // the window: no display to open it on
     kExitNoDevice = 3,      // check: no input device to listen to
     kExitMendable = 4,      // check: silent, with a cause that --fix can mend
     kExitUsage = 64,        // the command line is wrong
-    kExitUnavailable = 69,  // record: the input could not be opened or was lost
-    kExitCannotCreate = 73, // record: the output file cannot be created
+    kExitUnavailable = 69,  // record: the input could not be opened, was lost or gave no sound
+    kExitInternal = 70,     // an internal error (an exception no one caught)
+    kExitCannotCreate = 73, // record: the output file cannot be created or written
 };
 
 } // namespace sg::cli

@@ -7,6 +7,7 @@
 #include "app/RecorderWindow.h"
 #include "app/WindowStart.h"
 #include "cli/Arguments.h"
+#include "cli/ExitCodes.h"
 #include "cli/LastResort.h"
 #include "platform/audio/InputChoice.h"
 #include "platform/audio/PulseModule.h"
@@ -38,7 +39,7 @@ int runWindow(const char* programName, sg::cli::CommandLine request)
         std::fputs("songguo-mic: no display found (DISPLAY and WAYLAND_DISPLAY are empty); "
                    "see 'songguo-mic --help' for the terminal commands\n",
                    stderr);
-        return 2;
+        return sg::cli::kExitNoDisplay;
     }
     sg::app::prepareWindowStart();
     // QApplication keeps argc and argv for its lifetime: the program's name
@@ -52,7 +53,7 @@ int runWindow(const char* programName, sg::cli::CommandLine request)
     if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
         std::strcmp(std::getenv("QT_QPA_PLATFORM"), "offscreen") != 0) {
         std::fputs("songguo-mic: the display could not be reached; see 'songguo-mic --help'\n", stderr);
-        return 2;
+        return sg::cli::kExitNoDisplay;
     }
 
     // --device goes to the window, which lets the user pick another input.
@@ -63,7 +64,7 @@ int runWindow(const char* programName, sg::cli::CommandLine request)
         sg::audio::makeInputSystem(inputOptions, sg::audio::makeLoadedPulseInput, error);
     if (!input) {
         std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
-        return 64;
+        return sg::cli::kExitUsage;
     }
     const std::unique_ptr<sg::audio::SoundPlayer> sounds = sg::audio::makeLoadedPulseSoundPlayer();
     // The window with all its controls, components and handlers; show()

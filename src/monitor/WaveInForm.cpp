@@ -1,5 +1,7 @@
 #include "WaveInForm.h"
 
+#include "platform/audio/LittleEndian.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -127,10 +129,7 @@ void WaveInForm::storeBlock()
     // start of the store as they would in place.
     const std::size_t samples = std::min<std::size_t>(block_.bytesRecorded / 2, kSampleCount);
     for (std::size_t i = 0; i < samples; ++i) {
-        const auto low = std::to_integer<std::uint16_t>(blockBytes_[2 * i]);
-        const auto high = std::to_integer<std::uint16_t>(blockBytes_[2 * i + 1]);
-        const auto sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-        store_[i].store(sample, std::memory_order_relaxed);
+        store_[i].store(audio::readSample16(&blockBytes_[2 * i]), std::memory_order_relaxed);
     }
     blocksStored_.fetch_add(1, std::memory_order_release);
 }

@@ -72,20 +72,6 @@ private:
     std::uint64_t position_ = 0;
 };
 
-// The one layout this program writes and reads back: "fmt " of 16 bytes
-// first (in an RF64 file after a "ds64" chunk of at least 28 bytes), then
-// "data" at once.
-bool isOurLayout(const audio::WavChunks& chunks)
-{
-    constexpr std::uint64_t kFirstChunk = 12;
-    constexpr std::uint64_t kChunkHeader = 8;
-    constexpr std::uint64_t kFmtBody = 16;
-    if (chunks.rf64 ? chunks.ds64ChunkLength < kDs64Size : chunks.ds64ChunkLength != 0)
-        return false;
-    const std::uint64_t fmtAt = chunks.rf64 ? kFirstChunk + kChunkHeader + chunks.ds64ChunkLength : kFirstChunk;
-    return chunks.formatChunkOffset == fmtAt && chunks.dataOffset == fmtAt + kChunkHeader + kFmtBody + kChunkHeader;
-}
-
 // Reads exactly `bytes` bytes of frames into new storage.
 std::shared_ptr<std::byte[]> readFrames(WaveInput& in, std::uint64_t bytes)
 {
@@ -244,21 +230,38 @@ void CWave::Write(WaveOutput& out) const
     WriteWavePad(out, dataBytes);
 }
 
+bool IsOurWaveLayout(const audio::WavChunks& chunks)
+{
+    constexpr std::uint64_t kFirstChunk = 12;
+    constexpr std::uint64_t kChunkHeader = 8;
+    constexpr std::uint64_t kFmtBody = 16;
+    if (chunks.rf64 ? chunks.ds64ChunkLength < kDs64Size : chunks.ds64ChunkLength != 0)
+        return false;
+    const std::uint64_t fmtAt = chunks.rf64 ? kFirstChunk + kChunkHeader + chunks.ds64ChunkLength : kFirstChunk;
+    return chunks.formatChunkOffset == fmtAt && chunks.dataOffset == fmtAt + kChunkHeader + kFmtBody + kChunkHeader;
+}
+
+WaveFormatEx WaveFormatOf(const audio::WavChunks& chunks)
+{
+    WaveFormatEx format;
+    format.wFormatTag = chunks.formatTag;
+    format.nChannels = static_cast<std::uint16_t>(chunks.channels);
+    format.nSamplesPerSec = chunks.sampleRate;
+    format.nAvgBytesPerSec = chunks.bytesPerSecond;
+    format.nBlockAlign = chunks.blockAlign;
+    format.wBitsPerSample = static_cast<std::uint16_t>(chunks.bitsPerSample);
+    return format;
+}
+
 void CWave::Read(WaveInput& in)
 {
     ForwardReader reader(in);
     const std::uint64_t size = in.remaining().value_or(std::numeric_limits<std::uint64_t>::max());
     const auto chunks = audio::findWavChunks(
         [&reader](std::uint64_t offset, std::span<std::byte> out) { return reader.readAt(offset, out); }, size);
-    if (!chunks || !isOurLayout(*chunks) || reader.position() != chunks->dataOffset)
+    if (!chunks || !IsOurWaveLayout(*chunks) || reader.position() != chunks->dataOffset)
         throw WaveFileError::invalidFile(in.path());
-    WaveFormatEx format;
-    format.wFormatTag = chunks->formatTag;
-    format.nChannels = static_cast<std::uint16_t>(chunks->channels);
-    format.nSamplesPerSec = chunks->sampleRate;
-    format.nAvgBytesPerSec = chunks->bytesPerSecond;
-    format.nBlockAlign = chunks->blockAlign;
-    format.wBitsPerSample = static_cast<std::uint16_t>(chunks->bitsPerSample);
+    const WaveFormatEx format = WaveFormatOf(*chunks);
     const std::uint64_t dataBytes = chunks->declaredDataLength;
 
     // Only whole frames fit the storage; a frame size of 0 holds no frames.

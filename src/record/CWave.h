@@ -4,6 +4,8 @@
 #include "WaveFileError.h"
 #include "WaveStream.h"
 
+#include "platform/audio/WavChunks.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -60,6 +62,13 @@ enum class WaveEnd {
                                                      WaveEnd end = WaveEnd::finished);
 // What a finished file holds after its frames: the pad byte, when there is one.
 void WriteWavePad(WaveOutput& out, std::uint64_t dataBytes);
+
+// The one layout this program writes and reads back: "fmt " of 16 bytes
+// first (in an RF64 file after a "ds64" chunk of at least 28 bytes), then
+// "data" at once.
+[[nodiscard]] bool IsOurWaveLayout(const audio::WavChunks& chunks);
+// The fields of the "fmt " chunk that `chunks` found.
+[[nodiscard]] WaveFormatEx WaveFormatOf(const audio::WavChunks& chunks);
 
 // An archive for Serialize: loads from an input or stores to an output.
 struct WaveArchive {

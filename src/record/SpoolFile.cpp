@@ -2,7 +2,9 @@
 
 #include "WriteAll.h"
 
+#include "platform/audio/LittleEndian.h"
 #include "platform/audio/PcmFormat.h"
+#include "platform/audio/WavChunks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,19 +47,6 @@ void writeAllAt(int fd, const std::filesystem::path& path, std::span<const std::
 {
     if (const int error = WriteAll(fd, bytes, offset))
         throw WaveFileError::fromErrno(error, path);
-}
-
-std::uint32_t readLe32(const std::byte* at)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<std::uint32_t>(at[i]);
-    return v;
-}
-
-std::uint16_t readLe16(const std::byte* at)
-{
-    return static_cast<std::uint16_t>(static_cast<unsigned>(at[0]) | (static_cast<unsigned>(at[1]) << 8));
 }
 
 } // namespace
@@ -138,28 +127,23 @@ std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const 
 
 bool ParseCanonicalHeader(const std::byte* h, WaveFormatEx& format)
 {
-    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 || readLe32(h + 16) != 16 ||
-        std::memcmp(h + 36, "data", 4) != 0)
+    const auto chunks = audio::findWavChunks(std::span(h, kCanonicalHeaderSize));
+    if (!chunks || chunks->rf64 || !IsOurWaveLayout(*chunks))
         return false;
-    format.wFormatTag = readLe16(h + 20);
-    format.nChannels = readLe16(h + 22);
-    format.nSamplesPerSec = readLe32(h + 24);
-    format.nAvgBytesPerSec = readLe32(h + 28);
-    format.nBlockAlign = readLe16(h + 32);
-    format.wBitsPerSample = readLe16(h + 34);
+    format = WaveFormatOf(*chunks);
     // A spool holds a take in a format the recorder records; anything else
     // would become a take that no player plays.
-    const audio::PcmFormat pcm{format.nChannels, static_cast<int>(format.nSamplesPerSec), format.wBitsPerSample};
-    return format.wFormatTag == kWaveFormatPcm && audio::isPortFormat(pcm) && format.nBlockAlign == pcm.blockAlign() &&
-           format.nAvgBytesPerSec == static_cast<std::uint32_t>(pcm.bytesPerSecond());
+    const std::optional<audio::PcmFormat> pcm = audio::playableFormat(*chunks);
+    return pcm && audio::isPortFormat(*pcm) && format.nBlockAlign == pcm->blockAlign() &&
+           format.nAvgBytesPerSec == static_cast<std::uint32_t>(pcm->bytesPerSecond());
 }
 
 std::uint64_t SpoolDataBytes(const std::byte* header, std::uint64_t fileSize)
 {
     const std::uint64_t after = fileSize - kCanonicalHeaderSize;
-    const std::uint64_t declared = readLe32(header + 40);
+    const std::uint64_t declared = audio::readLe32(header + 40);
     const bool finished =
-        WavePadBytes(declared) != 0 && readLe32(header + 4) == kCanonicalHeaderSize - 8 + declared + 1;
+        WavePadBytes(declared) != 0 && audio::readLe32(header + 4) == kCanonicalHeaderSize - 8 + declared + 1;
     return finished ? std::min(after, declared) : after;
 }
 

@@ -27,7 +27,8 @@ RecordState NextState(RecordState state, RecordCommand command)
     case RecordCommand::pause: return state == Capturing ? Paused : state;
     case RecordCommand::resume: return state == Paused ? Capturing : state;
     case RecordCommand::stop: return state == Idle || state == StartFailed ? state : Stopped;
-    case RecordCommand::save: return Idle; // the device is closed, the take stays
+    case RecordCommand::save: return Idle;                                     // the device is closed, the take stays
+    case RecordCommand::formatRefused: return capturing ? state : StartFailed; // what runs goes on
     case RecordCommand::startFailed: return StartFailed;
     case RecordCommand::inputLost: return capturing ? InputLost : state;
     }
@@ -116,6 +117,16 @@ bool WaveRecord::FailStart()
     return false;
 }
 
+// A format the device refuses is known before the earlier capture ends: a
+// capture in progress goes on (the window's monitoring survives a take that
+// could not start); with none, nothing stays open, as after any failed start.
+bool WaveRecord::RefuseFormat()
+{
+    if (NextState(State(), RecordCommand::formatRefused) != RecordState::StartFailed)
+        return false; // the capture goes on, its take and the device untouched
+    return FailStart();
+}
+
 void WaveRecord::SetSpool(std::filesystem::path spoolPath, std::uint64_t frameLimit)
 {
     spoolPath_ = std::move(spoolPath);
@@ -137,15 +148,17 @@ bool WaveRecord::SetRecordFormat(int channels, int samplesPerSec, int bitsPerSam
 
 bool WaveRecord::StartRecording()
 {
-    takeWave_.SetFormat(static_cast<std::uint16_t>(channels_), static_cast<std::uint32_t>(samplesPerSec_),
-                        static_cast<std::uint16_t>(bitsPerSample_));
-    const WaveFormatEx f = takeWave_.GetFormat();
-    const audio::PcmFormat format{f.nChannels, static_cast<int>(f.nSamplesPerSec), f.wBitsPerSample};
+    const audio::PcmFormat format{channels_, samplesPerSec_, bitsPerSample_};
     if (const audio::PortError e = device_.QueryFormat(system_, format); e != audio::PortError::ok) {
         (void)Fail(TakeFailure::ofPort(PortStep::checkFormat, e),
                    std::string("check the recording format: ") + audio::describe(e));
-        return FailStart();
+        // Only a refused format leaves what runs: no device, or no server,
+        // is the end of an earlier capture too.
+        return e == audio::PortError::formatRefused ? RefuseFormat() : FailStart();
     }
+    takeWave_.SetFormat(static_cast<std::uint16_t>(channels_), static_cast<std::uint32_t>(samplesPerSec_),
+                        static_cast<std::uint16_t>(bitsPerSample_));
+    const WaveFormatEx f = takeWave_.GetFormat();
     recorder_.SetFormat(f.nChannels, f.nSamplesPerSec, f.wBitsPerSample);
     recorder_.SetDevice(device_);
     if (!recorder_.OpenDevice()) {

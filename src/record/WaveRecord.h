@@ -28,8 +28,9 @@ enum class RecordState {
 };
 
 // What moves the recorder: its commands (IsRecording only asks), a start
-// that failed, and the input that went away while it captured.
-enum class RecordCommand { setFormat, start, pause, resume, stop, save, startFailed, inputLost };
+// whose format the device refused, a start that failed later, and the input
+// that went away while it captured.
+enum class RecordCommand { setFormat, start, pause, resume, stop, save, formatRefused, startFailed, inputLost };
 
 // The recorder's table: the state after `command` succeeded (or, for the
 // last two, happened) in `state`.
@@ -75,8 +76,10 @@ public:
     // next StartRecording; anything else is refused and nothing is stored.
     bool SetRecordFormat(int channels, int samplesPerSec, int bitsPerSample);
     // Opens the device and captures into a new, empty take (an earlier
-    // capture is ended and its take dropped). A start that fails leaves
-    // nothing open (StartFailed).
+    // capture is ended and its take dropped). A format the device refuses is
+    // found before anything changes: a capture in progress goes on, and
+    // otherwise nothing is left open (StartFailed). Every other failure (no
+    // device, an open refused, ...) leaves nothing open (StartFailed).
     bool StartRecording();
     // True while the state is Capturing or Paused.
     [[nodiscard]] bool IsRecording() const;
@@ -121,6 +124,7 @@ private:
     bool NameTaken(const std::filesystem::path& path);
     bool Apply(RecordCommand command, bool ok);
     bool FailStart();
+    bool RefuseFormat();
     bool StartSpool();
     bool SaveSpooled(const std::filesystem::path& path, bool overwrite);
     void DropPartialSpool();

@@ -37,6 +37,13 @@ TEST(CliCommandTable, HelpNamesEveryCommandAndOption)
         EXPECT_NE(help.find(line), std::string::npos) << line;
 }
 
+// The parser knows no option by name: each row applies itself.
+TEST(CliCommandTable, EveryOptionAppliesItself)
+{
+    for (const OptionRow& option : optionTable())
+        EXPECT_NE(option.apply, nullptr) << option.name;
+}
+
 TEST(CliCommandTable, QtOptionsNeverShadowOurs)
 {
     for (const ToolkitOptionRow& option : toolkitOptionTable()) {

@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "WavBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,18 @@ void PrintTo(const BadInput& c, std::ostream* os)
     *os << c.name;
 }
 
+// A mono 16-bit WAV file of two frames that declares `rate`.
+std::string wavAtRate(const TempDir& dir, std::uint32_t rate)
+{
+    const std::string path = dir.file(std::to_string(rate) + ".wav");
+    sg::test::Bytes file;
+    file.tag("RIFF").u32(40).tag("WAVE").tag("fmt ").u32(16).fmtBody(1, rate, 16);
+    file.tag("data").u32(4).u16(1).u16(2);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.get().data()), static_cast<std::streamsize>(file.get().size()));
+    return path;
+}
+
 const BadInput kBadInputs[] = {
     {"Folder", [](const TempDir& dir, std::string& path) { path = dir.path().string(); }, "not a regular file"},
     {"EndlessDevice", [](const TempDir&, std::string& path) { path = "/dev/zero"; }, "not a regular file"},
@@ -39,6 +52,11 @@ const BadInput kBadInputs[] = {
          path = dir.file("cut.wav");
          writeFile(path, std::string("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00", 22));
      },
+     "not an 8- or 16-bit PCM WAV file"},
+    // Rates the program can neither play nor record, however they are written.
+    {"RateOfFourBillionHz", [](const TempDir& dir, std::string& path) { path = wavAtRate(dir, 0xFFFFFFFFu); },
+     "not an 8- or 16-bit PCM WAV file"},
+    {"RateOfZeroHz", [](const TempDir& dir, std::string& path) { path = wavAtRate(dir, 0); },
      "not an 8- or 16-bit PCM WAV file"},
     {"NotAWav",
      [](const TempDir& dir, std::string& path) {

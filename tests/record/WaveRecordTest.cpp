@@ -22,9 +22,9 @@ enum EntryState { closed, capturing, paused, stopped, startFailed, inputLost, kS
 const RecordState kEntryStates[] = {RecordState::Idle,    RecordState::Capturing,   RecordState::Paused,
                                     RecordState::Stopped, RecordState::StartFailed, RecordState::InputLost};
 
-// The commands, then what happens to the recorder: a start the input refuses
-// and the input going away.
-enum class Command { setFormat, start, isRecording, pause, resume, stop, save, refusedStart, loseInput };
+// The commands, then what happens to the recorder: a start whose format the
+// device refuses, a start whose open the input refuses and the input going away.
+enum class Command { setFormat, start, isRecording, pause, resume, stop, save, refusedFormat, refusedStart, loseInput };
 constexpr RecordState I = RecordState::Idle;
 constexpr RecordState C = RecordState::Capturing;
 constexpr RecordState P = RecordState::Paused;
@@ -43,6 +43,7 @@ std::optional<RecordCommand> commandOf(Command command)
     case Command::resume: return RecordCommand::resume;
     case Command::stop: return RecordCommand::stop;
     case Command::save: return RecordCommand::save;
+    case Command::refusedFormat: return RecordCommand::formatRefused;
     case Command::refusedStart: return RecordCommand::startFailed;
     case Command::loseInput: return RecordCommand::inputLost;
     }
@@ -77,6 +78,7 @@ const CommandRow kTable[] = {
     {"ResumeRecording",  Command::resume,       {{{true, false, 0, false, I}, {true, true, kFull, true, C}, {true, true, kP, true, C},  {true, false, kP, false, S}, {true, false, kP, false, F}, {false, false, kP, false, L}}}},
     {"StopRecording",    Command::stop,         {{{true, false, 0, false, I}, {true, false, kP, false, S},  {true, false, kP, false, S}, {true, false, kP, false, S}, {true, false, kP, false, F}, {true, false, kP, false, S}}}},
     {"SaveRecording",    Command::save,         {{{true, false, 0, false, I}, {true, false, kP, false, I},  {true, false, kP, false, I}, {true, false, kP, false, I}, {true, false, kP, false, I}, {true, false, kP, false, I}}}},
+    {"RefusedFormat",    Command::refusedFormat, {{{false, false, 0, false, F}, {false, true, kFull, true, C}, {false, true, kP, false, P}, {false, false, kP, false, F}, {false, false, kP, false, F}, {false, false, kP, false, F}}}},
     {"RefusedStart",     Command::refusedStart, {{{false, false, 0, false, F}, {false, false, kP, false, F}, {false, false, kP, false, F}, {false, false, kP, false, F}, {false, false, kP, false, F}, {false, false, kP, false, F}}}},
     {"InputLost",        Command::loseInput,    {{{true, false, 0, false, I}, {true, false, kP, false, L},  {true, false, kP, false, L}, {true, false, kP, false, S}, {true, false, kP, false, F}, {true, false, kP, false, L}}}},
 };
@@ -107,6 +109,14 @@ protected:
         }
     }
 
+    bool refusedFormat()
+    {
+        system.setRefuseFormat(true);
+        const bool started = record.StartRecording();
+        system.setRefuseFormat(false);
+        return started;
+    }
+
     bool refusedStart()
     {
         system.setRefuseOpen(true);
@@ -125,6 +135,7 @@ protected:
         case Command::resume: return record.ResumeRecording();
         case Command::stop: return record.StopRecording();
         case Command::save: return record.SaveRecording(folder / "take.wav", false);
+        case Command::refusedFormat: return refusedFormat();
         case Command::refusedStart: return refusedStart();
         case Command::loseInput: system.loseDevice(); return true;
         }
@@ -263,19 +274,22 @@ TEST_F(WaveRecordTest, StartingTwiceLeavesOneFreshCapture)
 
 // --- faults of the device ---
 
-// Like every start that fails, a refused format leaves nothing open: the
-// earlier capture ends there and its frames stay in the take.
-TEST_F(WaveRecordTest, RefusedFormatEndsTheEarlierCaptureAndKeepsItsTake)
+// A format the device refuses is found before the capture in progress ends:
+// it goes on in its own format, whatever format the refused start asked for.
+TEST_F(WaveRecordTest, RefusedFormatLeavesTheCaptureInProgressRunning)
 {
     ASSERT_TRUE(record.StartRecording());
     push(3000);
+    ASSERT_TRUE(record.SetRecordFormat(2, 44100, 16));
     system.setRefuseFormat(true);
     EXPECT_FALSE(record.StartRecording());
-    EXPECT_FALSE(record.LastError().empty());
-    EXPECT_FALSE(record.IsRecording());
-    EXPECT_EQ(record.State(), RecordState::StartFailed);
+    EXPECT_EQ(record.Failure().port, PortError::formatRefused);
+    EXPECT_EQ(record.State(), RecordState::Capturing);
+    EXPECT_EQ(record.TakeWave().GetFormat().nChannels, 1) << "the take keeps its format";
     push(kFull);
-    EXPECT_EQ(record.TakeFrames(), 3000u);
+    EXPECT_EQ(record.TakeFrames(), 2 * kFull);
+    ASSERT_TRUE(record.SaveRecording(folder / "take.wav", false));
+    EXPECT_EQ(savedFrames(folder / "take.wav"), expectedFrames(0, 3000 + kFull, 1));
 }
 
 TEST_F(WaveRecordTest, RefusedOpenOrNoDeviceKeepsTheOldTake)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -13,15 +14,37 @@ namespace sg::audio {
 
 namespace {
 
-// The simulated input fed in real time, with an optional device loss a fixed
-// time after the first open.
+// Waits `delay` on a thread of its own, then runs `then`; nothing when the
+// thread is stopped first.
+std::jthread after(std::chrono::steady_clock::duration delay, std::function<void()> then)
+{
+    return std::jthread([delay, then = std::move(then)](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        if (!wake.wait_for(lock, stop, delay, [] { return false; }) && !stop.stop_requested())
+            then();
+    });
+}
+
+std::chrono::steady_clock::duration seconds(double value)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
+}
+
+// The simulated input fed in real time, with an optional late start (the
+// time a sound server may take to deliver a stream's first frames) and an
+// optional device loss a fixed time after the first open.
 class SimulatedInput final : public WaveInSystem {
 public:
     explicit SimulatedInput(SimulatedInputSpec spec)
         : simulated_(std::move(spec.signal)), loseAfter_(spec.loseAfterSeconds)
     {
         if (!spec.unpaced) {
-            simulated_.startClock();
+            if (spec.startAfterSeconds)
+                start_ = after(seconds(*spec.startAfterSeconds), [this] { simulated_.startClock(); });
+            else
+                simulated_.startClock();
             return;
         }
         // For benchmarks: the signal as fast as the ports take it, once one is open.
@@ -37,6 +60,10 @@ public:
 
     ~SimulatedInput() override
     {
+        if (start_.joinable()) {
+            start_.request_stop();
+            start_.join();
+        }
         if (unpaced_.joinable()) {
             unpaced_.request_stop();
             unpaced_.join();
@@ -66,21 +93,14 @@ public:
 
 private:
     // Called on the opening thread only, so loss_ needs no lock.
-    void scheduleLoss(double seconds)
+    void scheduleLoss(double delay)
     {
-        const auto delay =
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-        loss_ = std::jthread([this, delay](std::stop_token stop) {
-            std::mutex mutex;
-            std::condition_variable_any wake;
-            std::unique_lock lock(mutex);
-            if (!wake.wait_for(lock, stop, delay, [] { return false; }) && !stop.stop_requested())
-                simulated_.loseDevice();
-        });
+        loss_ = after(seconds(delay), [this] { simulated_.loseDevice(); });
     }
 
     SimulatedWaveIn simulated_;
     const std::optional<double> loseAfter_;
+    std::jthread start_;   // starts the clock late; stopped before the input it starts
     std::jthread unpaced_; // stopped before the input it feeds
     std::jthread loss_;    // last: stopped before the input it touches
 };

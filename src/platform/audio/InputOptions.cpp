@@ -1,8 +1,7 @@
 #include "InputOptions.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 namespace sg::audio {
@@ -10,6 +9,7 @@ namespace sg::audio {
 namespace {
 
 constexpr std::string_view kLoseAfter = ",lose-after=";
+constexpr std::string_view kStartAfter = ",start-after=";
 constexpr double kMaxSeconds = 24.0 * 60.0 * 60.0;
 constexpr std::string_view kUnpaced = ",unpaced";
 
@@ -17,11 +17,12 @@ constexpr std::string_view kUnpaced = ",unpaced";
 
 std::optional<double> parseSeconds(const std::string& text, std::string& error)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (text.empty() || end != begin + text.size() || errno != 0 || !std::isfinite(value)) {
+    // Decimal only ("1.5", "2e-3"): no hexadecimal, no infinity, no sign, no
+    // spaces, whatever the C library's strtod would take.
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    if (text.empty() || failure != std::errc() || stop != end || !std::isfinite(value)) {
         error = "'" + text + "' is not a number of seconds";
         return std::nullopt;
     }
@@ -35,16 +36,22 @@ std::optional<double> parseSeconds(const std::string& text, std::string& error)
 std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, std::string& error)
 {
     std::string signalSpec = spec;
-    std::optional<double> loseAfter;
-    bool unpaced = false;
-    if (const auto at = spec.rfind(kLoseAfter); at != std::string::npos) {
-        signalSpec = spec.substr(0, at);
-        loseAfter = parseSeconds(spec.substr(at + kLoseAfter.size()), error);
-        if (!loseAfter) {
+    // Each ",NAME=S" option is cut off the end, the last first.
+    auto takeSeconds = [&](std::string_view name, std::optional<double>& seconds) {
+        const auto at = signalSpec.rfind(name);
+        if (at == std::string::npos)
+            return true;
+        seconds = parseSeconds(signalSpec.substr(at + name.size()), error);
+        signalSpec.resize(at);
+        if (!seconds)
             error = "--input: " + error;
-            return std::nullopt;
-        }
-    }
+        return seconds.has_value();
+    };
+    std::optional<double> loseAfter;
+    std::optional<double> startAfter;
+    if (!takeSeconds(kLoseAfter, loseAfter) || !takeSeconds(kStartAfter, startAfter))
+        return std::nullopt;
+    bool unpaced = false;
     if (signalSpec.ends_with(kUnpaced)) {
         signalSpec.resize(signalSpec.size() - kUnpaced.size());
         unpaced = true;
@@ -55,7 +62,7 @@ std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, s
         error = "--input: " + signalError;
         return std::nullopt;
     }
-    return SimulatedInputSpec{std::move(*signal), loseAfter, unpaced};
+    return SimulatedInputSpec{std::move(*signal), loseAfter, startAfter, unpaced};
 }
 
 } // namespace sg::audio

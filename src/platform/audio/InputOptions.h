@@ -17,14 +17,16 @@ struct InputOptions {
 // A parsed --input: the signal and, for tests, when the device vanishes.
 struct SimulatedInputSpec {
     SignalSource signal;
-    std::optional<double> loseAfterSeconds; // counted from the first open
-    bool unpaced = false;                   // fed as fast as it can be, not in real time
+    std::optional<double> loseAfterSeconds;  // counted from the first open
+    std::optional<double> startAfterSeconds; // no frames until then, counted from its making
+    bool unpaced = false;                    // fed as fast as it can be, not in real time
 };
 
-// "SIGNAL[,unpaced][,lose-after=S]" where SIGNAL is what SignalSource::parse reads.
+// "SIGNAL[,unpaced][,start-after=S][,lose-after=S]" where SIGNAL is what
+// SignalSource::parse reads.
 [[nodiscard]] std::optional<SimulatedInputSpec> parseSimulatedInput(const std::string& spec, std::string& error);
 
-// A duration in seconds: a finite number above 0 and at most a day.
+// A duration in seconds: a decimal number above 0 and at most a day.
 [[nodiscard]] std::optional<double> parseSeconds(const std::string& text, std::string& error);
 
 } // namespace sg::audio

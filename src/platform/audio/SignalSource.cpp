@@ -1,28 +1,20 @@
 #include "SignalSource.h"
 
+#include "LittleEndian.h"
+#include "SoundPlayer.h"
 #include "WavChunks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <numbers>
 
 namespace sg::audio {
 
 namespace {
 
-std::uint32_t readLe(const std::byte* p, int bytes)
-{
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | std::to_integer<std::uint32_t>(p[i]);
-    return value;
-}
-
 // A looped test signal needs no more; it keeps a file of any size out of memory.
 constexpr std::uint64_t kMaxSignalBytes = std::uint64_t{256} << 20;
-constexpr std::uint32_t kMaxSignalRate = 384000;
 
 void setError(std::string* error, const std::string& text)
 {
@@ -42,6 +34,17 @@ void appendSample(double value, int bitsPerSample, std::vector<std::byte>& out)
     }
     const long s = std::clamp(std::lround(value * 32767.0), -32768L, 32767L);
     const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(s));
+    out.push_back(static_cast<std::byte>(u & 0xFF));
+    out.push_back(static_cast<std::byte>(u >> 8));
+}
+
+void appendPcmSample(std::int16_t sample, int bitsPerSample, std::vector<std::byte>& out)
+{
+    if (bitsPerSample == 8) {
+        out.push_back(static_cast<std::byte>((sample >> 8) + 128));
+        return;
+    }
+    const auto u = static_cast<std::uint16_t>(sample);
     out.push_back(static_cast<std::byte>(u & 0xFF));
     out.push_back(static_cast<std::byte>(u >> 8));
 }
@@ -71,56 +74,41 @@ SignalSource SignalSource::square(double frequencyHz, double amplitude)
 
 std::optional<SignalSource> SignalSource::wavFile(const std::filesystem::path& path, std::string* error)
 {
-    // A folder, a device or a pipe is refused before anything is read: an
-    // endless stream would otherwise be read until memory runs out.
-    std::error_code fileError;
-    if (!std::filesystem::is_regular_file(path, fileError)) {
-        setError(error, std::filesystem::exists(path, fileError) ? path.string() + " is not a regular file"
-                                                                 : "cannot open " + path.string());
+    WavRefusal refusal{};
+    std::optional<WavFrameReader> reader = WavFrameReader::open(path, &refusal);
+    if (!reader) {
+        switch (refusal) {
+        case WavRefusal::unreadable: setError(error, "cannot open " + path.string()); break;
+        case WavRefusal::notRegular: setError(error, path.string() + " is not a regular file"); break;
+        case WavRefusal::notPlayable:
+            setError(error, path.string() + " is not an 8- or 16-bit PCM WAV file of 1 or 2 channels at 1 to " +
+                                std::to_string(kMaxPlayableRate) + " Hz");
+            break;
+        }
         return std::nullopt;
     }
-    const std::uint64_t fileSize = std::filesystem::file_size(path, fileError);
-    std::ifstream in(path, std::ios::binary);
-    if (fileError || !in) {
-        setError(error, "cannot open " + path.string());
-        return std::nullopt;
-    }
-    const auto chunks = findWavChunks(in, fileSize);
-    if (!chunks || !chunks->isPcm() || (chunks->channels != 1 && chunks->channels != 2) ||
-        (chunks->bitsPerSample != 8 && chunks->bitsPerSample != 16) || chunks->sampleRate == 0) {
-        setError(error, path.string() + " is not an 8- or 16-bit PCM WAV file");
-        return std::nullopt;
-    }
-    if (chunks->dataLength > kMaxSignalBytes) {
+    if (reader->remaining() > kMaxSignalBytes) {
         setError(error, path.string() + " holds more than " + std::to_string(kMaxSignalBytes >> 20) +
                             " MiB of samples, too many for a simulated input");
         return std::nullopt;
     }
-    const int channels = chunks->channels;
-    const int bits = chunks->bitsPerSample;
-    const auto rate = static_cast<int>(std::min<std::uint32_t>(chunks->sampleRate, kMaxSignalRate));
-    std::vector<std::byte> bytes(static_cast<std::size_t>(chunks->dataLength));
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(chunks->dataOffset));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    const std::byte* data = bytes.data();
-    const std::size_t dataSize = bytes.size();
+    std::vector<std::byte> bytes(static_cast<std::size_t>(reader->remaining()));
+    bytes.resize(reader->read(bytes));
 
+    // 8-bit samples are kept as 16-bit ones of the same value: both sizes
+    // render back to the file's own bytes.
     SignalSource s;
     s.kind_ = Kind::samples;
-    s.samplesChannels_ = channels;
-    s.samplesRate_ = rate;
-    const std::size_t bytesPerSample = static_cast<std::size_t>(bits / 8);
-    const std::size_t count =
-        dataSize / bytesPerSample / static_cast<std::size_t>(channels) * static_cast<std::size_t>(channels);
+    s.samplesChannels_ = reader->format().channels;
+    s.samplesRate_ = reader->format().sampleRate;
+    const bool eightBit = reader->format().bitsPerSample == 8;
+    const std::size_t count = bytes.size() / (eightBit ? 1 : 2);
     s.samples_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::byte* p = data + i * bytesPerSample;
-        if (bits == 8)
-            s.samples_.push_back(static_cast<std::int16_t>((std::to_integer<int>(p[0]) - 128) * 256));
+        if (eightBit)
+            s.samples_.push_back(static_cast<std::int16_t>((std::to_integer<int>(bytes[i]) - 128) * 256));
         else
-            s.samples_.push_back(static_cast<std::int16_t>(readLe(p, 2)));
+            s.samples_.push_back(readSample16(&bytes[2 * i]));
     }
     return s;
 }
@@ -151,7 +139,7 @@ std::optional<SignalSource> SignalSource::parse(const std::string& spec, std::st
     return wavFile(spec, error);
 }
 
-double SignalSource::valueAt(double seconds, int channel) const
+double SignalSource::valueAt(double seconds) const
 {
     switch (kind_) {
     case Kind::silence: return 0.0;
@@ -160,14 +148,7 @@ double SignalSource::valueAt(double seconds, int channel) const
         const double phase = std::fmod(seconds * frequency_, 1.0);
         return phase < 0.5 ? amplitude_ : -amplitude_;
     }
-    case Kind::samples: {
-        if (samples_.empty())
-            return 0.0;
-        const std::size_t frames = samples_.size() / static_cast<std::size_t>(samplesChannels_);
-        const auto frame = static_cast<std::size_t>(seconds * samplesRate_) % frames;
-        const int ch = std::min(channel, samplesChannels_ - 1);
-        return samples_[frame * static_cast<std::size_t>(samplesChannels_) + static_cast<std::size_t>(ch)] / 32768.0;
-    }
+    case Kind::samples: return 0.0; // a file's samples are rendered as they are (renderSamples)
     }
     return 0.0;
 }
@@ -176,10 +157,35 @@ void SignalSource::render(const PcmFormat& format, std::uint64_t position, std::
                           std::vector<std::byte>& out) const
 {
     out.reserve(out.size() + frames * static_cast<std::size_t>(format.blockAlign()));
+    if (kind_ == Kind::samples && !samples_.empty()) {
+        renderSamples(format, position, frames, out);
+        return;
+    }
     for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(position + i) / format.sampleRate;
+        const double value = valueAt(static_cast<double>(position + i) / format.sampleRate);
         for (int ch = 0; ch < format.channels; ++ch)
-            appendSample(valueAt(t, ch), format.bitsPerSample, out);
+            appendSample(value, format.bitsPerSample, out);
+    }
+}
+
+// The file's samples as they are: frame n of the port is the file's frame
+// heard at that moment (integer arithmetic, so that at the file's own rate
+// it is exactly frame n), and a sample is converted only when the port's
+// size differs from the file's.
+void SignalSource::renderSamples(const PcmFormat& format, std::uint64_t position, std::size_t frames,
+                                 std::vector<std::byte>& out) const
+{
+    const auto fileFrames = static_cast<std::uint64_t>(samples_.size() / static_cast<std::size_t>(samplesChannels_));
+    const auto fileRate = static_cast<std::uint64_t>(samplesRate_);
+    const auto portRate = static_cast<std::uint64_t>(format.sampleRate);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::uint64_t frame = (position + i) * fileRate / portRate % fileFrames;
+        for (int ch = 0; ch < format.channels; ++ch) {
+            const int fileChannel = std::min(ch, samplesChannels_ - 1);
+            const std::int16_t sample = samples_[frame * static_cast<std::uint64_t>(samplesChannels_) +
+                                                 static_cast<std::uint64_t>(fileChannel)];
+            appendPcmSample(sample, format.bitsPerSample, out);
+        }
     }
 }
 

@@ -19,7 +19,9 @@ public:
     // amplitude is linear full scale (1.0 = 0 dBFS); 0.5 is about -6 dBFS.
     static SignalSource sine(double frequencyHz, double amplitude = 0.5);
     static SignalSource square(double frequencyHz, double amplitude = 1.0);
-    // nullopt when the file cannot be read or is not 8/16-bit PCM WAV.
+    // The file's samples, replayed exactly at its own rate and sample size;
+    // nullopt when the file cannot be read or is not of a format the program
+    // plays (WavFrameReader).
     static std::optional<SignalSource> wavFile(const std::filesystem::path& path, std::string* error = nullptr);
     // Parses "sine:FREQ", "silence", "square:FREQ" or a WAV file path.
     static std::optional<SignalSource> parse(const std::string& spec, std::string* error = nullptr);
@@ -28,10 +30,12 @@ public:
     // signal as heard at the format's rate.
     void render(const PcmFormat& format, std::uint64_t position, std::size_t frames, std::vector<std::byte>& out) const;
 
-    // Signal value in [-1, 1] at `seconds` for `channel` (0 or 1).
-    [[nodiscard]] double valueAt(double seconds, int channel) const;
-
 private:
+    // The value in [-1, 1] of a generated signal at `seconds`, the same in every channel.
+    [[nodiscard]] double valueAt(double seconds) const;
+    void renderSamples(const PcmFormat& format, std::uint64_t position, std::size_t frames,
+                       std::vector<std::byte>& out) const;
+
     enum class Kind { silence, sine, square, samples };
     Kind kind_ = Kind::silence;
     double frequency_ = 0.0;
@@ -43,5 +47,8 @@ private:
 
 // Writes one value in [-1, 1] as a sample of `bitsPerSample` (8 unsigned, 16 signed LE).
 void appendSample(double value, int bitsPerSample, std::vector<std::byte>& out);
+// Writes a 16-bit sample as one of `bitsPerSample`: itself, or its high byte
+// (unsigned) for 8 bits, which gives an 8-bit source's own sample back.
+void appendPcmSample(std::int16_t sample, int bitsPerSample, std::vector<std::byte>& out);
 
 } // namespace sg::audio

@@ -75,17 +75,9 @@ void SimulatedWaveIn::pushSamples(std::span<const std::int16_t> monoSamples)
         const PcmFormat& format = port.portFormat();
         std::vector<std::byte> bytes;
         bytes.reserve(monoSamples.size() * static_cast<std::size_t>(format.blockAlign()));
-        for (const std::int16_t s : monoSamples) {
-            for (int ch = 0; ch < format.channels; ++ch) {
-                if (format.bitsPerSample == 8) {
-                    bytes.push_back(static_cast<std::byte>((s >> 8) + 128));
-                } else {
-                    const auto u = static_cast<std::uint16_t>(s);
-                    bytes.push_back(static_cast<std::byte>(u & 0xFF));
-                    bytes.push_back(static_cast<std::byte>(u >> 8));
-                }
-            }
-        }
+        for (const std::int16_t s : monoSamples)
+            for (int ch = 0; ch < format.channels; ++ch)
+                appendPcmSample(s, format.bitsPerSample, bytes);
         port.feed(bytes);
     });
 }

@@ -27,17 +27,27 @@ public:
     virtual void stopAll() = 0;
 };
 
+// Why WavFrameReader::open refused a file.
+enum class WavRefusal {
+    unreadable,  // missing, or cannot be opened or read
+    notRegular,  // a folder, a device, a pipe
+    notPlayable, // not a WAV file, or not of a format the program plays (WavChunks.h)
+};
+
 // A PCM WAV file opened for reading its frames in pieces, first to last, so
 // a sound of any length (an RF64 take past 4 GiB too) is played with a few
-// kilobytes in memory. Accepts RIFF and RF64 WAVE files with PCM samples of 8
-// or 16 bits, 1 or 2 channels and a rate from 1 to 384000 Hz. Chunks other
+// kilobytes in memory. Accepts RIFF and RF64 WAVE files of a playable format
+// (playableFormat: PCM samples of 8 or 16 bits, 1 or 2 channels and a rate
+// from 1 to 384000 Hz). Chunks other
 // than "fmt " and "data" are skipped; a "data" chunk that claims more bytes
 // than the file holds is cut to what is there; a partial last frame is left
 // out. Not thread-safe: one reader per sound.
 class WavFrameReader {
 public:
-    // Empty when the file is missing or unreadable, or not such a file.
-    [[nodiscard]] static std::optional<WavFrameReader> open(const std::filesystem::path& file);
+    // Empty when the file is missing or unreadable, or not such a file; then
+    // `refusal`, when given, says why.
+    [[nodiscard]] static std::optional<WavFrameReader> open(const std::filesystem::path& file,
+                                                            WavRefusal* refusal = nullptr);
 
     [[nodiscard]] const PcmFormat& format() const { return format_; }
     // Bytes of whole frames not read yet.

@@ -1,5 +1,7 @@
 #include "WavChunks.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -16,10 +18,7 @@ constexpr std::size_t kDs64DataSizeAt = 8; // after the 8-byte RIFF size
 
 std::uint64_t readLe(std::span<const std::byte> bytes, std::size_t at, std::size_t width)
 {
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = (value << 8) | std::to_integer<std::uint64_t>(bytes[at + i]);
-    return value;
+    return readLittleEndian(bytes.data() + at, width);
 }
 
 bool hasTag(std::span<const std::byte> bytes, std::size_t at, const char (&tag)[5])
@@ -48,6 +47,14 @@ bool readFormat(const ReadAt& readAt, std::uint64_t body, std::uint64_t length, 
 }
 
 } // namespace
+
+std::optional<PcmFormat> playableFormat(const WavChunks& chunks)
+{
+    if (!chunks.isPcm() || chunks.channels < 1 || chunks.channels > 2 || chunks.sampleRate < 1 ||
+        chunks.sampleRate > kMaxPlayableRate || (chunks.bitsPerSample != 8 && chunks.bitsPerSample != 16))
+        return std::nullopt;
+    return PcmFormat{chunks.channels, static_cast<int>(chunks.sampleRate), chunks.bitsPerSample};
+}
 
 std::optional<WavChunks> findWavChunks(const ReadAt& readAt, std::uint64_t fileSize)
 {

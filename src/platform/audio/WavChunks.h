@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PcmFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,14 @@ struct WavChunks {
 
     friend bool operator==(const WavChunks&, const WavChunks&) = default;
 };
+
+// The highest rate a WAV file may declare for the program to play it (or to
+// replay it as a simulated input).
+inline constexpr std::uint32_t kMaxPlayableRate = 384000;
+
+// The one rule for the WAV files the program reads: PCM samples of 8 or 16
+// bits, 1 or 2 channels, 1 to kMaxPlayableRate Hz. Their format, or nullopt.
+[[nodiscard]] std::optional<PcmFormat> playableFormat(const WavChunks& chunks);
 
 // Reads up to out.size() bytes at `offset`; returns how many it read.
 using ReadAt = std::function<std::size_t(std::uint64_t offset, std::span<std::byte> out)>;

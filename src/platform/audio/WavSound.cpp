@@ -9,18 +9,6 @@ namespace sg::audio {
 
 namespace {
 
-constexpr int kMaxRate = 384000;
-
-// The chunks' format when this player can play it.
-std::optional<PcmFormat> playableFormat(const WavChunks& chunks)
-{
-    if (!chunks.isPcm() || chunks.channels < 1 || chunks.channels > 2 || chunks.sampleRate < 1 ||
-        chunks.sampleRate > kMaxRate || (chunks.bitsPerSample != 8 && chunks.bitsPerSample != 16)) {
-        return std::nullopt;
-    }
-    return PcmFormat{chunks.channels, static_cast<int>(chunks.sampleRate), chunks.bitsPerSample};
-}
-
 std::uint64_t wholeFrameBytes(const WavChunks& chunks, const PcmFormat& format)
 {
     const auto frame = static_cast<std::uint64_t>(format.blockAlign());
@@ -34,27 +22,30 @@ WavFrameReader::WavFrameReader(std::ifstream in, const PcmFormat& format, std::u
 {
 }
 
-std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& file)
+std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& file, WavRefusal* refusal)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    const auto refuse = [refusal](WavRefusal why) {
+        if (refusal)
+            *refusal = why;
         return std::nullopt;
-    }
+    };
+    // A folder, a device or a pipe is refused before anything is read: an
+    // endless stream is no sound file.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return refuse(std::filesystem::exists(file, error) ? WavRefusal::notRegular : WavRefusal::unreadable);
     const auto size = std::filesystem::file_size(file, error);
     std::ifstream in(file, std::ios::binary);
-    if (error || !in) {
-        return std::nullopt;
-    }
+    if (error || !in)
+        return refuse(WavRefusal::unreadable);
     const auto chunks = findWavChunks(in, size);
     const auto format = chunks ? playableFormat(*chunks) : std::nullopt;
-    if (!format) {
-        return std::nullopt;
-    }
+    if (!format)
+        return refuse(WavRefusal::notPlayable);
     in.clear();
     in.seekg(static_cast<std::streamoff>(chunks->dataOffset));
-    if (!in) {
-        return std::nullopt;
-    }
+    if (!in)
+        return refuse(WavRefusal::unreadable);
     return WavFrameReader(std::move(in), *format, wholeFrameBytes(*chunks, *format));
 }
 
