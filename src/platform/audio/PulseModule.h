@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerWait.h"
 #include "SoundPlayer.h"
 #include "WaveInPort.h"
 
@@ -16,8 +17,12 @@ inline constexpr const char* kPulseModuleName = "songguo-mic-pulse.so";
 // Each returns a new object the caller owns (delete it through its interface).
 inline constexpr const char* kMakePulseInputSymbol = "sgMakePulseInput";
 inline constexpr const char* kMakePulseSoundPlayerSymbol = "sgMakePulseSoundPlayer";
+// Called first, with the program's answers to the module's waits on the
+// server (ServerWait.h).
+inline constexpr const char* kShareServerWaitsSymbol = "sgShareServerWaits";
 using MakePulseInputFunction = WaveInSystem* (*)();
 using MakePulseSoundPlayerFunction = SoundPlayer* (*)();
+using ShareServerWaitsFunction = void (*)(const ServerWaitAnswers*);
 
 // A PulseWaveIn and a PulseSoundPlayer made from the module at their first
 // use. When the module cannot be loaded, one line on stderr says why and they
