@@ -3,6 +3,7 @@
 // The end of a desktop session sends SIGTERM and allows about 2 s; the
 // window must be gone by then, whatever waits on the server are running, also
 // once a click has opened the box saying the take could not start.
+#include "SilentServer.h"
 #include "ToolProcess.h"
 
 #include <QTest>
@@ -12,9 +13,6 @@
 #include <thread>
 
 #include <csignal>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -25,39 +23,6 @@ using sg::test::ChildProcess;
 
 // What a session's end gives a program between SIGTERM and SIGKILL.
 constexpr auto kExitBudget = 2s;
-
-// A listening unix socket that nobody reads: the kernel completes every
-// connection into its backlog, so a client is connected and waits for an
-// answer that never comes. Closed (and the connections with it) when it goes.
-class SilentServer {
-public:
-    explicit SilentServer(const std::string& path)
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof address.sun_path)
-            return;
-        path.copy(address.sun_path, path.size());
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ >= 0 &&
-            (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 64) != 0)) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~SilentServer()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-
-    [[nodiscard]] bool listening() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 } // namespace
 
@@ -93,12 +58,11 @@ void HungServerEndToEndTest::stopSignalEndsTheWindowInTime()
 {
     QFETCH(bool, clicked);
     const sg::test::TestHome home;
-    const std::string socket = (home / "native").string();
-    const SilentServer server(socket);
+    const sg::test::SilentServer server((home / "native").string());
     QVERIFY(server.listening());
     std::vector<std::string> environment = home.environment();
     environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("PULSE_SERVER=unix:" + socket);
+    environment.push_back("PULSE_SERVER=" + server.address());
     program_ = ChildProcess::start(e2e::command(QStringLiteral(SONGGUO_MIC_PATH), {}), environment);
     QVERIFY(program_);
     const QString window = e2e::waitForWindow(e2e::kWindowTitle);

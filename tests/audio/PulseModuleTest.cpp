@@ -5,6 +5,7 @@
 // window sees no server, without a crash. This binary links no libpulse.
 #include "platform/audio/PulseModule.h"
 #include "ServerControl.h"
+#include "SilentServer.h"
 #include "platform/audio/ServerWait.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace sg::audio {
 namespace {
@@ -93,17 +90,15 @@ TEST(PulseModule, ItsWaitsOnTheServerGoThroughTheProgramsWaiter)
 {
     char folder[] = "/tmp/sg-silent-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string socketPath = std::string(folder) + "/native";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    socketPath.copy(address.sun_path, socketPath.size());
-    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listening, 0);
-    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listening, 16), 0); // nobody reads: connected, never answered
+    struct RemovedLast {
+        const char* folder;
+        ~RemovedLast() { rmdir(folder); }
+    } removed{folder};
+    const test::SilentServer server(std::string(folder) + "/native");
+    ASSERT_TRUE(server.listening());
     const char* previous = std::getenv("PULSE_SERVER");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    setenv("PULSE_SERVER", ("unix:" + socketPath).c_str(), 1);
+    setenv("PULSE_SERVER", server.address().c_str(), 1);
 
     std::atomic<int> waits{0};
     setServerWaiter(std::this_thread::get_id(), [&](const std::function<bool()>& finished, std::chrono::milliseconds) {
@@ -119,9 +114,6 @@ TEST(PulseModule, ItsWaitsOnTheServerGoThroughTheProgramsWaiter)
         setenv("PULSE_SERVER", saved->c_str(), 1);
     else
         unsetenv("PULSE_SERVER");
-    close(listening);
-    unlink(socketPath.c_str());
-    rmdir(folder);
 }
 
 #else

@@ -10,8 +10,9 @@ namespace sg::audio {
 
 // The module songguo-mic-pulse.so holds the PulseAudio input and sound
 // player, for a program that does not link libpulse (the window): it is
-// loaded by the first call that needs the server, so the library and its
-// codecs load after the window's first frame, not before it. The module
+// loaded by the first call that needs the server, which the window makes on
+// a thread of its own at its start, so the library and its codecs load
+// while the toolkit builds the window, not on the way to its first frame. The module
 // stands beside the program, in the build folder as where it is installed.
 inline constexpr const char* kPulseModuleName = "songguo-mic-pulse.so";
 // Each returns a new object the caller owns (delete it through its interface).
