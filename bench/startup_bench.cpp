@@ -19,6 +19,11 @@
 // shows (490 samples of 11025 Hz, 44 ms of sound). No window can paint a
 // whole waveform of input sooner than a capture client that has nothing else
 // to do can read it.
+//
+// With an audio server, pavumeter (a peer: a level meter on the same server)
+// is timed to its map too, when it is installed. STARTUP_BENCH_OTHER=PATH adds
+// another build of songguo-mic to the interleaved runs, so that a change is
+// measured before and after in the same run.
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -192,7 +197,7 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-Times runOnce(Screen& screen, const std::vector<std::string>& command)
+Times runOnce(Screen& screen, const std::vector<std::string>& command, bool waveform)
 {
     (void)screen.mappedWindow(); // forget what came before
     Times times;
@@ -206,6 +211,8 @@ Times runOnce(Screen& screen, const std::vector<std::string>& command)
             window = screen.mappedWindow();
             if (window)
                 times.mapMs = millisecondsSince(start);
+            if (window && !waveform)
+                break;
         }
         if (window && screen.showsWaveform(*window)) {
             times.waveformMs = millisecondsSince(start);
@@ -251,6 +258,7 @@ double captureOnce()
 struct Row {
     std::string name;
     std::vector<std::string> command;
+    bool paintsWaveform = true; // green bars; else timed to its map only
     std::vector<double> map;
     std::vector<double> waveform;
 };
@@ -333,15 +341,20 @@ int main(int argc, char* argv[])
     }
 
     std::vector<Row> rows = {
-        {"songguo-mic", {SONGGUO_MIC_BINARY}, {}, {}},
-        {"Qt window, Chinese text", {argv[0], "--child", "chinese"}, {}, {}},
-        {"Qt window, empty", {argv[0], "--child", "empty"}, {}, {}},
+        {"songguo-mic", {SONGGUO_MIC_BINARY}, true, {}, {}},
+        {"Qt window, Chinese text", {argv[0], "--child", "chinese"}, true, {}, {}},
+        {"Qt window, empty", {argv[0], "--child", "empty"}, true, {}, {}},
     };
-    std::vector<double> capture;
     const bool audioServer = std::getenv("PULSE_SERVER") != nullptr;
+    const bool pavumeter = audioServer && std::system("command -v pavumeter >/dev/null 2>&1") == 0;
+    if (pavumeter)
+        rows.push_back({"pavumeter", {"pavumeter"}, false, {}, {}});
+    if (const char* other = std::getenv("STARTUP_BENCH_OTHER"); other && *other)
+        rows.push_back({std::string("songguo-mic at ") + other, {other}, true, {}, {}});
+    std::vector<double> capture;
     for (int run = 0; run < runs; ++run) {
         for (Row& row : rows) {
-            const Times times = runOnce(screen, row.command);
+            const Times times = runOnce(screen, row.command, row.paintsWaveform);
             if (times.mapMs >= 0)
                 row.map.push_back(times.mapMs);
             if (times.waveformMs >= 0)
@@ -358,8 +371,11 @@ int main(int argc, char* argv[])
     for (const Row& row : rows) {
         std::printf("%s\n", row.name.c_str());
         printFigures("map", row.map);
-        printFigures("waveform", row.waveform);
+        if (row.paintsWaveform)
+            printFigures("waveform", row.waveform);
     }
+    if (!pavumeter && audioServer)
+        std::printf("pavumeter is not installed: no row of it\n");
     std::printf("parec, 20 ms fragments, to %d samples of %d Hz\n", kShownSamples, kShownRate);
     printFigures("input", capture);
     const double chineseMap = median(rows[1].map);
@@ -374,5 +390,19 @@ int main(int argc, char* argv[])
         std::printf("parec's input / Chinese-text window's first waveform: %.2fx (the least any window of input "
                     "could reach)\n",
                     median(capture) / chineseWave);
+    // Each songguo-mic row against the references of the same run.
+    const double pavumeterMap = pavumeter ? median(rows[3].map) : -1;
+    for (const Row& row : rows) {
+        if (row.name.rfind("songguo-mic", 0) != 0)
+            continue;
+        std::printf("%s:", row.name.c_str());
+        if (!capture.empty() && !row.waveform.empty())
+            std::printf(" first bars / parec's input %.2fx;", median(row.waveform) / median(capture));
+        if (chineseMap > 0 && !row.map.empty())
+            std::printf(" map / Chinese-text window %.2fx;", median(row.map) / chineseMap);
+        if (pavumeterMap > 0 && !row.map.empty())
+            std::printf(" map / pavumeter %.2fx", median(row.map) / pavumeterMap);
+        std::printf("\n");
+    }
     return 0;
 }

@@ -4,7 +4,8 @@
 #   setup.sh        build and runtime packages
 #   setup.sh --test also the test servers (PulseAudio, PipeWire, Xvfb, weston, the
 #                   accessibility bus), sanitizer runtimes,
-#                   fuzzing and benchmark tools, and the package checks (lintian, man, bash-completion)
+#                   fuzzing and benchmark tools (pavumeter: a peer in startup_bench),
+#                   and the package checks (lintian, man, bash-completion)
 set -euo pipefail
 
 packages=(
@@ -24,6 +25,7 @@ if [[ "${1:-}" == "--test" ]]; then
     sox libsox-fmt-all sndfile-programs python3
     desktop-file-utils appstream dpkg-dev file time
     lintian man-db bash-completion
+    pavumeter
   )
 fi
 

@@ -3,6 +3,7 @@
 // first, exactly as its stop click saves it.
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
+#include "platform/audio/ServerWait.h"
 #include "platform/shell/MessageBox.h"
 #include "platform/ui/StopSignalNotifier.h"
 
@@ -20,8 +21,11 @@ void installClosing(RecorderWindow& window)
     // A stop signal closes the window as the close button does; the window
     // is the last one, so the program ends once it has gone. No message box
     // (a recovered take, an incomplete take) may hold that up: the open ones
-    // close and later ones only write their text.
+    // close and later ones only write their text. Nor may a sound server that
+    // never answers: its waits, the one running and those of the way out,
+    // end within a fraction of the time a session's end allows.
     window.setStopSignals(std::make_unique<ui::StopSignalNotifier>([&window](int) {
+        audio::endServerWaitsSoon();
         shell::dismissMessageBoxes();
         if (window.form().window()->isVisible())
             window.form().window()->close();

@@ -97,14 +97,15 @@ void MonitoringController::restartSoon(RestartReason reason)
 
 void MonitoringController::drawFirstBlockWhenIn()
 {
-    // The first picture is drawn when the first block is in, not at the next
-    // tick of 时钟1 up to 100 ms later; the same picture that tick draws.
+    // The first picture is drawn when the first part of a block is in (the
+    // samples the waveform's columns show), not at the next tick of 时钟1 up
+    // to 100 ms later; the same picture that tick draws.
     firstBlockLooks_ = 0;
     if (!firstBlock_) {
         firstBlock_ = std::make_unique<QTimer>();
         firstBlock_->setInterval(kFirstBlockLookMs);
         QObject::connect(firstBlock_.get(), &QTimer::timeout, [this] {
-            const bool in = window_.levelMonitor().BlocksStored() > 0;
+            const bool in = window_.levelMonitor().PartsStored() > 0;
             if (!in && ++firstBlockLooks_ < kFirstBlockLooks)
                 return;
             firstBlock_->stop();

@@ -55,7 +55,7 @@ public:
     static constexpr int kTicksBetweenRestarts = 60;
     static constexpr int kSettleMs = 300;
     // After the window's first start, how often and how long the level
-    // monitor is looked at for its first block.
+    // monitor is looked at for its first samples.
     static constexpr int kFirstBlockLookMs = 10;
     static constexpr int kFirstBlockLooks = 300;
 

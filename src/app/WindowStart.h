@@ -1,5 +1,11 @@
 #pragma once
 
+#include <thread>
+
+namespace sg::audio {
+class WaveInSystem;
+} // namespace sg::audio
+
 namespace sg::app {
 
 // What the window's start does before the QApplication and before any
@@ -7,5 +13,13 @@ namespace sg::app {
 // that comes while it starts is not lost), and picks the display platform
 // for the session (Wayland natively in a Wayland session, xcb in an X one).
 void prepareWindowStart();
+
+// Begins, on a thread of its own, what the window's first frame must not wait
+// for while the toolkit builds the window: the sound server's library loads,
+// its connection starts and the following of its inputs with it. The thread
+// waits for nothing (a server that never answers costs it nothing) and ends
+// soon; the returned thread joins when it goes, before `input` may. After
+// prepareWindowStart, so that the thread keeps the stop signals held.
+[[nodiscard]] std::jthread beginServerConnection(audio::WaveInSystem& input);
 
 } // namespace sg::app

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,18 @@ int runWindow(const char* programName, sg::cli::CommandLine request)
         return sg::cli::kExitNoDisplay;
     }
     sg::app::prepareWindowStart();
+    // --device goes to the window, which lets the user pick another input.
+    sg::audio::InputOptions inputOptions = request.input;
+    const std::optional<std::string> deviceOverride = std::exchange(inputOptions.device, std::nullopt);
+    std::string error;
+    const std::unique_ptr<sg::audio::WaveInSystem> input =
+        sg::audio::makeInputSystem(inputOptions, sg::audio::makeLoadedPulseInput, error);
+    if (!input) {
+        std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
+        return sg::cli::kExitUsage;
+    }
+    // The sound server's connection begins while the toolkit starts.
+    const std::jthread connecting = sg::app::beginServerConnection(*input);
     // QApplication keeps argc and argv for its lifetime: the program's name
     // and the toolkit's options, nothing of ours.
     std::vector<char*> toolkitArgv{const_cast<char*>(programName)};
@@ -56,16 +69,6 @@ int runWindow(const char* programName, sg::cli::CommandLine request)
         return sg::cli::kExitNoDisplay;
     }
 
-    // --device goes to the window, which lets the user pick another input.
-    sg::audio::InputOptions inputOptions = request.input;
-    const std::optional<std::string> deviceOverride = std::exchange(inputOptions.device, std::nullopt);
-    std::string error;
-    const std::unique_ptr<sg::audio::WaveInSystem> input =
-        sg::audio::makeInputSystem(inputOptions, sg::audio::makeLoadedPulseInput, error);
-    if (!input) {
-        std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
-        return sg::cli::kExitUsage;
-    }
     const std::unique_ptr<sg::audio::SoundPlayer> sounds = sg::audio::makeLoadedPulseSoundPlayer();
     // The window with all its controls, components and handlers; show()
     // fires the created event, which starts monitoring.

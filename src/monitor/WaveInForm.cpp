@@ -21,8 +21,10 @@ constexpr auto kStopPause = std::chrono::milliseconds(50);
 
 WaveInForm::WaveInForm(audio::WaveInSystem& system) : system_(system)
 {
-    block_.data = blockBytes_.data();
-    block_.length = kBlockBytes;
+    for (std::size_t part = 0; part < parts_.size(); ++part) {
+        parts_[part].data = blockBytes_.data() + part * kPartBytes;
+        parts_[part].length = kPartBytes;
+    }
 }
 
 WaveInForm::~WaveInForm()
@@ -48,18 +50,23 @@ bool WaveInForm::Start()
         return false;
     }
 
-    // The block is only drawn: the port may gather it in long fragments.
+    // The block is only drawn: the port may gather a part in one fragment.
     port_->setLatency(audio::WaveInPort::Latency::relaxed);
 
-    // The block came back done from the last reset; clear that first, or the
-    // new thread would take it for a fresh block while it is being queued.
-    block_.flags = 0;
-    // The thread waits before the block is queued, so no completion is missed.
+    // The parts came back done from the last reset; clear that first, or the
+    // new thread would take them for fresh ones while they are being queued.
+    for (WaveBuffer& part : parts_)
+        part.flags = 0;
+    nextPart_ = 0;
+    // The thread waits before the parts are queued, so no completion is missed.
     captureThread_ = std::thread(&WaveInForm::captureLoop, this, std::ref(*port_), std::ref(*event_));
-    if (port_->prepare(block_) == PortError::ok && block_.flags.load() == WaveBuffer::kPrepared &&
-        port_->queue(block_) == PortError::ok)
+    bool queued = true;
+    for (WaveBuffer& part : parts_)
+        queued = queued && port_->prepare(part) == PortError::ok && part.flags.load() == WaveBuffer::kPrepared &&
+                 port_->queue(part) == PortError::ok;
+    if (queued)
         (void)port_->start();
-    // Open, even when the block could not be queued: then nothing arrives.
+    // Open, even when the parts could not be queued: then nothing arrives.
     return true;
 }
 
@@ -100,38 +107,47 @@ void WaveInForm::stopMonitoring()
 
 void WaveInForm::captureLoop(audio::WaveInPort& port, AutoResetEvent& event)
 {
-    // The port signals when it opens, for every returned block and when it
-    // closes; signals may merge, so the block's own flags say whether it came
-    // back rather than the number of wake-ups.
-    bool handBackFailed = false; // then no more blocks until the next Start
+    // The port signals when it opens, for every returned part and when it
+    // closes; signals may merge, so the parts' own flags say which came back
+    // rather than the number of wake-ups. The device fills and returns them
+    // in the order they were queued, which the loop follows.
+    bool handBackFailed = false; // then no more parts until the next Start
     for (;;) {
         event.wait();
         if (stopRequested_)
             return;
-        const std::uint32_t flags = block_.flags.load();
-        if (handBackFailed || !(flags & WaveBuffer::kDone) || (flags & WaveBuffer::kQueued))
-            continue;
-        storeBlock();
-        if (port.unprepare(block_) != PortError::ok) {
-            handBackFailed = true;
-            continue;
+        for (;;) {
+            WaveBuffer& part = parts_[nextPart_];
+            const std::uint32_t flags = part.flags.load();
+            if (handBackFailed || !(flags & WaveBuffer::kDone) || (flags & WaveBuffer::kQueued))
+                break;
+            storePart(nextPart_);
+            nextPart_ = (nextPart_ + 1) % parts_.size();
+            if (port.unprepare(part) != PortError::ok) {
+                handBackFailed = true;
+                break;
+            }
+            part.flags = 0;
+            (void)port.prepare(part);
+            (void)port.queue(part);
+            (void)port.start();
         }
-        block_.flags = 0;
-        (void)port.prepare(block_);
-        (void)port.queue(block_);
-        (void)port.start();
     }
 }
 
-void WaveInForm::storeBlock()
+void WaveInForm::storePart(std::size_t part)
 {
-    // A block cut short (device lost) holds fewer samples; they replace the
-    // start of the store as they would in place.
-    const std::size_t samples = std::min<std::size_t>(block_.bytesRecorded / 2, kSampleCount);
+    // A part cut short (device lost) holds fewer samples; they replace the
+    // start of its place in the store as they would in place.
+    const WaveBuffer& buffer = parts_[part];
+    const std::size_t samples = std::min<std::size_t>(buffer.bytesRecorded / 2, kPartSamples);
+    const std::size_t first = part * kPartSamples;
     for (std::size_t i = 0; i < samples; ++i) {
-        store_[i].store(audio::readSample16(&blockBytes_[2 * i]), std::memory_order_relaxed);
+        store_[first + i].store(audio::readSample16(&buffer.data[2 * i]), std::memory_order_relaxed);
     }
-    blocksStored_.fetch_add(1, std::memory_order_release);
+    partsStored_.fetch_add(1, std::memory_order_release);
+    if (part + 1 == parts_.size())
+        blocksStored_.fetch_add(1, std::memory_order_release);
 }
 
 } // namespace sg::monitor

@@ -17,11 +17,18 @@ namespace sg::monitor {
 // chose) so that a window can draw it. Every
 // command runs on one thread (the window's); a capture thread of each
 // `Start` hands the block back to the device whenever the device filled it.
+//
+// The block reaches the device as kParts buffers in a row, and each part
+// goes into the store as soon as it is in: the first samples can be drawn
+// 46 ms after the input starts to speak, not once the whole block of
+// 186 ms is.
 class WaveInForm {
 public:
     static constexpr int kSampleCount = 2048;
     static constexpr int kSampleRate = 11025;
     static constexpr int kBitsPerSample = 16;
+    static constexpr int kParts = 4;
+    static constexpr int kPartSamples = kSampleCount / kParts; // more than a 490-column waveform draws
 
     explicit WaveInForm(audio::WaveInSystem& system);
     ~WaveInForm(); // stops monitoring and closes the device
@@ -30,7 +37,7 @@ public:
 
     // Restarts monitoring: stops what runs (a pause of at least 50 ms when
     // something ran), then opens input device 0 and starts capturing. True
-    // when the device is open and the block is queued.
+    // when the device is open and the block's parts are queued.
     bool Start();
 
     // 2048, monitoring or not.
@@ -45,29 +52,35 @@ public:
     // How many blocks the capture threads have stored since construction: a
     // reader that saw this number change knows a new block is in.
     [[nodiscard]] std::uint64_t BlocksStored() const { return blocksStored_.load(std::memory_order_acquire); }
+    // How many parts of a block they have stored: the store changed when
+    // this did. The first part holds the first kPartSamples samples.
+    [[nodiscard]] std::uint64_t PartsStored() const { return partsStored_.load(std::memory_order_acquire); }
 
 private:
-    static constexpr std::uint32_t kBlockBytes = kSampleCount * kBitsPerSample / 8;
+    static constexpr std::uint32_t kPartBytes = kPartSamples * kBitsPerSample / 8;
+    static constexpr std::uint32_t kBlockBytes = kPartBytes * kParts;
 
     void stopMonitoring();
-    void queueBlock();
     void captureLoop(audio::WaveInPort& port, AutoResetEvent& event);
-    void storeBlock();
+    void storePart(std::size_t part);
 
     audio::WaveInSystem& system_;
 
     // The latest block, read by the window's thread while the capture
     // thread writes it; zeros until the first block arrives.
     std::array<std::atomic<std::int16_t>, kSampleCount> store_{};
-    std::atomic<std::uint64_t> blocksStored_{0}; // counted by the capture thread after each store
+    std::atomic<std::uint64_t> blocksStored_{0}; // counted by the capture thread after each last part
+    std::atomic<std::uint64_t> partsStored_{0};  // counted by the capture thread after each part
 
-    // What the device fills; the capture thread copies it into `store_`.
-    // The port owns `block_` between queue and completion, the capture thread
-    // once it came back done (flags are atomic), the window's thread while no
-    // capture thread runs and for the first queueing in Start, which the
-    // capture thread leaves alone as the block is not done.
+    // What the device fills, part by part in order; the capture thread copies
+    // each part into its place in `store_`. The port owns a part between
+    // queue and completion, the capture thread once it came back done (flags
+    // are atomic), the window's thread while no capture thread runs and for
+    // the first queueing in Start, which the capture thread leaves alone as
+    // the parts are not done.
     std::array<std::byte, kBlockBytes> blockBytes_{};
-    audio::WaveBuffer block_;
+    std::array<audio::WaveBuffer, kParts> parts_;
+    std::size_t nextPart_ = 0; // the part the device returns next; capture thread
 
     std::unique_ptr<audio::WaveInPort> port_; // null while idle
     std::unique_ptr<AutoResetEvent> event_;   // signalled by the port on every message

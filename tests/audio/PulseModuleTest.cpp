@@ -5,14 +5,21 @@
 // window sees no server, without a crash. This binary links no libpulse.
 #include "platform/audio/PulseModule.h"
 #include "ServerControl.h"
+#include "SilentServer.h"
+#include "platform/audio/ServerWait.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace sg::audio {
 namespace {
@@ -73,6 +80,40 @@ TEST(PulseModule, LoadedAtTheFirstUseThenCapturesFromTheServer)
     EXPECT_EQ(port->close(), PortError::ok);
 
     EXPECT_FALSE(player->play("/nonexistent/take.wav"));
+}
+
+// The window installs its waiter, and ends its waits at a stop signal, in
+// the program's copy of ServerWait; the module carries a copy of its own. A
+// server that takes the connection and never answers makes the module wait:
+// that wait must be the program's waiter's.
+TEST(PulseModule, ItsWaitsOnTheServerGoThroughTheProgramsWaiter)
+{
+    char folder[] = "/tmp/sg-silent-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    struct RemovedLast {
+        const char* folder;
+        ~RemovedLast() { rmdir(folder); }
+    } removed{folder};
+    const test::SilentServer server(std::string(folder) + "/native");
+    ASSERT_TRUE(server.listening());
+    const char* previous = std::getenv("PULSE_SERVER");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("PULSE_SERVER", server.address().c_str(), 1);
+
+    std::atomic<int> waits{0};
+    setServerWaiter(std::this_thread::get_id(), [&](const std::function<bool()>& finished, std::chrono::milliseconds) {
+        ++waits;
+        return finished(); // gives up at once
+    });
+    const auto input = makeLoadedPulseInput();
+    EXPECT_EQ(input->deviceCount(), 0u);
+    EXPECT_GT(waits.load(), 0) << "the module waited on its own";
+
+    setServerWaiter(std::this_thread::get_id(), nullptr);
+    if (saved)
+        setenv("PULSE_SERVER", saved->c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
 }
 
 #else

@@ -50,12 +50,29 @@ TEST_F(WaveInFormTest, SampleCountIs2048BeforeAndWhileMonitoring)
     EXPECT_EQ(form.GetSampleCount(), 2048);
 }
 
-TEST_F(WaveInFormTest, StoreHoldsZerosUntilTheFirstBlock)
+// The display may draw the first samples long before a whole block is in:
+// each part of the block reaches the store as soon as it is full, in place.
+TEST_F(WaveInFormTest, FirstPartsReachTheStoreBeforeTheWholeBlock)
 {
+    constexpr std::size_t kPart = WaveInForm::kPartSamples;
     EXPECT_EQ(readStore(form), std::vector<std::int16_t>(kBlock, 0));
     ASSERT_TRUE(form.Start());
-    input.pushSamples(std::vector<std::int16_t>(kBlock / 2, 1234)); // half a block: not returned yet
+    input.pushSamples(std::vector<std::int16_t>(kPart - 1, 1234)); // not a whole part: nothing yet
     EXPECT_EQ(readStore(form), std::vector<std::int16_t>(kBlock, 0));
+    EXPECT_EQ(form.PartsStored(), 0u);
+
+    input.pushSamples(std::vector<std::int16_t>(kPart + 1, 1234)); // the first two parts
+    std::vector<std::int16_t> expected(kBlock, 0);
+    std::fill_n(expected.begin(), 2 * kPart, std::int16_t{1234});
+    ASSERT_TRUE(waitUntil([&] { return readStore(form) == expected; }));
+    EXPECT_EQ(form.PartsStored(), 2u);
+    EXPECT_EQ(form.BlocksStored(), 0u) << "a block counts once its last part is in";
+
+    input.pushSamples(std::vector<std::int16_t>(kBlock - 2 * kPart, -5)); // the rest of the block
+    std::fill(expected.begin() + 2 * kPart, expected.end(), std::int16_t{-5});
+    ASSERT_TRUE(waitUntil([&] { return readStore(form) == expected; }));
+    EXPECT_TRUE(waitUntil([&] { return form.BlocksStored() == 1u; }));
+    EXPECT_EQ(form.PartsStored(), static_cast<std::uint64_t>(WaveInForm::kParts));
 }
 
 TEST_F(WaveInFormTest, PushedBlockIsReadableInOrder)

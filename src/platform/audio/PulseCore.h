@@ -4,6 +4,7 @@
 #include "ServerWait.h"
 #include "WaveInPort.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -67,19 +68,33 @@ public:
     // cannot be reached. Call without the mainloop lock.
     std::optional<std::vector<InputDevice>> listInputs();
 
-    // Waits until `done()` or the timeout; callbacks wake the sleepers with
+    // Waits until `done()` or the timeout, or sooner once the program is
+    // stopping (endServerWaitsSoon); callbacks wake the sleepers with
     // notifyWaiters(). A thread with a ServerWaiter waits through it, so a
-    // window's thread keeps handling its events. Call without the mainloop lock.
+    // window's thread keeps handling its events. Answers `done()`. Call
+    // without the mainloop lock.
     template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds timeout)
     {
-        if (const ServerWaiter* waiter = serverWaiterOfThisThread())
-            return (*waiter)(
-                [&] {
-                    std::lock_guard lock(mutex_);
-                    return done();
-                },
-                timeout);
-        return sleepFor(done, timeout);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto finished = [&] {
+            std::lock_guard lock(mutex_);
+            return done();
+        };
+        if (const ServerWaiter* waiter = serverWaiterOfThisThread()) {
+            (void)(*waiter)([&] { return finished() || std::chrono::steady_clock::now() >= serverWaitEnd(deadline); },
+                            timeout);
+            return finished();
+        }
+        std::unique_lock lock(mutex_);
+        while (!done()) {
+            const auto end = serverWaitEnd(deadline);
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end)
+                return false;
+            // Woken now and then as well: a stop may bring the end forward.
+            changed_.wait_until(lock, std::min(end, now + kServerWaitLook));
+        }
+        return true;
     }
     void notifyWaiters();
 

@@ -23,8 +23,11 @@ const PulseModuleEntries& pulseModule()
     static const PulseModuleEntries entries = [] {
         std::string error;
         PulseModuleEntries found;
-        found.makeInput = reinterpret_cast<MakePulseInputFunction>(
-            paths::symbolOfModule(kPulseModuleName, kMakePulseInputSymbol, error));
+        const auto share = reinterpret_cast<ShareServerWaitsFunction>(
+            paths::symbolOfModule(kPulseModuleName, kShareServerWaitsSymbol, error));
+        if (share)
+            found.makeInput = reinterpret_cast<MakePulseInputFunction>(
+                paths::symbolOfModule(kPulseModuleName, kMakePulseInputSymbol, error));
         if (found.makeInput)
             found.makeSoundPlayer = reinterpret_cast<MakePulseSoundPlayerFunction>(
                 paths::symbolOfModule(kPulseModuleName, kMakePulseSoundPlayerSymbol, error));
@@ -32,6 +35,9 @@ const PulseModuleEntries& pulseModule()
             std::fprintf(stderr, "songguo-mic: the sound server's library cannot be loaded: %s\n", error.c_str());
             return PulseModuleEntries{};
         }
+        // The window's waiter and the end of its waits live in the program.
+        const ServerWaitAnswers answers = serverWaitAnswers();
+        share(&answers);
         return found;
     }();
     return entries;

@@ -12,3 +12,8 @@ extern "C" __attribute__((visibility("default"))) sg::audio::SoundPlayer* sgMake
 {
     return new sg::audio::PulseSoundPlayer();
 }
+
+extern "C" __attribute__((visibility("default"))) void sgShareServerWaits(const sg::audio::ServerWaitAnswers* answers)
+{
+    sg::audio::answerServerWaitsWith(*answers);
+}

@@ -11,15 +11,13 @@ namespace sg::audio {
 namespace {
 
 constexpr std::chrono::milliseconds kOpenTimeout{2000};
-// The fragment a stream is opened with, in bytes: 20 ms of the take format,
-// a whole number of frames of every port format. A null sink's monitor
-// otherwise delivers in 2 s blocks. The first queued buffer then sets the
-// fragment the stream keeps.
-constexpr std::uint32_t kOpeningFragmentBytes =
-    kTakeFormat.channels * kTakeFormat.bitsPerSample / 8 * kTakeFormat.sampleRate / 50;
 
 // 20 ms of `format`, in whole frames: the fragment of a low-latency stream,
-// so that a stop of a take returns nearly all that was captured.
+// so that a stop of a take returns nearly all that was captured, and the
+// one every stream is opened with. A null sink's monitor otherwise delivers
+// in 2 s blocks; 20 ms of another format (3528 bytes of the take format are
+// 160 ms of the level monitor's) would hold its first input back as long.
+// The first queued buffer then sets the fragment the stream keeps.
 std::uint32_t lowLatencyFragmentBytes(const PcmFormat& format)
 {
     const auto frameBytes = static_cast<std::uint32_t>(format.channels * format.bitsPerSample / 8);
@@ -100,7 +98,7 @@ PortError PulsePort::connect(const std::string& source)
         pa_stream_set_state_callback(stream_.get(), &PulsePort::onStreamState, this);
         pa_stream_set_read_callback(stream_.get(), &PulsePort::onRead, this);
         pa_stream_set_moved_callback(stream_.get(), &PulsePort::onMoved, this);
-        const pa_buffer_attr attr = bufferAttrWithFragment(kOpeningFragmentBytes);
+        const pa_buffer_attr attr = bufferAttrWithFragment(lowLatencyFragmentBytes(format_));
         // DONT_MOVE: when the source goes away the server kills the stream
         // rather than silently carrying on with another source.
         const auto flags =
@@ -321,10 +319,9 @@ void PulsePort::chooseFragment(const WaveBuffer& first)
     // monitor's 4096-byte block lasts 186 ms of its format), so it wakes the
     // loop once per buffer and never more often than it is read.
     const std::uint32_t capacity = bufferCapacity(first, static_cast<int>(align_));
-    const std::uint32_t wanted = latency_ == Latency::low
-                                     ? std::min({capacity, lowLatencyFragmentBytes(format_), kOpeningFragmentBytes})
-                                     : capacity;
-    if (wanted == kOpeningFragmentBytes)
+    const std::uint32_t opening = lowLatencyFragmentBytes(format_);
+    const std::uint32_t wanted = latency_ == Latency::low ? std::min(capacity, opening) : capacity;
+    if (wanted == opening)
         return; // what the stream was opened with
     const pa_buffer_attr attr = bufferAttrWithFragment(wanted);
     pulse::OperationHandle(pa_stream_set_buffer_attr(stream_.get(), &attr, nullptr, nullptr));

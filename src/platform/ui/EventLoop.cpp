@@ -61,8 +61,10 @@ void runHeldEventsLater()
         QMetaObject::invokeMethod(QCoreApplication::instance(), runHeldEvents, Qt::QueuedConnection);
 }
 
-// Slices short enough that a finished wait ends within a frame.
-constexpr int kHoldingSliceMs = 5;
+// Slices short enough that a finished wait ends within a frame, and that
+// the monitoring's opens at the start, each a round trip to a local server
+// of well under a millisecond, cost no more than a slice each.
+constexpr int kHoldingSliceMs = 1;
 
 } // namespace
 

@@ -1,0 +1,89 @@
+// The real program under the test display with a sound server that hangs:
+// PULSE_SERVER names a socket that takes every connection and never answers.
+// The end of a desktop session sends SIGTERM and allows about 2 s; the
+// window must be gone by then, whatever waits on the server are running, also
+// once a click has opened the box saying the take could not start.
+#include "SilentServer.h"
+#include "ToolProcess.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using e2e::titledWindows;
+using sg::test::ChildProcess;
+
+// What a session's end gives a program between SIGTERM and SIGKILL.
+constexpr auto kExitBudget = 2s;
+
+} // namespace
+
+class HungServerEndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void stopSignalEndsTheWindowInTime_data();
+    void stopSignalEndsTheWindowInTime();
+    void cleanup();
+
+private:
+    std::optional<ChildProcess> program_; // ended by its pid when reset
+};
+
+void HungServerEndToEndTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("SONGGUO_TEST_DISPLAY"))
+        QSKIP("needs the test display (run through scripts/test-servers.sh)");
+}
+
+void HungServerEndToEndTest::stopSignalEndsTheWindowInTime_data()
+{
+    QTest::addColumn<bool>("clicked");
+    // Right after the map, monitoring's first start waits on the server.
+    QTest::newRow("while monitoring starts") << false;
+    // 按钮1's start waited in vain and its box is open; monitoring then
+    // tries the server again.
+    QTest::newRow("with the box of a take that could not start") << true;
+}
+
+void HungServerEndToEndTest::stopSignalEndsTheWindowInTime()
+{
+    QFETCH(bool, clicked);
+    const sg::test::TestHome home;
+    const sg::test::SilentServer server((home / "native").string());
+    QVERIFY(server.listening());
+    std::vector<std::string> environment = home.environment();
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.push_back("PULSE_SERVER=" + server.address());
+    program_ = ChildProcess::start(e2e::command(QStringLiteral(SONGGUO_MIC_PATH), {}), environment);
+    QVERIFY(program_);
+    const QString window = e2e::waitForWindow(e2e::kWindowTitle);
+    QVERIFY(!window.isEmpty());
+    if (clicked) {
+        QVERIFY(e2e::clickRecordButton(window));
+        // The box is the second window with the title.
+        QTRY_VERIFY_WITH_TIMEOUT(titledWindows().size() == 2, 30000);
+    }
+    program_->signal(SIGTERM);
+    std::this_thread::sleep_for(kExitBudget);
+    const std::optional<int> status = program_->waitFor(0ms);
+    QVERIFY2(status, "still running when the session's end would kill it");
+    QCOMPARE(*status, 0);
+}
+
+void HungServerEndToEndTest::cleanup()
+{
+    e2e::showOutputOnFailure(program_);
+    program_.reset();
+}
+
+QTEST_GUILESS_MAIN(HungServerEndToEndTest)
+#include "HungServerEndToEndTest.moc"
