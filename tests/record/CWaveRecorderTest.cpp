@@ -206,6 +206,17 @@ TEST_F(RecorderTest, CallerAndAudioThreadShareTheTakeSafely)
     EXPECT_EQ(recorder.CollectTake().GetCount(), recorder.TotalFrames());
 }
 
+namespace {
+
+// A capture of 1 ch / 8000 Hz / 8 bit in 4096-byte buffers.
+bool startMono8000(CWaveRecorder& recorder)
+{
+    recorder.SetFormat(1, 8000, 8);
+    return recorder.OpenDevice() && recorder.BeginCapture(4096);
+}
+
+} // namespace
+
 // The callback makes the returned buffer's slot ready again before it queues
 // it: a healthy capture read at that moment must not look as if its input
 // had gone (the window would report a lost input with the port's error "ok").
@@ -223,9 +234,7 @@ TEST(RecorderCapturing, StaysCapturingWhileTheCallbackQueuesTheNextBuffer)
         if (!recorder.IsCapturing())
             ++seenEnded;
     };
-    recorder.SetFormat(1, 8000, 8);
-    ASSERT_TRUE(recorder.OpenDevice());
-    ASSERT_TRUE(recorder.BeginCapture(4096));
+    ASSERT_TRUE(startMono8000(recorder));
     watching = true;
     const std::vector<std::byte> bytes(5 * 4096, std::byte{0x40});
     input.simulated.pushBytes(bytes); // five buffers return, each replaced from the callback
@@ -241,9 +250,7 @@ TEST(RecorderCapturing, EndsWhenTheInputGivesEveryBufferBack)
 {
     SimulatedWaveIn input;
     CWaveRecorder recorder{input};
-    recorder.SetFormat(1, 8000, 8);
-    ASSERT_TRUE(recorder.OpenDevice());
-    ASSERT_TRUE(recorder.BeginCapture(4096));
+    ASSERT_TRUE(startMono8000(recorder));
     const std::vector<std::byte> bytes(100, std::byte{0x40});
     input.pushBytes(bytes);
     ASSERT_TRUE(recorder.IsCapturing());
@@ -254,14 +261,12 @@ TEST(RecorderCapturing, EndsWhenTheInputGivesEveryBufferBack)
 
 // Once the capture is told to stop, the callback queues no buffer: what the
 // input still sends before the port is reset is past the take's end, not
-// frames lost from it. Frames the port dropped before the stop still count.
+// frames lost from it.
 TEST(RecorderDrops, FramesSentAfterTheStopAreNotCountedAsDropped)
 {
     WatchedInput input;
     CWaveRecorder recorder{input};
-    recorder.SetFormat(1, 8000, 8);
-    ASSERT_TRUE(recorder.OpenDevice());
-    ASSERT_TRUE(recorder.BeginCapture(4096));
+    ASSERT_TRUE(startMono8000(recorder));
     input.watch.onReset = [&] {
         const std::vector<std::byte> late(3 * 4096, std::byte{0x40});
         input.simulated.pushBytes(late); // two buffers fill, the rest finds none
