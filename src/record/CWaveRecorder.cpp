@@ -331,8 +331,8 @@ PortError CWaveRecorder::QueueNextBuffer(WaveInPort& port)
     }
     if (const PortError e = port.prepare(*slot); e != PortError::ok)
         return e;
-    // Counted before the port may hand it back (a port can complete a
-    // buffer from inside queue).
+    // Counted before queueing: the audio thread may hand it back before
+    // queue has returned here.
     ++buffersOut_;
     const PortError e = port.queue(*slot);
     if (e != PortError::ok)
