@@ -1,6 +1,8 @@
 // However the window goes (Esc, the close button, Alt+F4, SIGTERM, SIGINT,
 // SIGHUP, the end of the desktop session), a 按钮1 take that runs is saved
-// first, exactly as its stop click saves it.
+// first, exactly as its stop click saves it. What the save has to say then
+// (an incomplete take) goes to standard error only: no box outlives the
+// window.
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
 #include "platform/audio/ServerWait.h"
@@ -15,9 +17,19 @@
 
 namespace sg::app {
 
+namespace {
+
+void finishTakeAtTheEnd(RecorderWindow& window)
+{
+    shell::dismissMessageBoxes();
+    finishButtonTake(window);
+}
+
+} // namespace
+
 void installClosing(RecorderWindow& window)
 {
-    window.form().onClosing([&window] { finishButtonTake(window); });
+    window.form().onClosing([&window] { finishTakeAtTheEnd(window); });
     // A stop signal closes the window as the close button does; the window
     // is the last one, so the program ends once it has gone. No message box
     // (a recovered take, an incomplete take) may hold that up: the open ones
@@ -38,7 +50,7 @@ void installClosing(RecorderWindow& window)
                          [&window] { finishButtonTake(window); });
 #endif
         QObject::connect(application, &QCoreApplication::aboutToQuit, &window.form(),
-                         [&window] { finishButtonTake(window); });
+                         [&window] { finishTakeAtTheEnd(window); });
     }
 }
 

@@ -62,7 +62,7 @@ void InputEvents::check()
 
     if (state.takeInProgress()) {
         if (lostNow)
-            reportLostTake(); // the take itself is saved at the stop click, as always
+            reportLostTakeSoon(); // the take itself is saved at the stop click, as always
         else if (changed && lost)
             monitoring.restart(RestartReason::inputChanged); // the server is back: the level monitor runs again
         return;
@@ -78,10 +78,23 @@ void InputEvents::check()
     }
 }
 
+void InputEvents::reportLostTakeSoon()
+{
+    window_.form().setCaption(control::kStatusLabel, kLostTakeStatus);
+    // From the event loop, not inside this check: a timer never runs its
+    // handler again while that handler waits, and the checks must go on
+    // while the box is open, so the level monitor follows a returning input.
+    QMetaObject::invokeMethod(
+        &timer_,
+        [this] {
+            if (window_.state().takeInProgress()) // not once the take has been stopped and saved
+                reportLostTake();
+        },
+        Qt::QueuedConnection);
+}
+
 void InputEvents::reportLostTake()
 {
-    ui::Form& form = window_.form();
-    form.setCaption(control::kStatusLabel, kLostTakeStatus);
     const QString cause = portErrorText(window_.recorder().Health());
     shell::showMessageBox(QStringLiteral("录音的输入设备已断开（%1）。\n已录下的声音会在停止录音时保存。").arg(cause),
                           control::kMessageTitle, shell::MessageIcon::warning);

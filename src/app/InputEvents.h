@@ -42,6 +42,7 @@ public:
 
 private:
     void check();
+    void reportLostTakeSoon();
     void reportLostTake();
 
     RecorderWindow& window_;

@@ -177,9 +177,10 @@ QString spoolPath(record::WaveRecord& recorder)
     return spool ? fromPath(spool->Path()) : QString();
 }
 
-// Neither the numbered file nor the home folder took the take: its spool
-// stays on disk for the next start's recovery, and the message says where.
-void reportUnsavedTake(RecorderWindow& window, const SaveOutcome& outcome)
+// The numbered file did not take the take: it goes to the home folder, and
+// when neither took it, its spool stays on disk for the next start's
+// recovery. Answers the message that says where it went.
+QString rescueUnsavedTake(RecorderWindow& window, const SaveOutcome& outcome)
 {
     const SaveOutcome rescue = rescueTake(window);
     QString spool;
@@ -187,7 +188,7 @@ void reportUnsavedTake(RecorderWindow& window, const SaveOutcome& outcome)
         window.recorder().KeepSpool();
         spool = spoolPath(window.recorder());
     }
-    showProblem(saveFailureText(outcome, rescue, spool));
+    return saveFailureText(outcome, rescue, spool);
 }
 
 // A write error on the spool during the take: the capture goes on and the
@@ -328,19 +329,24 @@ void onButton3Clicked(RecorderWindow& window)
         // skips the numbers already on disk.
         (void)writeTakeCounter(outcome.number);
     }
+    QString problem;
+    if (!outcome.saved)
+        problem = rescueUnsavedTake(window, outcome);
+    else if (trouble.any())
+        problem = troubleText(outcome, trouble);
 
     form.setCaption(control::kStatusLabel, kSavingStatus);
     enableAfterStop(form);
     form.setCaption(control::kStatusLabel, outcome.saved ? control::kReadyStatus : kSaveFailedStatus);
-    // The take is still protected while the user reads the message.
-    if (!outcome.saved)
-        reportUnsavedTake(window, outcome);
-    else if (trouble.any())
-        showProblem(troubleText(outcome, trouble));
+    // The take is in its file, its rescue or its kept spool before any box
+    // opens: whatever closes the window while the user reads, it is not
+    // saved a second time, and monitoring does not wait for the box.
     window.state().buttonTakeEnds();
     // A take whose input went does not leave the display flat.
     if (trouble.health != audio::PortError::ok)
         window.monitoring().restartSoon(RestartReason::takeEnded);
+    if (!problem.isEmpty())
+        showProblem(problem);
 }
 
 // 按钮1 clicked: starts a take, or stops the one that runs (its caption

@@ -112,6 +112,7 @@ bool CWaveRecorder::OpenDevice()
     if (!Check(system_.open(device_.GetDeviceIndex(), format, handler, opened), PortStep::open))
         return false;
     port_ = std::move(opened);
+    droppedAtStop_.reset();
     return true;
 }
 
@@ -123,7 +124,8 @@ bool CWaveRecorder::CloseDevice()
         return false;
     if (!Check(port_->close(), PortStep::close))
         return false;
-    droppedByClosedPorts_ += port_->droppedFrames();
+    droppedByClosedPorts_ += PortDrops();
+    droppedAtStop_.reset();
     port_.reset();
     return true;
 }
@@ -133,9 +135,12 @@ bool CWaveRecorder::ResetDevice()
     if (!port_)
         return true;
     // The pause lets a callback in flight see the flag; when an earlier
-    // reset set it already, that callback has long finished.
-    if (!stopping_.exchange(true))
+    // reset set it already, that callback has long finished. The take ends
+    // here: what the port drops from now on comes after its last frame.
+    if (!stopping_.exchange(true)) {
+        droppedAtStop_ = port_->droppedFrames();
         std::this_thread::sleep_for(kResetPause);
+    }
     return Check(port_->reset(), PortStep::reset);
 }
 
@@ -167,6 +172,7 @@ bool CWaveRecorder::BeginCapture(std::uint32_t bufferBytes)
     memoryFault_ = false;
     memoryLostFrames_ = 0;
     droppedByClosedPorts_ = 0;
+    buffersOut_ = 0; // the reset above had every buffer back
     // The flag is cleared once both buffers are queued (also when queueing
     // fails): until then a stray completion cannot requeue into the slot
     // this thread is preparing.
@@ -179,6 +185,7 @@ bool CWaveRecorder::BeginCapture(std::uint32_t bufferBytes)
         (void)Check(PortError::closed, PortStep::queue);
     for (int i = 0; queued && i < 2; ++i)
         queued = Check(QueueNextBuffer(*port_), PortStep::queue);
+    droppedAtStop_.reset();
     stopping_ = false;
     if (!queued)
         return false;
@@ -187,11 +194,10 @@ bool CWaveRecorder::BeginCapture(std::uint32_t bufferBytes)
 
 bool CWaveRecorder::IsCapturing() const
 {
-    std::lock_guard lock(takeMutex_);
-    if (currentSlot_ < 0 || currentSlot_ > 1)
-        return false;
-    const std::uint32_t flags = slots_[static_cast<std::size_t>(currentSlot_)].flags.load();
-    return flags != 0 && (flags & WaveBuffer::kDone) == 0;
+    // Not the flags of the buffer queued last: the callback clears them
+    // while it makes that slot ready again, and a capture read then would
+    // look lost while its port is healthy.
+    return buffersOut_.load() > 0;
 }
 
 CWave CWaveRecorder::CollectTake()
@@ -292,9 +298,16 @@ WaveFormatEx CWaveRecorder::GetFormat() const
     return formatWave_.GetFormat();
 }
 
+std::uint64_t CWaveRecorder::PortDrops() const
+{
+    if (!port_)
+        return 0;
+    return droppedAtStop_ ? *droppedAtStop_ : port_->droppedFrames();
+}
+
 std::uint64_t CWaveRecorder::DroppedFrames() const
 {
-    const std::uint64_t byPort = droppedByClosedPorts_ + (port_ ? port_->droppedFrames() : 0);
+    const std::uint64_t byPort = droppedByClosedPorts_ + PortDrops();
     const std::shared_ptr<TakeSpool> spool = Spool();
     return byPort + memoryLostFrames_.load() + (spool ? spool->LostFrames() : 0);
 }
@@ -318,7 +331,13 @@ PortError CWaveRecorder::QueueNextBuffer(WaveInPort& port)
     }
     if (const PortError e = port.prepare(*slot); e != PortError::ok)
         return e;
-    return port.queue(*slot);
+    // Counted before queueing: the audio thread may hand it back before
+    // queue has returned here.
+    ++buffersOut_;
+    const PortError e = port.queue(*slot);
+    if (e != PortError::ok)
+        --buffersOut_;
+    return e;
 }
 
 PortError CWaveRecorder::PrepareNextSlot(WaveBuffer*& prepared)
@@ -372,7 +391,8 @@ void CWaveRecorder::WaveInCallback(WaveInPort& port, PortMessage message, WaveBu
     // The port is called without takeMutex_: libpulse runs this handler with
     // its main-loop lock held, and a port call takes that lock again; the
     // take lock is only ever taken after it, never before.
-    if (buffer->flags.load() & WaveBuffer::kDone) {
+    const bool returned = (buffer->flags.load() & WaveBuffer::kDone) != 0;
+    if (returned) {
         buffer->flags = 0;
         if (port.unprepare(*buffer) != PortError::ok)
             return;
@@ -380,6 +400,10 @@ void CWaveRecorder::WaveInCallback(WaveInPort& port, PortMessage message, WaveBu
     }
     if (!stopping_)
         (void)QueueNextBuffer(port);
+    // Only now, with its successor queued, is the returned buffer no
+    // longer out: IsCapturing never sees a gap between the two.
+    if (returned)
+        --buffersOut_;
 }
 
 void CWaveRecorder::TakeBuffer(WaveBuffer& buffer)

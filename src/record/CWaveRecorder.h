@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ namespace sg::record {
 // caller holds it only for short steps and never while it calls the port
 // (a port may run the callback with its own lock held); the callback holds
 // it to put one buffer into the take, and never while it calls the port
-// either. The stopping flag is atomic.
+// either. The stopping flag and the count of buffers out with the port are
+// atomic.
 // Ending a capture keeps its order: flag, 10 ms pause, reset.
 class CWaveRecorder {
 public:
@@ -47,6 +49,10 @@ public:
     bool StopDevice();
     bool StartDevice();
     bool BeginCapture(std::uint32_t bufferBytes);
+    // True while a buffer is out with the port: the port keeps one until its
+    // input goes (then it gives them all back) or the capture is reset. A
+    // buffer that comes back counts as out until the next one is queued in
+    // its place, so a capture never reads as ended in between.
     [[nodiscard]] bool IsCapturing() const;
 
     // The whole take as one wave in the capture format. The blocks are joined
@@ -75,7 +81,9 @@ public:
     // The same as data: the step and the port's answer (none after a success).
     [[nodiscard]] const TakeFailure& LastFailure() const { return lastFailure_; }
     // Frames of this take that were not kept: dropped by the port (no buffer
-    // ready) or lost because memory for a block ran out.
+    // ready) before the capture was told to stop, or lost because memory for
+    // a block ran out. What the input delivers after the stop is beyond the
+    // take's end, not lost from it.
     [[nodiscard]] std::uint64_t DroppedFrames() const;
     // True once memory for a block or a buffer ran out during this take.
     [[nodiscard]] bool HadMemoryFault() const { return memoryFault_.load(); }
@@ -92,9 +100,11 @@ private:
     void AppendBlock(const audio::WaveBuffer& buffer);          // takeMutex_ held
     void TakeBuffer(audio::WaveBuffer& buffer);                 // a returned buffer into the take (audio thread)
     bool Check(audio::PortError error, PortStep step);
+    [[nodiscard]] std::uint64_t PortDrops() const; // the open port's, up to the stop
 
     audio::WaveInSystem& system_;
     std::atomic<bool> stopping_{true}; // when set, the callback queues no new buffer
+    std::atomic<int> buffersOut_{0};   // queued with the port, or back and being replaced (IsCapturing)
 
     mutable std::mutex takeMutex_;
     // Guarded by takeMutex_: blocks_, totalFrames_, slots_ (data, length,
@@ -118,7 +128,8 @@ private:
     std::string lastError_;
     TakeFailure lastFailure_;
     std::uint64_t droppedByClosedPorts_ = 0;
-    std::unique_ptr<audio::WaveInPort> port_; // the open device, or none
+    std::optional<std::uint64_t> droppedAtStop_; // the open port's drops when its capture was told to stop
+    std::unique_ptr<audio::WaveInPort> port_;    // the open device, or none
 };
 
 } // namespace sg::record

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace sg;
@@ -156,6 +158,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.messages.size() == 1, kFollowMs);
         QVERIFY2(w.messages[0].contains(QStringLiteral("断开")), qUtf8Printable(w.messages[0]));
         QCOMPARE(w.window->form().caption(app::control::kStatusLabel), QStringLiteral("输入设备已断开"));
+        w.click(app::control::kButton1); // stop: the take is saved
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(w.home.path() + "/Desktop/Record").entryList(QDir::Files).isEmpty(), 3000);
+    }
+
+    // The box about the lost take waits for its OK button; meanwhile the
+    // input comes back, and the level monitor follows it at once, not once
+    // the box is answered. The hook runs an event loop of its own, as the
+    // box does, until the level monitor records from the input again.
+    void levelMonitorFollowsAReturningInputWhileTheLostTakeBoxIsOpen()
+    {
+        test::SpareInput spare("sg_window_back");
+        bool followedUnderTheBox = false;
+        ServerWindow w(spare.name());
+        QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(spare.name()), 3000);
+        shell::setMessageBoxHook([&](const shell::MessageBoxRequest& r) {
+            w.messages << r.text;
+            if (!r.text.contains(QStringLiteral("断开")) || !spare.plug())
+                return;
+            QElapsedTimer open;
+            open.start();
+            while (!followedUnderTheBox && open.elapsed() < 3 * kFollowMs) {
+                QTest::qWait(20);
+                const std::vector<std::string> sources = test::sourcesRecordedBy(getpid());
+                followedUnderTheBox = std::find(sources.begin(), sources.end(), spare.name()) != sources.end();
+            }
+        });
+        w.click(app::control::kButton1);
+        QTest::qWait(300);
+        QVERIFY(spare.unplug());
+        QTRY_VERIFY_WITH_TIMEOUT(w.messages.size() == 1, kFollowMs);
+        QVERIFY2(w.messages[0].contains(QStringLiteral("断开")), qUtf8Printable(w.messages[0]));
+        QVERIFY(followedUnderTheBox);
         w.click(app::control::kButton1); // stop: the take is saved
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(w.home.path() + "/Desktop/Record").entryList(QDir::Files).isEmpty(), 3000);
     }

@@ -1,8 +1,8 @@
 // The real program on a simulated input under the test display ends on
 // SIGTERM, SIGINT and SIGHUP whatever it is doing: at any moment of its
 // start, and while a message box is open (the takes recovered at the start,
-// the input lost during a take, an incomplete take), a running take saved
-// first. The end of a desktop session sends SIGTERM and waits a moment only.
+// the input lost during a take, a take kept in memory, an incomplete take), a
+// running take saved first. The end of a desktop session sends SIGTERM and waits a moment only.
 #include "ToolProcess.h"
 #include "WavBytes.h"
 
@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 #include <tuple>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -127,7 +129,7 @@ void StopSignalEndToEndTest::signalWithAMessageBoxOpenEndsTheWindow_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("signal");
-    for (const char* box : {"recovered take", "input lost during a take", "incomplete take"}) {
+    for (const char* box : {"recovered take", "input lost during a take", "take in memory", "incomplete take"}) {
         for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}})
             QTest::addRow("%s, %s", box, name) << QString::fromLatin1(box) << signal;
     }
@@ -142,8 +144,18 @@ void StopSignalEndToEndTest::signalWithAMessageBoxOpenEndsTheWindow()
     const bool recovered = box == "recovered take";
     if (recovered)
         QVERIFY(writeLeftSpool(homeFile(".local/state/songguo-mic/spool/take-999999-0.spool")));
+    // A file where each spool folder would be: the take runs in memory, and
+    // a box says so while it runs.
+    const bool inMemory = box == "take in memory";
+    const QStringList spoolPlaces{".local/state/songguo-mic/spool", "Desktop/Record/.spool",
+                                  QStringLiteral("tmp/songguo-mic-spool-%1").arg(::getuid())};
+    for (const QString& place : inMemory ? spoolPlaces : QStringList()) {
+        QVERIFY(QDir().mkpath(QFileInfo(homeFile(place)).path()));
+        QFile blocker(homeFile(place));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
     // The simulated input goes away 3 s after monitoring opened it: during the take.
-    program_ = e2e::startProgram(*home_, {"--input", recovered ? "sine:440" : "sine:440,lose-after=3"});
+    program_ = e2e::startProgram(*home_, {"--input", recovered || inMemory ? "sine:440" : "sine:440,lose-after=3"});
     QVERIFY(program_);
     const QString window = e2e::waitForWindow(kTitle);
     QVERIFY(!window.isEmpty());

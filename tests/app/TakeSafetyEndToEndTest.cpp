@@ -1,7 +1,9 @@
 // The real program on a simulated input under the test display: two windows
 // of one home stopping their takes within a few milliseconds write two
-// files; SIGTERM during a take saves it; a window killed with SIGKILL has its
-// take recovered as a numbered file when the program starts again.
+// files; SIGTERM during a take saves it, and a take rescued to the home
+// folder is not rescued again by a SIGTERM while its box is open; a window
+// closed during a take leaves no box behind; a window killed with SIGKILL has
+// its take recovered as a numbered file when the program starts again.
 #include "ToolProcess.h"
 
 #include <QDir>
@@ -11,7 +13,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -34,6 +39,8 @@ private slots:
     void init();
     void twoWindowsStoppingTogetherWriteTwoFiles();
     void sigtermDuringATakeSavesIt();
+    void sigtermWithTheUnsavedTakesBoxOpenRescuesItOnce();
+    void closingDuringATakeLeavesNoBoxBehind();
     void killedWindowsTakeIsRecoveredAtTheNextStart();
     void cleanup();
 
@@ -169,6 +176,78 @@ void TakeSafetyEndToEndTest::sigtermDuringATakeSavesIt()
     qInfo("saved %.3f s", frames / 44100.0);
     QVERIFY2(frames >= 44100 * 17 / 10, qPrintable(QString::number(frames)));
     QVERIFY(QFile::exists(homeFile("tmp/Record.ini")));
+}
+
+// The Desktop on a full 400 KiB tmpfs: the take goes to the home folder and
+// a box says so. SIGTERM while that box is open ends the window, and the take
+// is in the home folder once, not rescued a second time by the close.
+void TakeSafetyEndToEndTest::sigtermWithTheUnsavedTakesBoxOpenRescuesItOnce()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    const QString desktop = homeFile("Desktop");
+    QVERIFY(QDir().mkpath(desktop));
+    if (std::system(qPrintable(QStringLiteral("mount -t tmpfs -o size=400k tmpfs '%1'").arg(desktop))) != 0)
+        QSKIP("tmpfs could not be mounted here");
+    struct Unmount { // after the window, whose take may still hold a file there
+        std::optional<ChildProcess>& program;
+        QString at;
+        ~Unmount()
+        {
+            program.reset();
+            (void)std::system(qPrintable(QStringLiteral("umount '%1'").arg(at)));
+        }
+    } unmount{first_, desktop};
+    QFile filler(desktop + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    const QString window = startWindow(first_);
+    QVERIFY(!window.isEmpty());
+    QVERIFY(e2e::clickRecordButton(window));
+    QTest::qWait(1500);
+    QVERIFY(e2e::clickRecordButton(window)); // stop: the numbered file cannot be written
+    QTRY_VERIFY_WITH_TIMEOUT(e2e::titledWindows().size() == 2, 15000);
+    QTest::qWait(300); // the box has its own loop running
+    first_->signal(SIGTERM);
+    const std::optional<int> status = first_->waitFor(10s);
+    QVERIFY(status);
+    QCOMPARE(*status, 0);
+    const QStringList rescued = QDir(homeFile(QString())).entryList({QStringLiteral("songguo-mic-*.wav")}, QDir::Files);
+    QCOMPARE(rescued.size(), 1);
+    const long long frames = waveFrames(homeFile(rescued[0]));
+    qInfo("%s: %.3f s", qPrintable(rescued[0]), frames / 44100.0);
+    QVERIFY2(frames >= 44100, qPrintable(QString::number(frames)));
+}
+
+// The input goes 3 s after monitoring opened it, during the take: its box is
+// answered, then the window is closed as its close button does (the window
+// manager's Alt+F4). The take is saved, and what the save has to say about
+// it (the input stopped) goes to standard error: no box keeps the program
+// alive without its window.
+void TakeSafetyEndToEndTest::closingDuringATakeLeavesNoBoxBehind()
+{
+    first_ = e2e::startProgram(*home_, {"--input", "sine:440,lose-after=3"});
+    QVERIFY(first_);
+    const QString window = e2e::waitForWindow(kTitle);
+    QVERIFY(!window.isEmpty());
+    QTest::qWait(500); // framed and sized
+    QVERIFY(e2e::clickRecordButton(window));
+    QTRY_VERIFY_WITH_TIMEOUT(e2e::titledWindows().size() == 2, 15000); // the lost input's box
+    QVERIFY(e2e::runTool("xdotool", {"key", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(e2e::titledWindows().size() == 1, 5000);
+    QVERIFY(e2e::runTool("xdotool", {"windowactivate", "--sync", window, "key", "alt+F4"}));
+    const std::optional<int> status = first_->waitFor(10s);
+    QVERIFY2(
+        status,
+        qPrintable(
+            QStringLiteral("still running with %1 windows titled like the window").arg(e2e::titledWindows().size())));
+    QCOMPARE(*status, 0);
+    QVERIFY(waveFrames(recordFile(1)) > 0);
+    QVERIFY2(first_->err().find("录音已保存为") != std::string::npos, first_->err().c_str());
 }
 
 void TakeSafetyEndToEndTest::killedWindowsTakeIsRecoveredAtTheNextStart()

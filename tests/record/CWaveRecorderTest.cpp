@@ -6,13 +6,88 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace sg::record;
+using sg::audio::PortError;
 using sg::audio::SimulatedWaveIn;
+using sg::audio::WaveBuffer;
+using sg::audio::WaveInPort;
 
 namespace {
+
+// A simulated port whose prepare first runs `onPrepare` and whose reset
+// first runs `onReset`: a recorder that queues its next buffer from its
+// callback, or that stops, is watched right in that step.
+struct PortWatch {
+    std::function<void()> onPrepare;
+    std::function<void()> onReset; // runs once
+};
+
+class WatchedPort final : public WaveInPort {
+public:
+    explicit WatchedPort(PortWatch& watch) : watch_(watch) {}
+    std::unique_ptr<WaveInPort> inner;
+
+    sg::audio::PcmFormat format() const override { return inner->format(); }
+    PortError prepare(WaveBuffer& buffer) override
+    {
+        if (watch_.onPrepare)
+            watch_.onPrepare();
+        return inner->prepare(buffer);
+    }
+    PortError unprepare(WaveBuffer& buffer) override { return inner->unprepare(buffer); }
+    PortError queue(WaveBuffer& buffer) override { return inner->queue(buffer); }
+    PortError start() override { return inner->start(); }
+    PortError stop() override { return inner->stop(); }
+    PortError reset() override
+    {
+        if (watch_.onReset)
+            std::exchange(watch_.onReset, nullptr)();
+        return inner->reset();
+    }
+    PortError close() override { return inner->close(); }
+    std::uint64_t droppedFrames() const override { return inner->droppedFrames(); }
+    PortError health() const override { return inner->health(); }
+
+private:
+    PortWatch& watch_;
+};
+
+// Opens watched ports on a simulated input; the handler sees the watched
+// port, so the recorder's calls from its callback go through it too.
+class WatchedInput final : public sg::audio::WaveInSystem {
+public:
+    SimulatedWaveIn simulated;
+    PortWatch watch;
+
+    unsigned deviceCount() override { return simulated.deviceCount(); }
+    std::vector<sg::audio::InputDevice> devices() override { return simulated.devices(); }
+    PortError queryFormat(unsigned device, const sg::audio::PcmFormat& format) override
+    {
+        return simulated.queryFormat(device, format);
+    }
+    PortError open(unsigned device, const sg::audio::PcmFormat& format, sg::audio::PortHandler handler,
+                   std::unique_ptr<WaveInPort>& port) override
+    {
+        auto watched = std::make_unique<WatchedPort>(watch);
+        WatchedPort* outer = watched.get();
+        const PortError e = simulated.open(
+            device, format,
+            [outer, handler](WaveInPort&, sg::audio::PortMessage message, WaveBuffer* buffer) {
+                handler(*outer, message, buffer);
+            },
+            watched->inner);
+        if (e != PortError::ok)
+            return e;
+        port = std::move(watched);
+        return e;
+    }
+};
 
 class RecorderTest : public ::testing::Test {
 protected:
@@ -129,4 +204,76 @@ TEST_F(RecorderTest, CallerAndAudioThreadShareTheTakeSafely)
     system.stopClock();
     EXPECT_GT(recorder.TotalFrames(), 0u);
     EXPECT_EQ(recorder.CollectTake().GetCount(), recorder.TotalFrames());
+}
+
+namespace {
+
+// A capture of 1 ch / 8000 Hz / 8 bit in 4096-byte buffers.
+bool startMono8000(CWaveRecorder& recorder)
+{
+    recorder.SetFormat(1, 8000, 8);
+    return recorder.OpenDevice() && recorder.BeginCapture(4096);
+}
+
+} // namespace
+
+// The callback makes the returned buffer's slot ready again before it queues
+// it: a healthy capture read at that moment must not look as if its input
+// had gone (the window would report a lost input with the port's error "ok").
+TEST(RecorderCapturing, StaysCapturingWhileTheCallbackQueuesTheNextBuffer)
+{
+    WatchedInput input;
+    CWaveRecorder recorder{input};
+    std::atomic<bool> watching{false};
+    std::atomic<int> requeues{0};
+    std::atomic<int> seenEnded{0};
+    input.watch.onPrepare = [&] {
+        if (!watching)
+            return;
+        ++requeues;
+        if (!recorder.IsCapturing())
+            ++seenEnded;
+    };
+    ASSERT_TRUE(startMono8000(recorder));
+    watching = true;
+    const std::vector<std::byte> bytes(5 * 4096, std::byte{0x40});
+    input.simulated.pushBytes(bytes); // five buffers return, each replaced from the callback
+    watching = false;
+    EXPECT_EQ(requeues.load(), 5);
+    EXPECT_EQ(seenEnded.load(), 0);
+    EXPECT_TRUE(recorder.IsCapturing());
+    EXPECT_EQ(recorder.TotalFrames(), 5 * 4096u);
+}
+
+// A lost input gives every buffer back: then, and only then, the capture has ended.
+TEST(RecorderCapturing, EndsWhenTheInputGivesEveryBufferBack)
+{
+    SimulatedWaveIn input;
+    CWaveRecorder recorder{input};
+    ASSERT_TRUE(startMono8000(recorder));
+    const std::vector<std::byte> bytes(100, std::byte{0x40});
+    input.pushBytes(bytes);
+    ASSERT_TRUE(recorder.IsCapturing());
+    input.loseDevice();
+    EXPECT_FALSE(recorder.IsCapturing());
+    EXPECT_EQ(recorder.TotalFrames(), 100u);
+}
+
+// Once the capture is told to stop, the callback queues no buffer: what the
+// input still sends before the port is reset is past the take's end, not
+// frames lost from it.
+TEST(RecorderDrops, FramesSentAfterTheStopAreNotCountedAsDropped)
+{
+    WatchedInput input;
+    CWaveRecorder recorder{input};
+    ASSERT_TRUE(startMono8000(recorder));
+    input.watch.onReset = [&] {
+        const std::vector<std::byte> late(3 * 4096, std::byte{0x40});
+        input.simulated.pushBytes(late); // two buffers fill, the rest finds none
+    };
+    ASSERT_TRUE(recorder.ResetDevice());
+    EXPECT_EQ(recorder.TotalFrames(), 2 * 4096u);
+    EXPECT_EQ(recorder.DroppedFrames(), 0u);
+    ASSERT_TRUE(recorder.CloseDevice());
+    EXPECT_EQ(recorder.DroppedFrames(), 0u);
 }

@@ -183,6 +183,7 @@ PortError PulsePort::start()
     pulse::OperationHandle(pa_stream_flush(stream_.get(), nullptr, nullptr));
     cork(false);
     started_ = true;
+    storedSinceStart_ = false;
     return PortError::ok;
 }
 
@@ -278,7 +279,7 @@ void PulsePort::consumeReadable()
             return;
         if (data)
             store(static_cast<const std::byte*>(data), size);
-        else if (started_)
+        else if (started_ && storedSinceStart_)
             dropped_ += size / align_; // a hole: the server lost these frames
         pa_stream_drop(stream_.get());
     }
@@ -288,6 +289,7 @@ void PulsePort::store(const std::byte* data, std::size_t size)
 {
     if (!started_ || closed_)
         return;
+    storedSinceStart_ = true;
     while (size > 0) {
         if (queue_.empty()) {
             dropped_ += size / align_;

@@ -77,6 +77,10 @@ private:
     bool started_ = false;
     bool closed_ = false;
     bool fragmentChosen_ = false;
+    // A frame was stored since the last start: a hole the stream reports
+    // before that (the flush and uncork of the start) is no gap in the
+    // capture, which begins with its first frame.
+    bool storedSinceStart_ = false;
     PortError lost_ = PortError::ok;
 
     std::atomic<pa_stream_state_t> streamState_{PA_STREAM_UNCONNECTED}; // read by a waiting open
