@@ -10,6 +10,8 @@ enum ExitCode : int {
     kExitNoDevice = 3,      // check: no input device to listen to
     kExitMendable = 4,      // check: silent, with a cause that --fix can mend
     kExitUsage = 64,        // the command line is wrong
+    kExitDataError = 65,    // check FILE.wav: not a WAV file check reads
+    kExitNoInput = 66,      // check FILE.wav: the file cannot be read
     kExitUnavailable = 69,  // record: the input could not be opened or was lost
     kExitCannotCreate = 73, // record: the output file cannot be created
 };

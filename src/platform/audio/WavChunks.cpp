@@ -39,6 +39,8 @@ bool readFormat(const ReadAt& readAt, std::uint64_t body, std::uint64_t length, 
     // The extensible form names its sub-format by a GUID that begins with the tag.
     const bool extensiblePcm = tag == kExtensibleTag && got >= kExtensibleFormatBytes && readLe(bytes, 24, 2) == 1;
     chunks.formatTag = extensiblePcm ? 1 : tag;
+    if (tag == kExtensibleTag && got >= kExtensibleFormatBytes)
+        chunks.subFormat = static_cast<std::uint16_t>(readLe(bytes, 24, 2));
     chunks.channels = static_cast<int>(readLe(bytes, 2, 2));
     chunks.sampleRate = static_cast<std::uint32_t>(readLe(bytes, 4, 4));
     chunks.bytesPerSecond = static_cast<std::uint32_t>(readLe(bytes, 8, 4));

@@ -14,6 +14,8 @@ namespace sg::audio {
 struct WavChunks {
     // 1 for PCM, also for the extensible form whose sub-format is PCM.
     std::uint16_t formatTag = 0;
+    // The extensible form's sub-format (3: IEEE float); 0 for other forms.
+    std::uint16_t subFormat = 0;
     int channels = 0;
     std::uint32_t sampleRate = 0;
     int bitsPerSample = 0;
@@ -32,6 +34,7 @@ struct WavChunks {
     std::uint64_t declaredDataLength = 0; // before it was cut to the file
 
     [[nodiscard]] bool isPcm() const { return formatTag == 1; }
+    [[nodiscard]] bool isFloat() const { return formatTag == 3 || subFormat == 3; }
 
     friend bool operator==(const WavChunks&, const WavChunks&) = default;
 };

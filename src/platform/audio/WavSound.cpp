@@ -11,11 +11,14 @@ namespace {
 
 constexpr int kMaxRate = 384000;
 
-// The chunks' format when this player can play it.
-std::optional<PcmFormat> playableFormat(const WavChunks& chunks)
+// The chunks' format when this player can play it (or, with `floatToo`,
+// when it is 32-bit float).
+std::optional<PcmFormat> playableFormat(const WavChunks& chunks, bool floatToo = false)
 {
-    if (!chunks.isPcm() || chunks.channels < 1 || chunks.channels > 2 || chunks.sampleRate < 1 ||
-        chunks.sampleRate > kMaxRate || (chunks.bitsPerSample != 8 && chunks.bitsPerSample != 16)) {
+    const bool pcm = chunks.isPcm() && (chunks.bitsPerSample == 8 || chunks.bitsPerSample == 16);
+    const bool floating = floatToo && chunks.isFloat() && chunks.bitsPerSample == 32;
+    if (!(pcm || floating) || chunks.channels < 1 || chunks.channels > 2 || chunks.sampleRate < 1 ||
+        chunks.sampleRate > kMaxRate) {
         return std::nullopt;
     }
     return PcmFormat{chunks.channels, static_cast<int>(chunks.sampleRate), chunks.bitsPerSample};
@@ -29,12 +32,12 @@ std::uint64_t wholeFrameBytes(const WavChunks& chunks, const PcmFormat& format)
 
 } // namespace
 
-WavFrameReader::WavFrameReader(std::ifstream in, const PcmFormat& format, std::uint64_t frameBytes)
-    : in_(std::move(in)), format_(format), remaining_(frameBytes)
+WavFrameReader::WavFrameReader(std::ifstream in, const PcmFormat& format, std::uint64_t frameBytes, bool floatSamples)
+    : in_(std::move(in)), format_(format), floatSamples_(floatSamples), remaining_(frameBytes)
 {
 }
 
-std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& file)
+std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& file, Samples samples)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
@@ -46,7 +49,7 @@ std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& 
         return std::nullopt;
     }
     const auto chunks = findWavChunks(in, size);
-    const auto format = chunks ? playableFormat(*chunks) : std::nullopt;
+    const auto format = chunks ? playableFormat(*chunks, samples == Samples::pcmOrFloat) : std::nullopt;
     if (!format) {
         return std::nullopt;
     }
@@ -55,7 +58,7 @@ std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& 
     if (!in) {
         return std::nullopt;
     }
-    return WavFrameReader(std::move(in), *format, wholeFrameBytes(*chunks, *format));
+    return WavFrameReader(std::move(in), *format, wholeFrameBytes(*chunks, *format), !chunks->isPcm());
 }
 
 std::size_t WavFrameReader::read(std::span<std::byte> out)
