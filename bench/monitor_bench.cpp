@@ -142,6 +142,20 @@ void BM_SoundMeterSecondWithTenReadings(benchmark::State& state)
 }
 BENCHMARK(BM_SoundMeterSecondWithTenReadings);
 
+// What the window pays while its tooltip is not shown: the sound meter fed,
+// no reading.
+void BM_SoundMeterSecondFedOnly(benchmark::State& state)
+{
+    const std::vector<std::int16_t> samples = secondOfMonitorInput();
+    sg::monitor::SoundMeter meter(1, sg::monitor::WaveInForm::kSampleRate, sg::monitor::SoundMeter::kLiveSpanSeconds);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < samples.size(); at += sg::monitor::WaveInForm::kSampleCount)
+            meter.add(std::span(samples).subspan(
+                at, std::min<std::size_t>(sg::monitor::WaveInForm::kSampleCount, samples.size() - at)));
+    }
+}
+BENCHMARK(BM_SoundMeterSecondFedOnly);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <vector>
 
 namespace sg::monitor {
 
@@ -37,21 +38,59 @@ struct LoudnessMeter::State {
     int sampleRate = 0;
     std::uint64_t frames = 0;
     std::uint64_t recentFrames = 0; // 0: the true peak of everything
+    // With a span the true peak (4× oversampling, most of the cost) is
+    // measured only when asked, from the newest frames kept in a ring, by
+    // a state of its own: a live readout nobody looks at costs little.
+    std::vector<std::int16_t> ring; // recentFrames frames, interleaved
+    std::unique_ptr<ebur128_state, StateDeleter> peakState;
+    std::uint64_t peakFedUpTo = 0; // frames fed to peakState
     struct Piece {
-        std::uint64_t frames;
+        std::uint64_t end; // the frame after its last
         double truePeak;
     };
-    std::deque<Piece> recent; // oldest first; while recentFrames > 0
+    std::deque<Piece> pieces; // oldest first
+
+    void measureRecentPeaks();
 };
+
+void LoudnessMeter::State::measureRecentPeaks()
+{
+    const std::uint64_t from = frames > recentFrames ? frames - recentFrames : 0;
+    if (!peakState || peakFedUpTo < from) { // what came between is gone: start afresh
+        peakState.reset(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate),
+                                     EBUR128_MODE_TRUE_PEAK));
+        pieces.clear();
+        peakFedUpTo = from;
+    }
+    const auto width = static_cast<std::uint64_t>(channels);
+    while (peakState && peakFedUpTo < frames) {
+        const std::uint64_t at = peakFedUpTo % recentFrames;
+        const std::uint64_t count = std::min(frames - peakFedUpTo, recentFrames - at);
+        (void)ebur128_add_frames_short(peakState.get(), ring.data() + at * width, count);
+        double peak = 0.0;
+        for (int c = 0; c < channels; ++c) {
+            double channelPeak = 0.0;
+            if (ebur128_prev_true_peak(peakState.get(), static_cast<unsigned>(c), &channelPeak) == EBUR128_SUCCESS)
+                peak = std::max(peak, channelPeak);
+        }
+        peakFedUpTo += count;
+        pieces.push_back({peakFedUpTo, peak});
+    }
+    while (!pieces.empty() && pieces.front().end <= from)
+        pieces.pop_front();
+}
 
 LoudnessMeter::LoudnessMeter(int channels, int sampleRate, std::uint64_t recentFrames) : state_(std::make_unique<State>())
 {
     state_->channels = std::clamp(channels, 1, 2);
     state_->sampleRate = std::max(1, sampleRate);
     state_->recentFrames = recentFrames;
+    const int peakMode = recentFrames > 0 ? 0 : EBUR128_MODE_TRUE_PEAK;
     state_->st.reset(ebur128_init(static_cast<unsigned>(state_->channels), static_cast<unsigned long>(state_->sampleRate),
-                                  EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK |
+                                  EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | peakMode |
                                       EBUR128_MODE_HISTOGRAM));
+    if (recentFrames > 0)
+        state_->ring.assign(static_cast<std::size_t>(recentFrames) * static_cast<std::size_t>(state_->channels), 0);
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
@@ -64,6 +103,18 @@ void LoudnessMeter::add(std::span<const std::int16_t> interleaved)
     if (!state_->st || frames == 0)
         return;
     (void)ebur128_add_frames_short(state_->st.get(), interleaved.data(), frames);
+    if (state_->recentFrames > 0) {
+        const auto width = static_cast<std::size_t>(state_->channels);
+        const auto span = static_cast<std::size_t>(state_->recentFrames);
+        // Only the newest frames of a large piece stay.
+        std::size_t first = frames > span ? frames - span : 0;
+        while (first < frames) {
+            const auto at = static_cast<std::size_t>((state_->frames + first) % span);
+            const std::size_t count = std::min(frames - first, span - at);
+            std::copy_n(interleaved.data() + first * width, count * width, state_->ring.data() + at * width);
+            first += count;
+        }
+    }
     addedFrames(frames);
 }
 
@@ -79,25 +130,9 @@ void LoudnessMeter::add(std::span<const float> interleaved)
 void LoudnessMeter::addedFrames(std::uint64_t frames)
 {
     state_->frames += frames;
-    if (state_->recentFrames == 0)
-        return;
-    double peak = 0.0;
-    for (int c = 0; c < state_->channels; ++c) {
-        double channelPeak = 0.0;
-        if (ebur128_prev_true_peak(state_->st.get(), static_cast<unsigned>(c), &channelPeak) == EBUR128_SUCCESS)
-            peak = std::max(peak, channelPeak);
-    }
-    state_->recent.push_back({frames, peak});
-    std::uint64_t held = 0;
-    for (const State::Piece& piece : state_->recent)
-        held += piece.frames;
-    while (state_->recent.size() > 1 && held - state_->recent.front().frames >= state_->recentFrames) {
-        held -= state_->recent.front().frames;
-        state_->recent.pop_front();
-    }
 }
 
-LoudnessFigures LoudnessMeter::figures() const
+LoudnessFigures LoudnessMeter::figures()
 {
     LoudnessFigures f;
     ebur128_state* st = state_->st.get();
@@ -129,7 +164,8 @@ LoudnessFigures LoudnessMeter::figures() const
                 peak = std::max(peak, channelPeak);
         }
     } else {
-        for (const State::Piece& piece : state_->recent)
+        state_->measureRecentPeaks();
+        for (const State::Piece& piece : state_->pieces)
             peak = std::max(peak, piece.truePeak);
     }
     f.truePeakDbtp = known(EBUR128_SUCCESS, dbtp(peak));

@@ -20,7 +20,9 @@ struct LoudnessFigures {
 // Measures interleaved sound of 1 or 2 channels with libebur128, in its
 // histogram mode: memory stays the same for a take of any length. With a
 // `recentFrames` span, the true peak is that of the newest frames only (a
-// live readout); without, of everything. Not thread-safe: the owner locks.
+// live readout), measured when the figures are asked for; without, of
+// everything. A live meter's float sound has no true peak. Not thread-safe:
+// the owner locks.
 class LoudnessMeter {
 public:
     LoudnessMeter(int channels, int sampleRate, std::uint64_t recentFrames = 0);
@@ -32,7 +34,8 @@ public:
     // Full scale is ±1.0.
     void add(std::span<const float> interleaved);
 
-    [[nodiscard]] LoudnessFigures figures() const;
+    // Not const: a live meter measures its true peak here.
+    [[nodiscard]] LoudnessFigures figures();
 
 private:
     struct State;

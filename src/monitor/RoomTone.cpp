@@ -130,7 +130,9 @@ RoomToneFigures RoomTone::figures() const
         bin.meanSquares += window.meanSquare;
         bin.peak = std::max(bin.peak, window.peak);
     }
-    return figuresOf(bins, *quietest, flatnessOf(*quietest));
+    if (!flatnessSeen_ || flatnessSeen_->first != quietest->end)
+        flatnessSeen_ = std::pair(quietest->end, flatnessOf(*quietest));
+    return figuresOf(bins, *quietest, flatnessSeen_->second);
 }
 
 // The loud part is every window kLoudAboveFloorDb above the floor; when none

@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace sg::monitor {
@@ -89,9 +90,12 @@ private:
     Histogram bins_{};
     std::optional<Window> quietest_;
     double quietestFlatness_ = 0.0;
-    // Span: the windows that end within it, oldest first.
+    // Span: the windows that end within it, oldest first, and the flatness
+    // of the last quietest one asked for (its end), which stays quietest
+    // for many readings.
     std::deque<Window> windows_;
     std::size_t spanWindows_ = 0;
+    mutable std::optional<std::pair<std::uint64_t, double>> flatnessSeen_;
 };
 
 // Spectral flatness (geometric over arithmetic mean of the power) of mono

@@ -47,7 +47,7 @@ void SoundMeter::add(std::span<const float> interleaved, std::span<const std::in
     room_.add(asPcm);
 }
 
-SoundFigures SoundMeter::figures() const
+SoundFigures SoundMeter::figures()
 {
     return {loudness_.figures(), room_.figures()};
 }

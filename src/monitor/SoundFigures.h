@@ -44,7 +44,7 @@ public:
     // samples for the room tone.
     void add(std::span<const float> interleaved, std::span<const std::int16_t> asPcm);
 
-    [[nodiscard]] SoundFigures figures() const;
+    [[nodiscard]] SoundFigures figures();
 
 private:
     LoudnessMeter loudness_;
