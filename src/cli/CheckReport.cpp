@@ -106,9 +106,8 @@ void printCheckText(const CheckReport& r)
                     figureText(l.momentaryLufs, "LUFS").c_str(), figureText(l.shortTermLufs, "LUFS").c_str(),
                     figureText(l.integratedLufs, "LUFS").c_str(), figureText(l.rangeLu, "LU").c_str(),
                     figureText(l.truePeakDbtp, "dBTP").c_str());
-        std::printf("noise floor: %s, speech %s, signal-to-noise %s\n",
-                    figureText(room.noiseFloorDbfs, "dBFS").c_str(), figureText(room.speechDbfs, "dBFS").c_str(),
-                    figureText(room.snrDb, "dB").c_str());
+        std::printf("noise floor: %s, speech %s, signal-to-noise %s\n", figureText(room.noiseFloorDbfs, "dBFS").c_str(),
+                    figureText(room.speechDbfs, "dBFS").c_str(), figureText(room.snrDb, "dB").c_str());
         const std::optional<monitor::Level> level = levelOf(r);
         std::printf("level: %s\n", level ? monitor::levelWord(*level) : "none (nothing heard)");
     }

@@ -205,15 +205,18 @@ void levelCauses(const LevelFigures& f, const SoundFigures& sound, const ServerS
     const std::optional<Level> level = judgeLevel(f, sound);
     const double peak = sound.room.speechPeakDbfs.value_or(f.peakDbfs);
     if (level == Level::low) {
-        Cause low{"level-low", format("电平太轻：峰值 %.1f dBFS，低于 %.0f dBFS", peak, kLevelLowPeakDbfs),
+        Cause low{"level-low",
+                  format("电平太轻：峰值 %.1f dBFS，低于 %.0f dBFS", peak, kLevelLowPeakDbfs),
                   format("the level is low: the peaks reach %.1f dBFS, below %.0f dBFS", peak, kLevelLowPeakDbfs),
-                  std::nullopt, "", ""};
+                  std::nullopt,
+                  "",
+                  ""};
         if (source) {
             const int wanted = volumeFor(source->volumePercent, kLevelTargetPeakDbfs - peak);
             const int target = std::min(wanted, kMaxVolumePercent);
             if (source->volumePercent >= kMaxVolumePercent) {
-                low.chinese += format("；输入音量已是 %d%%：请靠近麦克风说话，或调高麦克风自身的增益",
-                                      source->volumePercent);
+                low.chinese +=
+                    format("；输入音量已是 %d%%：请靠近麦克风说话，或调高麦克风自身的增益", source->volumePercent);
                 low.english += format("; the input's volume is already %d %%: speak closer, or raise the "
                                       "microphone's own gain",
                                       source->volumePercent);
@@ -231,9 +234,12 @@ void levelCauses(const LevelFigures& f, const SoundFigures& sound, const ServerS
     }
     // Clipping is high too, and has its own cause and mend.
     if (level == Level::high && f.clipRuns == 0) {
-        Cause high{"level-high", format("电平太响：峰值 %.1f dBFS，高于 %.0f dBFS", peak, kLevelHighPeakDbfs),
+        Cause high{"level-high",
+                   format("电平太响：峰值 %.1f dBFS，高于 %.0f dBFS", peak, kLevelHighPeakDbfs),
                    format("the level is high: the peaks reach %.1f dBFS, above %.0f dBFS", peak, kLevelHighPeakDbfs),
-                   std::nullopt, "", ""};
+                   std::nullopt,
+                   "",
+                   ""};
         if (source) {
             const int target = volumeFor(source->volumePercent, kLevelTargetPeakDbfs - peak);
             high.mend = Mend{Mend::Kind::setSourceVolume, source->name, "", target, {}};

@@ -80,15 +80,16 @@ void LoudnessMeter::State::measureRecentPeaks()
         pieces.pop_front();
 }
 
-LoudnessMeter::LoudnessMeter(int channels, int sampleRate, std::uint64_t recentFrames) : state_(std::make_unique<State>())
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate, std::uint64_t recentFrames)
+    : state_(std::make_unique<State>())
 {
     state_->channels = std::clamp(channels, 1, 2);
     state_->sampleRate = std::max(1, sampleRate);
     state_->recentFrames = recentFrames;
     const int peakMode = recentFrames > 0 ? 0 : EBUR128_MODE_TRUE_PEAK;
-    state_->st.reset(ebur128_init(static_cast<unsigned>(state_->channels), static_cast<unsigned long>(state_->sampleRate),
-                                  EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | peakMode |
-                                      EBUR128_MODE_HISTOGRAM));
+    state_->st.reset(
+        ebur128_init(static_cast<unsigned>(state_->channels), static_cast<unsigned long>(state_->sampleRate),
+                     EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | peakMode | EBUR128_MODE_HISTOGRAM));
     if (recentFrames > 0)
         state_->ring.assign(static_cast<std::size_t>(recentFrames) * static_cast<std::size_t>(state_->channels), 0);
 }

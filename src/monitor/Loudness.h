@@ -10,8 +10,8 @@ namespace sg::monitor {
 // Loudness by ITU-R BS.1770-4 / EBU R128. A figure not known yet (less
 // sound than its window, or everything below the gate) is empty.
 struct LoudnessFigures {
-    std::optional<double> momentaryLufs; // the last 400 ms
-    std::optional<double> shortTermLufs; // the last 3 s
+    std::optional<double> momentaryLufs;  // the last 400 ms
+    std::optional<double> shortTermLufs;  // the last 3 s
     std::optional<double> integratedLufs; // gated, over everything added
     std::optional<double> rangeLu;
     std::optional<double> truePeakDbtp; // over everything added, or the recent span

@@ -119,9 +119,8 @@ RoomToneFigures RoomTone::figures() const
     }
     if (windows_.empty())
         return {};
-    const auto quietest = std::min_element(windows_.begin(), windows_.end(), [](const Window& a, const Window& b) {
-        return a.meanSquare < b.meanSquare;
-    });
+    const auto quietest = std::min_element(
+        windows_.begin(), windows_.end(), [](const Window& a, const Window& b) { return a.meanSquare < b.meanSquare; });
     Histogram bins{};
     for (const Window& window : windows_) {
         const double db = dbOfMeanSquare(window.meanSquare);

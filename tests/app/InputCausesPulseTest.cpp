@@ -158,8 +158,8 @@ private slots:
         QVERIFY(pactl({"set-source-volume", "mic", "20%"}));
         const test::TempDir dir;
         const std::string file = dir.file("tone.wav");
-        QCOMPARE(test::runProgram({"sox", "-q", "-n", "-c", "2", "-r", "44100", "-b", "16", file, "synth", "30",
-                                   "sine", "1000", "gain", "-6"})
+        QCOMPARE(test::runProgram({"sox", "-q", "-n", "-c", "2", "-r", "44100", "-b", "16", file, "synth", "30", "sine",
+                                   "1000", "gain", "-6"})
                      .exitCode,
                  0);
         auto tone = test::ChildProcess::start({"paplay", file});
@@ -169,8 +169,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(app::levelReadoutText(*fixture.window).contains(QStringLiteral("原因：电平太轻")),
                                   qPrintable(app::levelReadoutText(*fixture.window)), 10000);
         const QString text = app::levelReadoutText(*fixture.window);
-        for (const QString& line : {QStringLiteral("\n响度："), QStringLiteral("\n真峰值："), QStringLiteral("\n底噪："),
-                                    QStringLiteral("\n电平：太轻")})
+        for (const QString& line : {QStringLiteral("\n响度："), QStringLiteral("\n真峰值："),
+                                    QStringLiteral("\n底噪："), QStringLiteral("\n电平：太轻")})
             QVERIFY2(text.contains(line), qPrintable(text));
 
         QMenu* menu = test::openInputMenu(*fixture.window);

@@ -75,7 +75,8 @@ private slots:
                                         << QStringLiteral("削波") << QStringList{QStringLiteral("原因：削波")};
         QTest::newRow("mains hum") << audio::SignalSource::sine(50.0, 0.5) << -6.0 << -9.0 << false
                                    << QStringLiteral("有信号")
-                                   << QStringList{QStringLiteral("原因：50 Hz 交流声"), QStringLiteral("原因：电平太响")};
+                                   << QStringList{QStringLiteral("原因：50 Hz 交流声"),
+                                                  QStringLiteral("原因：电平太响")};
     }
 
     void figuresOfTheLastSecond()

@@ -225,15 +225,6 @@ TEST(CheckSoundCause, ClippingIsMendedByLoweringTheVolume)
     restoreInput();
 }
 
-// The number after "KEY": in the one-line JSON answer; empty for null.
-std::optional<double> jsonValue(const std::string& json, const std::string& key)
-{
-    const auto at = json.find("\"" + key + "\":");
-    if (at == std::string::npos || json.compare(at + key.size() + 3, 4, "null") == 0)
-        return std::nullopt;
-    return std::strtod(json.c_str() + at + key.size() + 3, nullptr);
-}
-
 // The server path is bit-exact: a -23 dBFS 1 kHz stereo tone reads -23 LUFS.
 TEST(CheckLoudness, ShortTermOfTheReferenceTone)
 {

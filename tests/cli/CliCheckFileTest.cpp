@@ -17,15 +17,6 @@
 namespace sg::cli::test {
 namespace {
 
-// The number after "KEY": in the one-line JSON answer; empty for null.
-std::optional<double> jsonValue(const std::string& json, const std::string& key)
-{
-    const auto at = json.find("\"" + key + "\":");
-    if (at == std::string::npos || json.compare(at + key.size() + 3, 4, "null") == 0)
-        return std::nullopt;
-    return std::strtod(json.c_str() + at + key.size() + 3, nullptr);
-}
-
 // A stereo 1 kHz sine in pieces of (seconds, dBFS), at 48 kHz, 16 bits, made
 // by sox; `effects` are applied to the whole (such as "remix 1 0").
 struct Piece {
@@ -40,8 +31,8 @@ std::string makeSequence(const TempDir& dir, const std::string& name, const std:
     std::vector<std::string> concat{"sox", "-q"};
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::string piece = dir.file(name + "-" + std::to_string(i) + ".wav");
-        std::vector<std::string> argv{"sox", "-q", "-n", "-r", "48000", "-c", "2", "-b", "16", piece, "synth",
-                                      std::to_string(pieces[i].seconds)};
+        std::vector<std::string> argv{"sox", "-q", "-n", "-r",  "48000", "-c",
+                                      "2",   "-b", "16", piece, "synth", std::to_string(pieces[i].seconds)};
         argv.insert(argv.end(), synth.begin(), synth.end());
         argv.insert(argv.end(), {"gain", std::to_string(pieces[i].dbfs)});
         EXPECT_EQ(sg::test::runProgram(argv).exitCode, 0) << "sox";
@@ -57,9 +48,8 @@ std::string makeSequence(const TempDir& dir, const std::string& name, const std:
 // ffmpeg's summary figure after `label` ("I:", "LRA:").
 std::optional<double> ffmpegFigure(const std::string& file, const std::string& label)
 {
-    const ProcessResult r =
-        sg::test::runProgram({"ffmpeg", "-nostats", "-hide_banner", "-i", file, "-af", "ebur128=peak=true", "-f",
-                              "null", "-"});
+    const ProcessResult r = sg::test::runProgram(
+        {"ffmpeg", "-nostats", "-hide_banner", "-i", file, "-af", "ebur128=peak=true", "-f", "null", "-"});
     const auto summary = r.err.rfind("Summary:");
     if (summary == std::string::npos)
         return std::nullopt;
@@ -76,8 +66,8 @@ struct ReferenceCase {
     std::vector<std::string> synth;
     std::vector<std::string> effects;
     std::optional<double> integratedLufs; // ±0.1 LU
-    std::optional<double> truePeakDbtp; // +0.2 / -0.4 dB
-    std::optional<double> peakDbfs;     // ±0.1 dB
+    std::optional<double> truePeakDbtp;   // +0.2 / -0.4 dB
+    std::optional<double> peakDbfs;       // ±0.1 dB
 };
 
 void PrintTo(const ReferenceCase& c, std::ostream* os)
@@ -140,7 +130,6 @@ const ReferenceCase kReferenceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tech3341, CheckFileReference, ::testing::ValuesIn(kReferenceCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
 
 // A -6 dBFS 1 kHz sine of 2 s in the encoding `soxFormat` gives.
 std::string makeTone(const TempDir& dir, const std::string& name, const std::vector<std::string>& soxFormat)
