@@ -139,9 +139,11 @@ std::string meterLine(const LevelFigures& recent, std::uint64_t totalClips)
 
 int reportNoDevice(const CommandLine& line, const std::string& why, std::optional<std::string> device)
 {
+    static const std::vector<MendResult> kNoMends;
     CheckReport report;
     report.error = why;
     report.device = std::move(device);
+    report.mends = line.fix ? &kNoMends : nullptr; // the same keys as any answer to --fix
     if (line.json)
         std::printf("%s\n", checkJson(report).c_str());
     else

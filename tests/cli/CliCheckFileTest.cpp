@@ -286,6 +286,9 @@ TEST(CheckJson, NoDeviceHasEveryKey)
     EXPECT_NE(none.out.find("\"peak_dbfs\":null"), std::string::npos) << none.out;
     EXPECT_NE(none.out.find("\"causes\":[]"), std::string::npos) << none.out;
     EXPECT_EQ(none.out.find("\"error\":null"), std::string::npos) << "it says why: " << none.out;
+    const ProcessResult fixed = runCli({"check", "--input", "sine:440", "--seconds", "0.5", "--json", "--fix"});
+    const ProcessResult noneFixed = runCli({"check", "--input", "sine:440", "--device", "5", "--json", "--fix"});
+    EXPECT_EQ(keysOf(noneFixed.out), keysOf(fixed.out)) << noneFixed.out << fixed.out;
 }
 
 } // namespace
