@@ -8,6 +8,7 @@
 // (bench/monitoring_cpu.sh).
 #include "monitor/InputDiagnosis.h"
 #include "monitor/LevelMeter.h"
+#include "monitor/SoundFigures.h"
 #include "monitor/WaveInForm.h"
 #include "platform/audio/SimulatedWaveIn.h"
 
@@ -119,6 +120,41 @@ void BM_DiagnosisOfATick(benchmark::State& state)
         benchmark::DoNotOptimize(sg::monitor::diagnose({&server, "mic", figures}));
 }
 BENCHMARK(BM_DiagnosisOfATick);
+
+// What the loudness and room tone add to a second of the window's
+// monitoring: the sound meter fed the second in its blocks, and its figures
+// read on each of the tooltip's ten ticks (the quietest window's spectrum
+// among them). Compare with the window's CPU per second
+// (bench/monitoring_cpu.sh).
+void BM_SoundMeterSecondWithTenReadings(benchmark::State& state)
+{
+    const std::vector<std::int16_t> samples = secondOfMonitorInput();
+    sg::monitor::SoundMeter meter(1, sg::monitor::WaveInForm::kSampleRate, sg::monitor::SoundMeter::kLiveSpanSeconds);
+    for (int i = 0; i < 10; ++i) // a full span first, as after ten seconds of monitoring
+        meter.add(samples);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < samples.size(); at += sg::monitor::WaveInForm::kSampleCount)
+            meter.add(std::span(samples).subspan(
+                at, std::min<std::size_t>(sg::monitor::WaveInForm::kSampleCount, samples.size() - at)));
+        for (int tick = 0; tick < 10; ++tick)
+            benchmark::DoNotOptimize(meter.figures());
+    }
+}
+BENCHMARK(BM_SoundMeterSecondWithTenReadings);
+
+// What the window pays while its tooltip is not shown: the sound meter fed,
+// no reading.
+void BM_SoundMeterSecondFedOnly(benchmark::State& state)
+{
+    const std::vector<std::int16_t> samples = secondOfMonitorInput();
+    sg::monitor::SoundMeter meter(1, sg::monitor::WaveInForm::kSampleRate, sg::monitor::SoundMeter::kLiveSpanSeconds);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < samples.size(); at += sg::monitor::WaveInForm::kSampleCount)
+            meter.add(std::span(samples).subspan(
+                at, std::min<std::size_t>(sg::monitor::WaveInForm::kSampleCount, samples.size() - at)));
+    }
+}
+BENCHMARK(BM_SoundMeterSecondFedOnly);
 
 } // namespace
 

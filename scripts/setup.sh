@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-wayland libqt6multimedia6
-  libpulse-dev pulseaudio-utils
+  libpulse-dev pulseaudio-utils libebur128-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-wqy-microhei xdg-utils
 )
@@ -22,7 +22,7 @@ if [[ "${1:-}" == "--test" ]]; then
     pulseaudio xvfb openbox x11-utils xdotool imagemagick
     pipewire pipewire-pulse pipewire-bin wireplumber dbus
     weston at-spi2-core python3-pyatspi
-    sox libsox-fmt-all sndfile-programs python3
+    sox libsox-fmt-all sndfile-programs python3 ffmpeg
     desktop-file-utils appstream dpkg-dev file time
     lintian man-db bash-completion
     pavumeter

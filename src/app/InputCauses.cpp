@@ -17,12 +17,13 @@ constexpr std::chrono::milliseconds kMendWait{1500};
 
 } // namespace
 
-std::vector<monitor::Cause> inputCauses(RecorderWindow& window, const std::optional<monitor::LevelFigures>& lastSecond)
+std::vector<monitor::Cause> inputCauses(RecorderWindow& window, const std::optional<monitor::LevelFigures>& lastSecond,
+                                        const std::optional<monitor::SoundFigures>& sound)
 {
     std::optional<audio::InputServerState> state;
     if (audio::ServerInputControl* control = window.input().serverInput())
         state = control->state();
-    return monitor::diagnose({state ? &*state : nullptr, window.input().deviceId(0), lastSecond});
+    return monitor::diagnose({state ? &*state : nullptr, window.input().deviceId(0), lastSecond, sound});
 }
 
 QString causeLines(const std::vector<monitor::Cause>& causes)
@@ -36,7 +37,8 @@ QString causeLines(const std::vector<monitor::Cause>& causes)
 MendEntries::MendEntries(RecorderWindow& window)
 {
     const monitor::LevelFigures figures = window.tester().level.figures(monitor::RecentLevel::Clock::now());
-    for (monitor::Cause& cause : inputCauses(window, figures.frames ? std::optional(figures) : std::nullopt))
+    const monitor::SoundFigures sound = window.tester().sound.figures();
+    for (monitor::Cause& cause : inputCauses(window, figures.frames ? std::optional(figures) : std::nullopt, sound))
         if (cause.mend)
             mends_.push_back(std::move(cause));
 }

@@ -14,9 +14,11 @@ class RecorderWindow;
 
 // Why the input may be silent, as the window sees it: the sound server's
 // state of the input in use, as its events last told (no wait), and the
-// level of the last second (none while nothing was heard).
+// level of the last second (none while nothing was heard) with the loudness
+// and room tone of the last ten.
 [[nodiscard]] std::vector<monitor::Cause> inputCauses(RecorderWindow& window,
-                                                      const std::optional<monitor::LevelFigures>& lastSecond);
+                                                      const std::optional<monitor::LevelFigures>& lastSecond,
+                                                      const std::optional<monitor::SoundFigures>& sound);
 
 // The tooltip's lines for `causes`: "原因：…" each.
 [[nodiscard]] QString causeLines(const std::vector<monitor::Cause>& causes);

@@ -55,6 +55,7 @@ void chooseInput(RecorderWindow& window, const std::optional<RememberedInput>& p
     else
         forgetRememberedInput();
     tester.level.clear();
+    tester.sound = monitor::SoundMeter(1, monitor::WaveInForm::kSampleRate, monitor::SoundMeter::kLiveSpanSeconds);
     window.monitoring().restart(RestartReason::inputPicked);
     tester.devices.refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "app/InputSettings.h"
 #include "monitor/RecentLevel.h"
+#include "monitor/SoundFigures.h"
 #include "monitor/WaveInForm.h"
 #include "platform/audio/InputDeviceList.h"
 #include "platform/audio/SelectableInput.h"
@@ -14,7 +15,8 @@ namespace sg::app {
 
 // What the window needs to act as a microphone tester: the input the user
 // picked, the inputs listed off the UI thread for the menu on 画板1, and the
-// level of the last second for its tooltip. UI thread, except the list's own
+// level of the last second and the loudness and room tone of the last ten
+// for its tooltip. UI thread, except the list's own
 // thread inside InputDeviceList.
 struct InputTester {
     // `system` is the server's input side, which must outlive the tester.
@@ -24,6 +26,8 @@ struct InputTester {
     audio::InputDeviceList devices;
     std::optional<RememberedInput> picked; // the input picked in the menu or remembered, for its description
     monitor::RecentLevel level{monitor::WaveInForm::kSampleRate};
+    // Loudness, room tone and the loud part's peak of the last 10 s.
+    monitor::SoundMeter sound{1, monitor::WaveInForm::kSampleRate, monitor::SoundMeter::kLiveSpanSeconds};
     std::uint64_t blocksSeen = 0; // the level monitor's block count last fed to `level`
     int ticksShown = 0;           // display ticks with the tooltip up, for renewing the list
 };

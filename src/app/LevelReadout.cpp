@@ -1,7 +1,8 @@
 // The level readout: hovering 画板1 shows the input in use, its format, the
-// peak and RMS of the last second, the clipped runs, the verdict of the
-// `check` command and a line for every cause found, renewed on every display
-// tick while it is shown.
+// peak and RMS of the last second, the clipped runs, the loudness, true peak,
+// noise floor and level of the last ten seconds, the verdict of the `check`
+// command and a line for every cause found, renewed on every display tick
+// while it is shown.
 #include "app/ControlNames.h"
 #include "app/Handlers.h"
 #include "app/InputCauses.h"
@@ -33,6 +34,39 @@ QString verdictText(monitor::Verdict verdict)
     return {};
 }
 
+QString levelText(const std::optional<monitor::Level>& level)
+{
+    if (!level)
+        return QStringLiteral("—");
+    switch (*level) {
+    case monitor::Level::good: return QStringLiteral("合适");
+    case monitor::Level::low: return QStringLiteral("太轻");
+    case monitor::Level::high: return QStringLiteral("太响");
+    }
+    return {};
+}
+
+QString figure(const std::optional<double>& value, int decimals)
+{
+    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("—");
+}
+
+// "响度：-18.2 LUFS（短时）", "真峰值：…", "底噪：…，信噪比 …", "电平：…".
+QString soundLines(const monitor::LevelFigures& lastSecond, const monitor::SoundFigures& sound)
+{
+    const monitor::LoudnessFigures& l = sound.loudness;
+    const bool shortTerm = l.shortTermLufs.has_value();
+    QString lines = QStringLiteral("\n响度：%1 LUFS（%2）\n真峰值：%3 dBTP")
+                        .arg(figure(shortTerm ? l.shortTermLufs : l.momentaryLufs, 1))
+                        .arg(shortTerm ? QStringLiteral("短时") : QStringLiteral("瞬时"))
+                        .arg(figure(l.truePeakDbtp, 1));
+    const monitor::RoomToneFigures& room = sound.room;
+    lines += QStringLiteral("\n底噪：%1 dBFS").arg(figure(room.noiseFloorDbfs, 0));
+    if (room.snrDb)
+        lines += QStringLiteral("，信噪比 %1 dB").arg(figure(room.snrDb, 0));
+    return lines + QStringLiteral("\n电平：") + levelText(monitor::judgeLevel(lastSecond, sound));
+}
+
 QString inputDescription(InputTester& tester)
 {
     const std::vector<audio::InputDevice> devices = tester.devices.latest();
@@ -54,6 +88,7 @@ void feedLevelReadout(RecorderWindow& window)
     for (int i = 0; i < monitor::WaveInForm::kSampleCount; ++i)
         (void)monitor.GetSample(block[static_cast<std::size_t>(i)], i + 1);
     tester.level.add(monitor::RecentLevel::Clock::now(), block);
+    tester.sound.add(block);
 }
 
 } // namespace
@@ -67,9 +102,10 @@ QString levelReadoutText(RecorderWindow& window)
     const monitor::LevelFigures figures = tester.level.figures(monitor::RecentLevel::Clock::now());
     // No sound in the last second is what `check` calls "no device".
     const monitor::Verdict verdict = figures.frames == 0 ? monitor::Verdict::noDevice : monitor::judge(figures);
-    const auto causes = inputCauses(window, figures.frames ? std::optional(figures) : std::nullopt);
+    const monitor::SoundFigures sound = tester.sound.figures();
+    const auto causes = inputCauses(window, figures.frames ? std::optional(figures) : std::nullopt, sound);
     return QStringLiteral("输入：%1\n格式：%2 声道，%3 Hz，%4 位\n峰值：%5 dBFS\n有效值：%6 dBFS（最近 1 秒）\n"
-                          "削波：%7 段\n判断：%8%9")
+                          "削波：%7 段%8\n判断：%9%10")
         .arg(inputDescription(tester))
         .arg(1)
         .arg(monitor::WaveInForm::kSampleRate)
@@ -77,6 +113,7 @@ QString levelReadoutText(RecorderWindow& window)
         .arg(figures.peakDbfs, 0, 'f', 1)
         .arg(figures.rmsDbfs, 0, 'f', 1)
         .arg(figures.clipRuns)
+        .arg(soundLines(figures, sound))
         .arg(verdictText(verdict))
         .arg(causeLines(causes));
 }

@@ -162,6 +162,18 @@ std::optional<CommandLine> parseArguments(const std::vector<std::string>& args, 
         line.file = operands.front();
         operands.erase(operands.begin());
     }
+    if (line.kind == CommandKind::check && !operands.empty()) {
+        line.file = operands.front();
+        operands.erase(operands.begin());
+        if (line.file.empty()) {
+            error = "check needs a file name, not an empty one";
+            return std::nullopt;
+        }
+        if (line.fix || line.seconds || line.input.input || line.input.device) {
+            error = "check FILE.wav takes no option but --json";
+            return std::nullopt;
+        }
+    }
     if (!operands.empty()) {
         error = "unexpected argument '" + operands.front() + "'";
         return std::nullopt;

@@ -27,7 +27,7 @@ struct CommandLine {
     bool fix = false;                          // check
     std::optional<audio::PcmFormat> format;    // record
     bool force = false;                        // record
-    std::string file;                          // record
+    std::string file;                          // record; check (a WAV file to read)
     std::vector<std::string> toolkitArguments; // the window: Qt's own options, as given
 };
 

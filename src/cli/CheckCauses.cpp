@@ -18,14 +18,15 @@ constexpr std::chrono::milliseconds kMendWait{1500};
 
 } // namespace
 
-std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system, const std::optional<monitor::LevelFigures>& figures)
+std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system, const std::optional<monitor::LevelFigures>& figures,
+                                       const std::optional<monitor::SoundFigures>& sound)
 {
     std::optional<audio::InputServerState> state;
     if (audio::ServerInputControl* control = system.serverInput()) {
         (void)control->settle(kSettleWait);
         state = control->state();
     }
-    return monitor::diagnose({state ? &*state : nullptr, system.deviceId(0), figures});
+    return monitor::diagnose({state ? &*state : nullptr, system.deviceId(0), figures, sound});
 }
 
 std::vector<MendResult> applyMends(audio::WaveInSystem& system, const std::vector<monitor::Cause>& causes)

@@ -13,7 +13,8 @@ namespace sg::cli {
 // and the figures of the sound. The first call also starts following the
 // server, so call it once before listening too.
 [[nodiscard]] std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system,
-                                                     const std::optional<monitor::LevelFigures>& figures);
+                                                     const std::optional<monitor::LevelFigures>& figures,
+                                                     const std::optional<monitor::SoundFigures>& sound = std::nullopt);
 
 // What --fix did with one cause.
 struct MendResult {

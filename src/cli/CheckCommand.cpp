@@ -1,4 +1,5 @@
 #include "CheckCauses.h"
+#include "CheckReport.h"
 #include "ChosenInput.h"
 #include "Commands.h"
 #include "ExitCodes.h"
@@ -6,6 +7,7 @@
 #include "ListenLoop.h"
 #include "StopSignals.h"
 #include "monitor/LevelMeter.h"
+#include "monitor/SoundFigures.h"
 
 #include <algorithm>
 #include <array>
@@ -40,7 +42,9 @@ constexpr std::chrono::milliseconds kCheckPollPeriod{50};
 // until `stop`. The handler runs on the port's audio thread.
 class Listener {
 public:
-    explicit Listener(const audio::PcmFormat& format) : meter_(format.channels, format.sampleRate)
+    explicit Listener(const audio::PcmFormat& format)
+        : meter_(format.channels, format.sampleRate),
+          sound_(format.channels, format.sampleRate, monitor::SoundMeter::kLiveSpanSeconds)
     {
         for (int i = 0; i < kBufferCount; ++i) {
             storage_[i].assign(kBufferSamples, 0);
@@ -58,7 +62,9 @@ public:
             const auto& samples = *static_cast<std::vector<std::int16_t>*>(buffer->user);
             {
                 std::lock_guard lock(mutex_);
-                meter_.add(std::span(samples.data(), buffer->bytesRecorded / sizeof(std::int16_t)));
+                const std::span heard(samples.data(), buffer->bytesRecorded / sizeof(std::int16_t));
+                meter_.add(heard);
+                sound_.add(heard);
             }
             if (!stopping_)
                 (void)port.queue(*buffer);
@@ -104,25 +110,20 @@ public:
         return meter_.takeRecent();
     }
 
+    monitor::SoundFigures sound()
+    {
+        std::lock_guard lock(mutex_);
+        return sound_.figures();
+    }
+
 private:
     std::array<std::vector<std::int16_t>, kBufferCount> storage_; // owner thread before start, port after
     std::array<audio::WaveBuffer, kBufferCount> buffers_;
     std::atomic<bool> stopping_{false};
-    std::mutex mutex_; // guards meter_ (audio thread adds, command thread reads)
+    std::mutex mutex_; // guards meter_ and sound_ (audio thread adds, command thread reads)
     LevelMeter meter_;
+    monitor::SoundMeter sound_;
 };
-
-// `dbfs` with `decimals` decimals; a level that rounds to zero is "0.00",
-// never "-0.00" (a full-scale peak is a hair below 0 dBFS).
-std::string dbfsText(double dbfs, int decimals)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, dbfs);
-    const std::string_view digits(text);
-    if (digits.front() == '-' && digits.find_first_of("123456789") == std::string_view::npos)
-        return text + 1;
-    return text;
-}
 
 std::string meterLine(const LevelFigures& recent, std::uint64_t totalClips)
 {
@@ -137,12 +138,17 @@ std::string meterLine(const LevelFigures& recent, std::uint64_t totalClips)
     return line;
 }
 
-int reportNoDevice(const CommandLine& line, const std::string& why)
+int reportNoDevice(const CommandLine& line, const std::string& why, std::optional<std::string> device)
 {
+    static const std::vector<MendResult> kNoMends;
+    CheckReport report;
+    report.error = why;
+    report.device = std::move(device);
+    report.mends = line.fix ? &kNoMends : nullptr; // the same keys as any answer to --fix
     if (line.json)
-        std::printf("{\"verdict\":\"no device\",\"error\":%s}\n", jsonString(why).c_str());
+        std::printf("%s\n", checkJson(report).c_str());
     else
-        std::printf("verdict: no device (%s)\n", why.c_str());
+        printCheckText(report);
     printError(why);
     return kExitNoDevice;
 }
@@ -153,6 +159,7 @@ int reportNoDevice(const CommandLine& line, const std::string& why)
 struct Listening {
     std::optional<std::string> error; // no device: why
     LevelFigures total;
+    monitor::SoundFigures sound;
     std::vector<monitor::Cause> causes;
     std::vector<MendResult> mends;
 };
@@ -199,8 +206,9 @@ Listening listen(audio::WaveInSystem& system, const audio::PcmFormat& format, co
                   {[&] { return listener.frames(); }, [&] { return port->health(); }}, stop, report);
     const audio::PortError health = how.health;
     result.total = listener.total();
+    result.sound = listener.sound();
     if (health == audio::PortError::ok && result.total.frames > 0) {
-        result.causes = findCauses(system, result.total);
+        result.causes = findCauses(system, result.total, result.sound);
         if (fix)
             result.mends = applyMends(system, result.causes);
     }
@@ -218,13 +226,15 @@ Listening listen(audio::WaveInSystem& system, const audio::PcmFormat& format, co
 
 int runCheck(const CommandLine& line)
 {
+    if (!line.file.empty())
+        return runCheckFile(line);
     StopSignals stop; // before any thread starts
     std::string error;
     InputProblem problem{};
     const std::optional<ChosenInput> input = chooseInput(line.input, problem, error);
     if (!input) {
         if (problem == InputProblem::noDevice)
-            return reportNoDevice(line, error);
+            return reportNoDevice(line, error, std::nullopt);
         printError(error);
         return kExitUsage;
     }
@@ -237,7 +247,7 @@ int runCheck(const CommandLine& line)
     (void)system->serverInput(); // follows the server's state from now on
     const Listening first = listen(*system, format, line, stop, line.fix);
     if (first.error)
-        return reportNoDevice(line, *first.error);
+        return reportNoDevice(line, *first.error, deviceName);
     // After a mend, what the input gives now: the server may have moved it.
     const bool again = line.fix && !first.mends.empty() && !stop.requested();
     std::optional<Listening> second;
@@ -246,38 +256,26 @@ int runCheck(const CommandLine& line)
             deviceName = std::move(*moved);
         second = listen(*system, format, line, stop, false);
         if (second->error)
-            return reportNoDevice(line, *second->error);
+            return reportNoDevice(line, *second->error, deviceName);
     }
     const Listening& last = second ? *second : first;
 
-    const LevelFigures& total = last.total;
-    const Verdict verdict = judge(total);
-    const double heard = static_cast<double>(total.frames) / format.sampleRate;
+    CheckReport report;
+    report.verdict = judge(last.total);
+    report.device = deviceName;
+    report.format = format;
+    report.total = last.total;
+    report.sound = last.sound;
+    report.causes = last.causes;
+    report.mends = line.fix ? &first.mends : nullptr;
     if (line.json) {
-        std::printf("{\"verdict\":\"%s\",\"peak_dbfs\":%s,\"rms_dbfs\":%s,\"clipped_runs\":%llu,"
-                    "\"seconds\":%.3f,\"frames\":%llu,\"sample_rate\":%d,\"channels\":%d,\"device\":%s%s}\n",
-                    verdictWord(verdict), dbfsText(total.peakDbfs, 2).c_str(), dbfsText(total.rmsDbfs, 2).c_str(),
-                    static_cast<unsigned long long>(total.clipRuns), heard,
-                    static_cast<unsigned long long>(total.frames), format.sampleRate, format.channels,
-                    jsonString(deviceName).c_str(), causesJson(last.causes, line.fix ? &first.mends : nullptr).c_str());
+        std::printf("%s\n", checkJson(report).c_str());
     } else {
         if (line.fix)
             printMends(first.mends);
-        std::printf("%s: peak %s dBFS, rms %s dBFS, %llu clipped runs in %.2f s\n", deviceName.c_str(),
-                    dbfsText(total.peakDbfs, 1).c_str(), dbfsText(total.rmsDbfs, 1).c_str(),
-                    static_cast<unsigned long long>(total.clipRuns), heard);
-        printCauses(last.causes);
-        std::printf("verdict: %s\n", verdictWord(verdict));
+        printCheckText(report);
     }
-    if (monitor::silentWithMend(total, last.causes))
-        return kExitMendable;
-    switch (verdict) {
-    case Verdict::signal: return kExitOk;
-    case Verdict::silent: return kExitSilent;
-    case Verdict::clipping: return kExitClipping;
-    case Verdict::noDevice: return kExitNoDevice;
-    }
-    return kExitOk;
+    return checkExitCode(report);
 }
 
 } // namespace sg::cli

@@ -80,11 +80,15 @@ const CommandRow kCommands[] = {
     {CommandKind::window, "", "", kWindowOptions, ""},
     {CommandKind::devices, "devices", "", kDevicesOptions,
      "list the input devices: number, name, default mark, formats"},
-    {CommandKind::check, "check", "", kCheckOptions,
+    {CommandKind::check, "check", "[FILE.wav]", kCheckOptions,
      "listen for S seconds (default 3), show peak and RMS level in dBFS\n"
      "and clipped runs, then give a verdict: signal, silent (below\n"
      "-60 dBFS RMS), clipping (runs of full-scale samples) or no device;\n"
-     "and why: the causes the sound server's state and the sound show"},
+     "and why: the causes the sound server's state and the sound show;\n"
+     "also loudness (LUFS), true peak, noise floor, signal-to-noise and\n"
+     "whether the level is good, low or high. With FILE.wav, the same\n"
+     "figures and the sound's causes of the whole file (RIFF or RF64;\n"
+     "8- or 16-bit PCM or 32-bit float), read as fast as it can be"},
     {CommandKind::record, "record", "FILE.wav", kRecordOptions,
      "record a WAV file; without --seconds until Ctrl+C (SIGINT) or\n"
      "SIGTERM, which stop the recording and save it"},
@@ -237,9 +241,10 @@ std::string usageText()
     text += "\n"
             "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
             "3 check: no device, 4 check: silent with a cause that --fix can mend,\n"
-            "64 wrong command line, 69 record: no input device, or the device was lost\n"
-            "or delivered too little (what was captured is saved; a take without any\n"
-            "sound leaves no file), 73 the output file cannot be created or written.\n";
+            "64 wrong command line, 65 check: FILE.wav is not a WAV file it reads,\n"
+            "66 check: FILE.wav cannot be read, 69 record: no input device, or the device\n"
+            "was lost or delivered too little (what was captured is saved; a take without\n"
+            "any sound leaves no file), 73 the output file cannot be created or written.\n";
     return text;
 }
 

@@ -8,6 +8,7 @@ namespace sg::cli {
 // Errors are one line on stderr starting with "songguo-mic: ".
 int runDevices(const CommandLine& line);
 int runCheck(const CommandLine& line);
+int runCheckFile(const CommandLine& line); // check FILE.wav, from runCheck
 int runRecord(const CommandLine& line);
 
 // Prints "songguo-mic: TEXT" on stderr, TEXT as one printable line.

@@ -12,6 +12,8 @@ enum ExitCode : int {
     kExitNoDevice = 3,      // check: no input device to listen to
     kExitMendable = 4,      // check: silent, with a cause that --fix can mend
     kExitUsage = 64,        // the command line is wrong
+    kExitDataError = 65,    // check FILE.wav: not a WAV file check reads
+    kExitNoInput = 66,      // check FILE.wav: the file cannot be read
     kExitUnavailable = 69,  // record: the input could not be opened, was lost or gave no sound
     kExitInternal = 70,     // an internal error (an exception no one caught)
     kExitCannotCreate = 73, // record: the output file cannot be created or written

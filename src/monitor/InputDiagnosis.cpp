@@ -41,6 +41,12 @@ int lowered(int percent, double db)
     return std::max(1, static_cast<int>(std::lround(percent * std::pow(10.0, -db / 60.0))));
 }
 
+// Percent of volume that changes the sound by `gainDb`, on the same curve.
+int volumeFor(int percent, double gainDb)
+{
+    return std::max(1, static_cast<int>(std::lround(percent * std::pow(10.0, gainDb / 60.0))));
+}
+
 void serverCauses(const InputServerState& server, const std::string& inputName, std::vector<Cause>& causes)
 {
     const ServerSource* real = firstRealInput(server);
@@ -191,6 +197,75 @@ void signalCauses(const LevelFigures& f, std::vector<Cause>& causes)
     }
 }
 
+// The level and the room: `source` is the input's own source, when the
+// server has one that is not a monitor (the level mends change its volume).
+void levelCauses(const LevelFigures& f, const SoundFigures& sound, const ServerSource* source,
+                 std::vector<Cause>& causes)
+{
+    const std::optional<Level> level = judgeLevel(f, sound);
+    const double peak = sound.room.speechPeakDbfs.value_or(f.peakDbfs);
+    if (level == Level::low) {
+        Cause low{"level-low",
+                  format("电平太轻：峰值 %.1f dBFS，低于 %.0f dBFS", peak, kLevelLowPeakDbfs),
+                  format("the level is low: the peaks reach %.1f dBFS, below %.0f dBFS", peak, kLevelLowPeakDbfs),
+                  std::nullopt,
+                  "",
+                  ""};
+        if (source) {
+            const int wanted = volumeFor(source->volumePercent, kLevelTargetPeakDbfs - peak);
+            const int target = std::min(wanted, kMaxVolumePercent);
+            if (source->volumePercent >= kMaxVolumePercent) {
+                low.chinese +=
+                    format("；输入音量已是 %d%%：请靠近麦克风说话，或调高麦克风自身的增益", source->volumePercent);
+                low.english += format("; the input's volume is already %d %%: speak closer, or raise the "
+                                      "microphone's own gain",
+                                      source->volumePercent);
+            } else if (target <= 100) {
+                low.mend = Mend{Mend::Kind::setSourceVolume, source->name, "", target, {}};
+                low.mendChinese = format("音量调到 %d%%", target);
+                low.mendEnglish = format("raise the input's volume to %d %%", target);
+            } else {
+                low.mend = Mend{Mend::Kind::setSourceVolume, source->name, "", target, {}};
+                low.mendChinese = format("音量调到 %d%%（超过 100%% 是软件增益）", target);
+                low.mendEnglish = format("raise the input's volume to %d %% (above 100 %% is software gain)", target);
+            }
+        }
+        causes.push_back(std::move(low));
+    }
+    // Clipping is high too, and has its own cause and mend.
+    if (level == Level::high && f.clipRuns == 0) {
+        Cause high{"level-high",
+                   format("电平太响：峰值 %.1f dBFS，高于 %.0f dBFS", peak, kLevelHighPeakDbfs),
+                   format("the level is high: the peaks reach %.1f dBFS, above %.0f dBFS", peak, kLevelHighPeakDbfs),
+                   std::nullopt,
+                   "",
+                   ""};
+        if (source) {
+            const int target = volumeFor(source->volumePercent, kLevelTargetPeakDbfs - peak);
+            high.mend = Mend{Mend::Kind::setSourceVolume, source->name, "", target, {}};
+            high.mendChinese = format("音量调低到 %d%%", target);
+            high.mendEnglish = format("lower the input's volume to %d %%", target);
+        }
+        causes.push_back(std::move(high));
+    }
+    const RoomToneFigures& room = sound.room;
+    if (room.noiseFloorDbfs && room.floorIsNoise &&
+        (*room.noiseFloorDbfs > kNoisyFloorDbfs || (room.snrDb && *room.snrDb < kNoisySnrDb))) {
+        const std::string snrChinese =
+            room.snrDb ? format("信噪比 %.0f dB", *room.snrDb) : std::string("没有高出底噪的声音");
+        const std::string snrEnglish = room.snrDb ? format("a signal-to-noise ratio of %.0f dB", *room.snrDb)
+                                                  : std::string("nothing heard above it");
+        causes.push_back(
+            {"noisy",
+             format("噪声大：底噪 %.0f dBFS，%s。调低增益并靠近麦克风说话、换更安静的房间或用降噪输入会有帮助",
+                    *room.noiseFloorDbfs, snrChinese.c_str()),
+             format("noisy: a noise floor of %.0f dBFS, %s; lower the gain and speak closer, find a quieter room, "
+                    "or use a noise-cancelling input",
+                    *room.noiseFloorDbfs, snrEnglish.c_str()),
+             std::nullopt, "", ""});
+    }
+}
+
 } // namespace
 
 std::vector<Cause> diagnose(const DiagnosisInput& input)
@@ -208,11 +283,10 @@ std::vector<Cause> diagnose(const DiagnosisInput& input)
                               "the device's gain",
                               std::nullopt, "", ""});
         }
+        const ServerSource* source =
+            input.server ? input.server->source(input.inputName.empty() ? input.server->defaultSource : input.inputName)
+                         : nullptr;
         if (f.clipRuns > 0) {
-            const ServerSource* source =
-                input.server
-                    ? input.server->source(input.inputName.empty() ? input.server->defaultSource : input.inputName)
-                    : nullptr;
             Cause clipping{"clipping", "削波：请调低输入音量", "clipping: lower the input volume", std::nullopt, "",
                            ""};
             if (source && !source->monitor) {
@@ -223,6 +297,8 @@ std::vector<Cause> diagnose(const DiagnosisInput& input)
             }
             causes.push_back(std::move(clipping));
         }
+        if (input.sound)
+            levelCauses(f, *input.sound, source && !source->monitor ? source : nullptr, causes);
     }
     return causes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelMeter.h"
+#include "SoundFigures.h"
 #include "platform/audio/InputServerState.h"
 
 #include <optional>
@@ -27,6 +28,9 @@ struct DiagnosisInput {
     const audio::InputServerState* server = nullptr;
     std::string inputName;
     std::optional<LevelFigures> signal;
+    // Loudness, room tone and the loud part's peak of the same sound, for the
+    // level and noise causes (none: not measured).
+    std::optional<SoundFigures> sound = std::nullopt;
 };
 
 // Thresholds: a volume at or below kLowVolumePercent is turned down; a mean
@@ -41,6 +45,12 @@ inline constexpr double kDcShareOfVarying = 0.1;
 inline constexpr double kHumShare = 0.5;
 inline constexpr double kHumFundamentalShare = 0.1;
 inline constexpr double kClippingStepDb = 6.0;
+// Noisy: broadband room tone above kNoisyFloorDbfs, or less than kNoisySnrDb
+// between it and the loud part. A level mend raises the input's volume past
+// 100 % (software gain) up to kMaxVolumePercent.
+inline constexpr double kNoisyFloorDbfs = -50.0;
+inline constexpr double kNoisySnrDb = 20.0;
+inline constexpr int kMaxVolumePercent = 150;
 
 // Every cause that holds now, server causes first, in a fixed order.
 [[nodiscard]] std::vector<Cause> diagnose(const DiagnosisInput& input);

@@ -2,12 +2,15 @@
 // (PulseAudio or PipeWire): each made with pactl is named in the tooltip of
 // 画板1, its mend is offered in the menu and, picked, changes the server's
 // state as pactl reads it back, and the tooltip drops the cause.
+#include "ChildProcess.h"
 #include "InputTestKit.h"
 #include "ServerControl.h"
+#include "TempDir.h"
 #include "app/Handlers.h"
 #include "platform/audio/PulseWaveIn.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <optional>
@@ -143,6 +146,44 @@ private slots:
                                   qPrintable(app::levelReadoutText(*fixture.window)), 5000);
         qInfo("%s gone from the tooltip %lld ms after the menu's mend", QTest::currentDataTag(),
               static_cast<long long>(sinceMend.elapsed()));
+        restoreInput();
+    }
+
+    // A tone through an input turned down to 20 % peaks near -48 dBFS: the
+    // tooltip says the level is low, and the menu's mend raises the volume
+    // so that the peaks come near -12 dBFS (about 80 %).
+    void lowLevelNamedAndMendedFromTheMenu()
+    {
+        restoreInput();
+        QVERIFY(pactl({"set-source-volume", "mic", "20%"}));
+        const test::TempDir dir;
+        const std::string file = dir.file("tone.wav");
+        QCOMPARE(test::runProgram({"sox", "-q", "-n", "-c", "2", "-r", "44100", "-b", "16", file, "synth", "30", "sine",
+                                   "1000", "gain", "-6"})
+                     .exitCode,
+                 0);
+        auto tone = test::ChildProcess::start({"paplay", file});
+        QVERIFY(tone);
+        audio::PulseWaveIn pulse;
+        test::WindowFixture fixture({.system = &pulse});
+        QTRY_VERIFY2_WITH_TIMEOUT(app::levelReadoutText(*fixture.window).contains(QStringLiteral("原因：电平太轻")),
+                                  qPrintable(app::levelReadoutText(*fixture.window)), 10000);
+        const QString text = app::levelReadoutText(*fixture.window);
+        for (const QString& line : {QStringLiteral("\n响度："), QStringLiteral("\n真峰值："),
+                                    QStringLiteral("\n底噪："), QStringLiteral("\n电平：太轻")})
+            QVERIFY2(text.contains(line), qPrintable(text));
+
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        const QStringList entries = test::menuEntries(*menu);
+        // The window hears the input in mono: PipeWire's downmix of the
+        // stereo tone is 3 dB louder than PulseAudio's, hence 71 % there.
+        const QRegularExpressionMatch target =
+            QRegularExpression(QStringLiteral("^音量调到 (\\d+)%$")).match(entries.value(0));
+        QVERIFY2(target.hasMatch() && target.captured(1).toInt() >= 68 && target.captured(1).toInt() <= 82,
+                 qPrintable(entries.join('|')));
+        QVERIFY(test::pickEntry(*menu, entries.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(readsBack({"get-source-volume", "mic"}, entries.first().mid(5)), 5000);
         restoreInput();
     }
 

@@ -131,6 +131,25 @@ TEST(WavChunks, ExtensiblePcmCountsAsPcmAndKeepsItsFields)
     EXPECT_EQ(chunks->sampleRate, 22050u);
     EXPECT_EQ(chunks->blockAlign, 4);
     EXPECT_EQ(chunks->formatChunkLength, 40u);
+    EXPECT_FALSE(chunks->isFloat());
+}
+
+// Float samples, plain (tag 3) or extensible: a level check reads them, the
+// players do not.
+TEST(WavChunks, FloatIsToldInBothForms)
+{
+    for (const bool extensible : {false, true}) {
+        Bytes file;
+        file.tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(extensible ? 40 : 16);
+        file.u16(extensible ? 0xFFFE : 3).u16(2).u32(48000).u32(384000).u16(8).u16(32);
+        if (extensible)
+            file.u16(22).u16(32).u32(3).u16(3).fill(14, 0);
+        file.tag("data").u32(8).fill(8, 0);
+        const auto chunks = findWavChunks(file.get());
+        ASSERT_TRUE(chunks) << extensible;
+        EXPECT_TRUE(chunks->isFloat()) << extensible;
+        EXPECT_FALSE(chunks->isPcm()) << extensible;
+    }
 }
 
 } // namespace

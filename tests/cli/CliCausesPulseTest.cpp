@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -195,6 +197,9 @@ const SoundCause kSoundCauses[] = {
     {"DcOffset", {"sine", "1000", "gain", "-12", "dcshift", "0.1"}, "dc-offset"},
     {"Hum", {"sine", "50", "gain", "-12"}, "hum"},
     {"Clipping", {"square", "100", "gain", "6"}, "clipping"},
+    {"LevelHigh", {"sine", "1000", "gain", "-1"}, "level-high"},
+    // sox's white noise at full gain has an RMS of -4.8 dBFS.
+    {"Noisy", {"whitenoise", "gain", "-30"}, "noisy"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckSoundCause, ::testing::ValuesIn(kSoundCauses),
@@ -217,6 +222,50 @@ TEST(CheckSoundCause, ClippingIsMendedByLoweringTheVolume)
     ASSERT_TRUE(volume);
     EXPECT_TRUE(has(*volume, "79%")) << *volume;
     EXPECT_FALSE(has(r.out, "{\"id\":\"clipping\",\"text\"")) << "no clipping after the mend: " << r.out;
+    restoreInput();
+}
+
+// The server path is bit-exact: a -23 dBFS 1 kHz stereo tone reads -23 LUFS.
+TEST(CheckLoudness, ShortTermOfTheReferenceTone)
+{
+    if (!sg::test::testServerRunning())
+        GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
+    restoreInput();
+    const SinkTone tone(20, {"sine", "1000", "gain", "-23"});
+    ASSERT_TRUE(tone.started());
+    ProcessResult r;
+    std::optional<double> shortTerm;
+    for (int attempt = 0; attempt < 4 && !(shortTerm && std::abs(*shortTerm + 23.0) <= 0.5); ++attempt) {
+        r = runCli({"check", "--seconds", "4", "--json"});
+        shortTerm = jsonValue(r.out, "short_term_lufs");
+    }
+    ASSERT_TRUE(shortTerm) << r.out;
+    EXPECT_NEAR(*shortTerm, -23.0, 0.5) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+}
+
+// A tone through an input turned down to 20 % peaks near -48 dBFS: --fix
+// raises the volume so that the peaks come near -12 dBFS, read back with
+// pactl; a low input that is not silent exits 0.
+TEST(CheckLoudness, LowLevelIsMendedByRaisingTheVolume)
+{
+    if (!sg::test::testServerRunning())
+        GTEST_SKIP() << "needs the test audio server (SONGGUO_TEST_PULSE)";
+    restoreInput();
+    ASSERT_TRUE(pactl({"set-source-volume", "mic", "20%"}));
+    const SinkTone tone(20, {"sine", "1000", "gain", "-6"});
+    ASSERT_TRUE(tone.started());
+    ProcessResult r;
+    for (int attempt = 0; attempt < 5 && !has(r.out, "\"fixed\":[{\"id\":\"level-low\""); ++attempt) {
+        ASSERT_TRUE(pactl({"set-source-volume", "mic", "20%"}));
+        r = runCli({"check", "--seconds", "2", "--fix", "--json"});
+    }
+    EXPECT_TRUE(has(r.out, "\"fixed\":[{\"id\":\"level-low\",\"fix\":\"raise the input's volume to ")) << r.out;
+    const std::optional<std::string> volume = pactl({"get-source-volume", "mic"});
+    ASSERT_TRUE(volume);
+    EXPECT_TRUE(has(*volume, "79%") || has(*volume, "80%")) << *volume;
+    EXPECT_TRUE(has(r.out, "\"level\":\"good\"")) << "heard again after the mend: " << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out;
     restoreInput();
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -101,6 +102,15 @@ inline void writeFile(const std::string& path, const std::string& bytes)
     for (const char c : text)
         lines += c == '\n';
     return lines;
+}
+
+// The number after "KEY": in a one-line JSON answer; empty for null.
+inline std::optional<double> jsonValue(const std::string& json, const std::string& key)
+{
+    const auto at = json.find("\"" + key + "\":");
+    if (at == std::string::npos || json.compare(at + key.size() + 3, 4, "null") == 0)
+        return std::nullopt;
+    return std::strtod(json.c_str() + at + key.size() + 3, nullptr);
 }
 
 } // namespace sg::cli::test

@@ -44,12 +44,18 @@ enum class WavRefusal {
 // out. Not thread-safe: one reader per sound.
 class WavFrameReader {
 public:
+    // What samples a reader takes: PCM only (what the players play), or also
+    // 32-bit IEEE float (what a level check reads; `bitsPerSample` 32).
+    enum class Samples { pcm, pcmOrFloat };
+
     // Empty when the file is missing or unreadable, or not such a file; then
     // `refusal`, when given, says why.
     [[nodiscard]] static std::optional<WavFrameReader> open(const std::filesystem::path& file,
-                                                            WavRefusal* refusal = nullptr);
+                                                            WavRefusal* refusal = nullptr,
+                                                            Samples samples = Samples::pcm);
 
     [[nodiscard]] const PcmFormat& format() const { return format_; }
+    [[nodiscard]] bool floatSamples() const { return floatSamples_; }
     // Bytes of whole frames not read yet.
     [[nodiscard]] std::uint64_t remaining() const { return remaining_; }
     // Reads the next frames into `out`, whole frames only; returns the bytes
@@ -57,10 +63,11 @@ public:
     std::size_t read(std::span<std::byte> out);
 
 private:
-    WavFrameReader(std::ifstream in, const PcmFormat& format, std::uint64_t frameBytes);
+    WavFrameReader(std::ifstream in, const PcmFormat& format, std::uint64_t frameBytes, bool floatSamples);
 
     std::ifstream in_;
     PcmFormat format_;
+    bool floatSamples_ = false;
     std::uint64_t remaining_ = 0;
 };
 

@@ -38,6 +38,8 @@ bool readFormat(const ReadAt& readAt, std::uint64_t body, std::uint64_t length, 
     // The extensible form names its sub-format by a GUID that begins with the tag.
     const bool extensiblePcm = tag == kExtensibleTag && got >= kExtensibleFormatBytes && readLe(bytes, 24, 2) == 1;
     chunks.formatTag = extensiblePcm ? 1 : tag;
+    if (tag == kExtensibleTag && got >= kExtensibleFormatBytes)
+        chunks.subFormat = static_cast<std::uint16_t>(readLe(bytes, 24, 2));
     chunks.channels = static_cast<int>(readLe(bytes, 2, 2));
     chunks.sampleRate = static_cast<std::uint32_t>(readLe(bytes, 4, 4));
     chunks.bytesPerSecond = static_cast<std::uint32_t>(readLe(bytes, 8, 4));
@@ -48,10 +50,12 @@ bool readFormat(const ReadAt& readAt, std::uint64_t body, std::uint64_t length, 
 
 } // namespace
 
-std::optional<PcmFormat> playableFormat(const WavChunks& chunks)
+std::optional<PcmFormat> playableFormat(const WavChunks& chunks, bool floatToo)
 {
-    if (!chunks.isPcm() || chunks.channels < 1 || chunks.channels > 2 || chunks.sampleRate < 1 ||
-        chunks.sampleRate > kMaxPlayableRate || (chunks.bitsPerSample != 8 && chunks.bitsPerSample != 16))
+    const bool pcm = chunks.isPcm() && (chunks.bitsPerSample == 8 || chunks.bitsPerSample == 16);
+    const bool floating = floatToo && chunks.isFloat() && chunks.bitsPerSample == 32;
+    if (!(pcm || floating) || chunks.channels < 1 || chunks.channels > 2 || chunks.sampleRate < 1 ||
+        chunks.sampleRate > kMaxPlayableRate)
         return std::nullopt;
     return PcmFormat{chunks.channels, static_cast<int>(chunks.sampleRate), chunks.bitsPerSample};
 }

@@ -16,6 +16,8 @@ namespace sg::audio {
 struct WavChunks {
     // 1 for PCM, also for the extensible form whose sub-format is PCM.
     std::uint16_t formatTag = 0;
+    // The extensible form's sub-format (3: IEEE float); 0 for other forms.
+    std::uint16_t subFormat = 0;
     int channels = 0;
     std::uint32_t sampleRate = 0;
     int bitsPerSample = 0;
@@ -34,6 +36,7 @@ struct WavChunks {
     std::uint64_t declaredDataLength = 0; // before it was cut to the file
 
     [[nodiscard]] bool isPcm() const { return formatTag == 1; }
+    [[nodiscard]] bool isFloat() const { return formatTag == 3 || subFormat == 3; }
 
     friend bool operator==(const WavChunks&, const WavChunks&) = default;
 };
@@ -43,8 +46,9 @@ struct WavChunks {
 inline constexpr std::uint32_t kMaxPlayableRate = 384000;
 
 // The one rule for the WAV files the program reads: PCM samples of 8 or 16
-// bits, 1 or 2 channels, 1 to kMaxPlayableRate Hz. Their format, or nullopt.
-[[nodiscard]] std::optional<PcmFormat> playableFormat(const WavChunks& chunks);
+// bits (with `floatToo`, also 32-bit float: what a level check reads), 1 or 2
+// channels, 1 to kMaxPlayableRate Hz. Their format, or nullopt.
+[[nodiscard]] std::optional<PcmFormat> playableFormat(const WavChunks& chunks, bool floatToo = false);
 
 // Reads up to out.size() bytes at `offset`; returns how many it read.
 using ReadAt = std::function<std::size_t(std::uint64_t offset, std::span<std::byte> out)>;

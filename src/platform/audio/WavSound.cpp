@@ -17,12 +17,13 @@ std::uint64_t wholeFrameBytes(const WavChunks& chunks, const PcmFormat& format)
 
 } // namespace
 
-WavFrameReader::WavFrameReader(std::ifstream in, const PcmFormat& format, std::uint64_t frameBytes)
-    : in_(std::move(in)), format_(format), remaining_(frameBytes)
+WavFrameReader::WavFrameReader(std::ifstream in, const PcmFormat& format, std::uint64_t frameBytes, bool floatSamples)
+    : in_(std::move(in)), format_(format), floatSamples_(floatSamples), remaining_(frameBytes)
 {
 }
 
-std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& file, WavRefusal* refusal)
+std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& file, WavRefusal* refusal,
+                                                   Samples samples)
 {
     const auto refuse = [refusal](WavRefusal why) {
         if (refusal)
@@ -39,14 +40,14 @@ std::optional<WavFrameReader> WavFrameReader::open(const std::filesystem::path& 
     if (error || !in)
         return refuse(WavRefusal::unreadable);
     const auto chunks = findWavChunks(in, size);
-    const auto format = chunks ? playableFormat(*chunks) : std::nullopt;
+    const auto format = chunks ? playableFormat(*chunks, samples == Samples::pcmOrFloat) : std::nullopt;
     if (!format)
         return refuse(WavRefusal::notPlayable);
     in.clear();
     in.seekg(static_cast<std::streamoff>(chunks->dataOffset));
     if (!in)
         return refuse(WavRefusal::unreadable);
-    return WavFrameReader(std::move(in), *format, wholeFrameBytes(*chunks, *format));
+    return WavFrameReader(std::move(in), *format, wholeFrameBytes(*chunks, *format), !chunks->isPcm());
 }
 
 std::size_t WavFrameReader::read(std::span<std::byte> out)
