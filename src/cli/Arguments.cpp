@@ -149,6 +149,8 @@ std::optional<CommandLine> parseArguments(const std::vector<std::string>& args, 
             line.json = true;
         } else if (spec->name == "--fix") {
             line.fix = true;
+        } else if (spec->name == "--levels") {
+            line.levels = true;
         } else if (spec->name == "--format") {
             line.format = parseFormat(value, error);
             if (!line.format)
@@ -176,6 +178,10 @@ std::optional<CommandLine> parseArguments(const std::vector<std::string>& args, 
     }
     if (line.kind != CommandKind::window && !toolkitGiven.empty()) {
         error = "option '" + toolkitGiven.front() + "' does not apply to " + commandWord(command);
+        return std::nullopt;
+    }
+    if (line.kind == CommandKind::devices && !line.levels && (line.seconds || line.json)) {
+        error = std::string("option '") + (line.seconds ? "--seconds" : "--json") + "' needs --levels for devices";
         return std::nullopt;
     }
     if (line.kind == CommandKind::record) {

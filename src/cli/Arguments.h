@@ -10,7 +10,7 @@
 
 namespace sg::cli {
 
-enum class CommandKind { window, help, version, devices, check, record };
+enum class CommandKind { window, help, version, devices, check, record, listen };
 
 // What one command line asks for. Options may stand before or after the
 // command word; `--name value` and `--name=value` are the same. The window
@@ -19,8 +19,9 @@ enum class CommandKind { window, help, version, devices, check, record };
 struct CommandLine {
     CommandKind kind = CommandKind::window;
     audio::InputOptions input;
-    std::optional<double> seconds;             // check, record
-    bool json = false;                         // check
+    std::optional<double> seconds;             // check, record, listen, devices --levels
+    bool json = false;                         // check, devices --levels
+    bool levels = false;                       // devices
     bool fix = false;                          // check
     std::optional<audio::PcmFormat> format;    // record
     bool force = false;                        // record

@@ -1,6 +1,7 @@
 #include "CheckCauses.h"
 
 #include "JsonText.h"
+#include "platform/audio/InputLevels.h"
 #include "platform/audio/InputServerState.h"
 
 #include <chrono>
@@ -18,14 +19,30 @@ constexpr std::chrono::milliseconds kMendWait{1500};
 
 } // namespace
 
-std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system, const std::optional<monitor::LevelFigures>& figures)
+WatchedInputs::WatchedInputs(audio::WaveInSystem& system) : levels_(system.inputLevels())
+{
+    if (levels_)
+        levels_->watch();
+}
+
+WatchedInputs::~WatchedInputs()
+{
+    if (levels_)
+        levels_->unwatch();
+}
+
+std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system, const std::optional<monitor::LevelFigures>& figures,
+                                       std::chrono::milliseconds heard)
 {
     std::optional<audio::InputServerState> state;
     if (audio::ServerInputControl* control = system.serverInput()) {
         (void)control->settle(kSettleWait);
         state = control->state();
     }
-    return monitor::diagnose({state ? &*state : nullptr, system.deviceId(0), figures});
+    std::optional<std::vector<audio::InputLevel>> levels;
+    if (audio::InputLevels* watched = system.inputLevels())
+        levels = watched->levels(heard);
+    return monitor::diagnose({state ? &*state : nullptr, system.deviceId(0), figures, levels ? &*levels : nullptr});
 }
 
 std::vector<MendResult> applyMends(audio::WaveInSystem& system, const std::vector<monitor::Cause>& causes)

@@ -12,7 +12,8 @@ constexpr OptionRow kOptions[] = {
      "input device by number (0 = the default input, see 'devices')\n"
      "or by name; also applies to the window"},
     {"--seconds", "", "S", "how long to listen or record, in seconds (more than 0)"},
-    {"--json", "", "", "check: print the figures as one JSON object"},
+    {"--json", "", "", "check, devices --levels: print the figures as JSON"},
+    {"--levels", "", "", "devices: listen to every input at once for S seconds (default 3)"},
     {"--fix", "", "", "check: apply every mend of a cause found, then listen again"},
     {"--format", "", "C,R,B",
      "record: channels (1, 2), rate (8000, 11025, 22050, 44100),\n"
@@ -39,14 +40,17 @@ constexpr OptionRow kToolkitHelp = {"-session", "", "ID",
                                     "-display, -platform and -style"};
 
 constexpr std::array<std::string_view, 2> kWindowOptions = {"--input", "--device"};
-constexpr std::array<std::string_view, 1> kDevicesOptions = {"--input"};
+constexpr std::array<std::string_view, 4> kDevicesOptions = {"--levels", "--seconds", "--json", "--input"};
 constexpr std::array<std::string_view, 5> kCheckOptions = {"--device", "--seconds", "--json", "--fix", "--input"};
 constexpr std::array<std::string_view, 5> kRecordOptions = {"--seconds", "--device", "--format", "--force", "--input"};
+constexpr std::array<std::string_view, 2> kListenOptions = {"--seconds", "--device"};
 
 const CommandRow kCommands[] = {
     {CommandKind::window, "", "", kWindowOptions, ""},
     {CommandKind::devices, "devices", "", kDevicesOptions,
-     "list the input devices: number, name, default mark, formats"},
+     "list the input devices: number, name, default mark, formats;\n"
+     "with --levels each input's peak and RMS in dBFS and whether it\n"
+     "hears sound (RMS above -50 dBFS)"},
     {CommandKind::check, "check", "", kCheckOptions,
      "listen for S seconds (default 3), show peak and RMS level in dBFS\n"
      "and clipped runs, then give a verdict: signal, silent (below\n"
@@ -55,6 +59,10 @@ const CommandRow kCommands[] = {
     {CommandKind::record, "record", "FILE.wav", kRecordOptions,
      "record a WAV file; without --seconds until Ctrl+C (SIGINT) or\n"
      "SIGTERM, which stop the recording and save it"},
+    {CommandKind::listen, "listen", "", kListenOptions,
+     "play the input to the default output with low latency (use\n"
+     "headphones) until Ctrl+C, SIGTERM, SIGHUP or S seconds; it\n"
+     "refuses an input that hears that output (a feedback loop)"},
 };
 
 // The options Qt's QGuiApplication and QApplication take from the command
@@ -204,6 +212,7 @@ std::string usageText()
     text += "\n"
             "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
             "3 check: no device, 4 check: silent with a cause that --fix can mend,\n"
+            "1 listen: it would make a feedback loop, or the server refused it,\n"
             "64 wrong command line, 69 record: no input device, or the device was lost\n"
             "or delivered too little (what was captured is saved), 73 the output file\n"
             "cannot be created.\n";

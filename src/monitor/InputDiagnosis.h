@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelMeter.h"
+#include "platform/audio/InputLevels.h"
 #include "platform/audio/InputServerState.h"
 
 #include <optional>
@@ -22,11 +23,13 @@ struct Cause {
 
 // What the diagnosis looks at: the server's state (none for an input
 // without a server), the input in use (its source name; empty: the server's
-// default) and the level figures of the last stretch heard (none yet).
+// default), the level figures of the last stretch heard (none yet) and,
+// while the other inputs are watched, every input's level over that stretch.
 struct DiagnosisInput {
     const audio::InputServerState* server = nullptr;
     std::string inputName;
     std::optional<LevelFigures> signal;
+    const std::vector<audio::InputLevel>* levels = nullptr;
 };
 
 // Thresholds: a volume at or below kLowVolumePercent is turned down; a mean

@@ -2,6 +2,7 @@
 
 #include "PulseInputState.h"
 #include "PulseInputWatch.h"
+#include "PulsePeakStreams.h"
 #include "PulsePort.h"
 #include "PulseSources.h"
 
@@ -30,6 +31,9 @@ PulseCore::~PulseCore()
         retired_.clear();
         if (watch_)
             watch_->follow(nullptr);
+        if (inputState_)
+            inputState_->follow(nullptr);
+        peaks_.reset();
         inputState_.reset();
         watch_.reset();
         context_.reset(); // ports are gone by now: the system outlives the ports it opened
@@ -132,6 +136,17 @@ ServerInputControl& PulseCore::inputState()
         watch_->follow(inputState_.get());
     }
     return *inputState_;
+}
+
+InputLevels& PulseCore::inputLevels()
+{
+    (void)inputState();
+    pulse::LoopLock lock(loop());
+    if (!peaks_) {
+        peaks_ = std::make_unique<PulsePeakStreams>(*this);
+        inputState_->follow(peaks_.get());
+    }
+    return *peaks_;
 }
 
 std::optional<std::vector<InputDevice>> PulseCore::listInputs()
