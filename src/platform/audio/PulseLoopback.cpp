@@ -167,6 +167,21 @@ void PulseLoopback::onState(pa_stream* stream, void* self)
     loop->core_.notifyWaiters();
 }
 
+bool PulseLoopback::roomFor(pa_stream* playback, std::size_t size)
+{
+    // How long the output still has to play: what the stream holds and the
+    // output's own buffer, as the server's (interpolated) timing tells it.
+    pa_usec_t ahead = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(playback, &ahead, &negative) < 0 || negative)
+        return true;
+    const pa_usec_t adding = pa_bytes_to_usec(size, pa_stream_get_sample_spec(playback));
+    const bool room = ahead + adding <= static_cast<pa_usec_t>(kMostAheadMs) * 1000;
+    if (!room)
+        ++dropped_;
+    return room;
+}
+
 void PulseLoopback::onRead(pa_stream* stream, std::size_t, void* self)
 {
     auto* loop = static_cast<PulseLoopback*>(self);
@@ -176,7 +191,7 @@ void PulseLoopback::onRead(pa_stream* stream, std::size_t, void* self)
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &size) == 0 && size > 0) {
         // A hole (no data), a playback not yet running or one that holds its
         // target already: dropped, never queued up, so the delay cannot grow.
-        if (data && ready(playback) && !loop->held_ && pa_stream_writable_size(playback) >= size)
+        if (data && ready(playback) && !loop->held_ && loop->roomFor(playback, size))
             (void)pa_stream_write(playback, data, size, nullptr, 0, PA_SEEK_RELATIVE);
         pa_stream_drop(stream);
     }

@@ -29,10 +29,15 @@ public:
 
     static constexpr int kFragmentMs = 5; // what the record stream hands over at once
     static constexpr int kTargetMs = 10;  // what the playback stream keeps queued
+    static constexpr int kMostAheadMs = 20;
 
 private:
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
     static void onState(pa_stream* stream, void* self);
+    // Whether `size` more bytes keep what the output has yet to play within
+    // kMostAheadMs; a burst beyond it (the input's start, a late wake-up) is
+    // dropped, so the delay cannot settle higher. Mainloop lock held.
+    bool roomFor(pa_stream* playback, std::size_t size);
     void closeStreams(); // mainloop lock held
 
     PulseCore& core_;
@@ -42,6 +47,7 @@ private:
     pulse::StreamHandle playback_;
     bool held_ = false;
 
+    std::atomic<std::uint64_t> dropped_{0}; // recorded chunks not played
     std::atomic<int> streamsReady_{0}; // of the two streams of this start
     std::atomic<bool> running_{false};
     std::atomic<PortError> health_{PortError::ok};
