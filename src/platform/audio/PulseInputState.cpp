@@ -37,6 +37,8 @@ std::string text(const char* s)
     return s ? s : "";
 }
 
+constexpr const char* kLinkGroup = "node.link-group";
+
 } // namespace
 
 ServerSource toServerSource(const pa_source_info& info)
@@ -119,13 +121,37 @@ struct PulseInputState::Query {
     int partsLeft = kParts;
     InputServerState state;
 
-    void take(const pa_source_info& info) { state.sources.push_back(toServerSource(info)); }
+    // PipeWire's remap and filter sources name no master: each is one side
+    // of a loopback whose capture stream, of the same link group, records
+    // from the master.
+    std::vector<std::string> sourceGroups;                        // beside state.sources
+    std::vector<std::pair<std::string, std::uint32_t>> captureOf; // link group, the source it records
+
+    void take(const pa_source_info& info)
+    {
+        state.sources.push_back(toServerSource(info));
+        sourceGroups.push_back(text(info.proplist ? pa_proplist_gets(info.proplist, kLinkGroup) : nullptr));
+    }
+    void resolveLinkedMasters()
+    {
+        for (std::size_t i = 0; i < state.sources.size(); ++i) {
+            ServerSource& source = state.sources[i];
+            if (!source.master.empty() || sourceGroups[i].empty())
+                continue;
+            for (const auto& [group, recorded] : captureOf)
+                if (group == sourceGroups[i])
+                    if (const ServerSource* master = state.sourceAt(recorded); master && master != &source)
+                        source.master = master->name;
+        }
+    }
     void take(const pa_card_info& info) { state.cards.push_back(toServerCard(info)); }
     void take(const pa_sink_info& info) { state.sinks.push_back(toServerSink(info)); }
     void take(const pa_source_output_info& info)
     {
         // The level meters' peak streams capture nothing of the input in use.
         const bool peak = info.proplist && pa_proplist_gets(info.proplist, kPeakStreamProperty);
+        if (const char* group = info.proplist ? pa_proplist_gets(info.proplist, kLinkGroup) : nullptr)
+            captureOf.emplace_back(group, info.source);
         if (info.client != PA_INVALID_INDEX && info.client == owner->ownClient_ && !peak)
             state.ownStreams.push_back(toOwnStream(info));
     }
@@ -226,6 +252,7 @@ void PulseInputState::queryProgressed()
     for (pulse::OperationHandle& operation : operations_)
         operation.reset();
     answered_ = std::move(query_);
+    answered_->resolveLinkedMasters();
     {
         std::lock_guard lock(stateMutex_);
         state_ = answered_->state;
