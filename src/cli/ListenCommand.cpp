@@ -75,9 +75,10 @@ int runListen(const CommandLine& line)
 
     const auto begun = Clock::now();
     const std::optional<Clock::time_point> until =
-        line.seconds ? std::optional(begun + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(*line.seconds)))
-                     : std::nullopt;
+        line.seconds
+            ? std::optional(begun +
+                            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*line.seconds)))
+            : std::nullopt;
     bool latencyTold = false;
     audio::PortError health = audio::PortError::ok;
     while (!until || Clock::now() < *until) {

@@ -41,9 +41,12 @@ InputServerState server(const std::string& defaultSink)
     s.defaultSource = "mic";
     s.sinks = {sink(1, "nullsink"), sink(2, "phones", "", ServerSink::Port::headphones),
                sink(3, "phones_remap", "phones"), sink(4, "speakers", "", ServerSink::Port::speaker)};
-    s.sources = {source("nullsink.monitor", 1), source("mic", std::nullopt, "nullsink.monitor"),
-                 source("mic_filtered", std::nullopt, "mic"), source("phones.monitor", 2),
-                 source("phones_remap.monitor", 3), source("headset", std::nullopt)};
+    s.sources = {source("nullsink.monitor", 1),
+                 source("mic", std::nullopt, "nullsink.monitor"),
+                 source("mic_filtered", std::nullopt, "mic"),
+                 source("phones.monitor", 2),
+                 source("phones_remap.monitor", 3),
+                 source("headset", std::nullopt)};
     return s;
 }
 

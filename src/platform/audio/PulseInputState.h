@@ -55,7 +55,7 @@ private:
     std::uint32_t ownClient_ = PA_INVALID_INDEX;
     std::unique_ptr<Query> query_;    // asked, not answered yet
     std::unique_ptr<Query> answered_; // kept until its callback has returned
-    static constexpr int kParts = 5; // the questions of one query
+    static constexpr int kParts = 5;  // the questions of one query
     std::array<pulse::OperationHandle, kParts> operations_;
     bool askAgain_ = false; // an event came while a query ran
     PulsePeakStreams* peaks_ = nullptr;

@@ -54,7 +54,8 @@ ListenStart PulseLoopback::start(const std::string& source)
 
     // The input's own format: no conversion on the way in; the server
     // converts, if it must, for the output.
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(found->sampleRate > 0 ? found->sampleRate : 48000),
+    const pa_sample_spec spec{PA_SAMPLE_S16NE,
+                              static_cast<std::uint32_t>(found->sampleRate > 0 ? found->sampleRate : 48000),
                               static_cast<std::uint8_t>(std::clamp(found->channels, 1, 2))};
     {
         pulse::LoopLock lock(core_.loop());

@@ -48,7 +48,7 @@ private:
     bool held_ = false;
 
     std::atomic<std::uint64_t> dropped_{0}; // recorded chunks not played
-    std::atomic<int> streamsReady_{0}; // of the two streams of this start
+    std::atomic<int> streamsReady_{0};      // of the two streams of this start
     std::atomic<bool> running_{false};
     std::atomic<PortError> health_{PortError::ok};
 };

@@ -55,7 +55,7 @@ private:
     pa_context* context_ = nullptr;
     std::vector<ServerSource> lastSources_; // as the state last showed them
 
-    mutable std::mutex mutex_; // guards histories_ and listener_
+    mutable std::mutex mutex_;                                   // guards histories_ and listener_
     std::vector<std::pair<std::string, PeakHistory>> histories_; // by source name, in the server's order
     std::function<void()> listener_;
     std::atomic<std::uint64_t> generation_{0};
