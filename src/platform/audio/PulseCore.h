@@ -108,6 +108,8 @@ public:
     // Runs the queued handlers, in order. Loop thread only.
     void deliverPending();
 
+    // The installed desktop entry (songguo-mic.desktop) and its icon.
+    static constexpr const char* kApplicationId = "songguo-mic";
     static constexpr std::chrono::milliseconds kConnectTimeout{1500};
     static constexpr std::chrono::milliseconds kQueryTimeout{1500};
 

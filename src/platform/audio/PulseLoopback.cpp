@@ -23,6 +23,17 @@ bool ready(pa_stream* stream)
     return stream && pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
+// A stream named by its purpose, for a mixer.
+pa_stream* newStream(pa_context* context, const char* name, const pa_sample_spec& spec)
+{
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, name);
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "production");
+    pa_stream* stream = pa_stream_new_with_proplist(context, name, &spec, nullptr, properties);
+    pa_proplist_free(properties);
+    return stream;
+}
+
 } // namespace
 
 PulseLoopback::PulseLoopback(PulseCore& core) : core_(core)
@@ -65,8 +76,8 @@ ListenStart PulseLoopback::start(const std::string& source)
         health_ = PortError::ok;
         streamsReady_ = 0;
         held_ = false;
-        record_.reset(pa_stream_new(context, "hear yourself: input", &spec, nullptr));
-        playback_.reset(pa_stream_new(context, "hear yourself", &spec, nullptr));
+        record_.reset(newStream(context, "hear yourself: input", spec));
+        playback_.reset(newStream(context, "hear yourself", spec));
         if (!record_ || !playback_) {
             closeStreams();
             return ListenStart::failed;

@@ -96,6 +96,7 @@ void PulsePeakStreams::open(pa_context* context, const ServerSource& source)
     pa_proplist* properties = pa_proplist_new();
     const std::string name = "peak of " + (source.description.empty() ? source.name : source.description);
     pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, name.c_str());
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "test"); // a level meter, not a capture
     pa_proplist_sets(properties, kPeakStreamProperty, "1");
     pa_stream* created = pa_stream_new_with_proplist(context, name.c_str(), &spec, nullptr, properties);
     pa_proplist_free(properties);
