@@ -210,9 +210,9 @@ std::string usageText()
         text += entry(optionLeft(option), option.help);
     }
     text += "\n"
-            "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
+            "Exit codes: 0 success (check: signal), 1 check: silent, listen: a feedback\n"
+            "loop or streams the server refused, 2 check: clipping,\n"
             "3 check: no device, 4 check: silent with a cause that --fix can mend,\n"
-            "1 listen: it would make a feedback loop, or the server refused it,\n"
             "64 wrong command line, 69 record: no input device, or the device was lost\n"
             "or delivered too little (what was captured is saved), 73 the output file\n"
             "cannot be created.\n";
