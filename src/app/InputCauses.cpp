@@ -3,6 +3,7 @@
 #include "app/InputCauses.h"
 
 #include "app/RecorderWindow.h"
+#include "platform/audio/InputLevels.h"
 #include "platform/audio/InputServerState.h"
 
 #include <chrono>
@@ -14,6 +15,7 @@ namespace {
 // The longest the window's thread waits for the server to carry out a
 // mend; it keeps handling its events meanwhile (the server waiter).
 constexpr std::chrono::milliseconds kMendWait{1500};
+constexpr const char* kSoundOnOtherInput = "sound-on-other-input";
 
 } // namespace
 
@@ -23,7 +25,13 @@ std::vector<monitor::Cause> inputCauses(RecorderWindow& window, const std::optio
     std::optional<audio::InputServerState> state;
     if (audio::ServerInputControl* control = window.input().serverInput())
         state = control->state();
-    return monitor::diagnose({state ? &*state : nullptr, window.input().deviceId(0), lastSecond, sound});
+    // The other inputs count over the same second, while they are watched.
+    std::optional<std::vector<audio::InputLevel>> levels;
+    if (audio::InputLevels* watched = window.tester().othersWatched)
+        levels = watched->levels(std::chrono::seconds(1));
+    return monitor::diagnose(
+        {state ? &*state : nullptr, window.input().deviceId(0), lastSecond, sound,
+         levels ? &*levels : nullptr});
 }
 
 QString causeLines(const std::vector<monitor::Cause>& causes)
@@ -32,6 +40,13 @@ QString causeLines(const std::vector<monitor::Cause>& causes)
     for (const monitor::Cause& cause : causes)
         lines += QStringLiteral("\n原因：") + QString::fromStdString(cause.chinese);
     return lines;
+}
+
+std::optional<std::string> MendEntries::inputToPick(int index) const
+{
+    if (index < 0 || index >= count() || mends_[static_cast<std::size_t>(index)].id != kSoundOnOtherInput)
+        return std::nullopt;
+    return mends_[static_cast<std::size_t>(index)].mend->choice;
 }
 
 MendEntries::MendEntries(RecorderWindow& window)
@@ -56,7 +71,12 @@ MendEntries::Outcome MendEntries::apply(RecorderWindow& window, int index) const
     audio::ServerInputControl* control = window.input().serverInput();
     if (!control || index < 0 || index >= count())
         return Outcome::failed;
-    const audio::Mend& mend = *mends_[static_cast<std::size_t>(index)].mend;
+    const monitor::Cause& cause = mends_[static_cast<std::size_t>(index)];
+    const audio::Mend& mend = *cause.mend;
+    // The sound is on another input: the window picks it, as from the menu,
+    // and leaves the server's default as it is.
+    if (cause.id == kSoundOnOtherInput)
+        return Outcome::pickInput;
     if (!control->apply(mend, kMendWait))
         return Outcome::failed;
     return mend.kind == audio::Mend::Kind::useRealInput ? Outcome::followDefault : Outcome::applied;

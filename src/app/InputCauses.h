@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sg::app {
@@ -32,11 +33,14 @@ public:
     [[nodiscard]] std::vector<ui::MenuEntry> entries() const;
     [[nodiscard]] int count() const { return static_cast<int>(mends_.size()); }
 
-    enum class Outcome { applied, followDefault, failed };
+    enum class Outcome { applied, followDefault, pickInput, failed };
     // Applies the mend of entry `index` (below count()). `followDefault`: the
     // server's default input became a real one, and a window that was on a
-    // picked monitor should follow it.
+    // picked monitor should follow it. `pickInput`: nothing was applied; the
+    // window should pick inputToPick(index) itself.
     Outcome apply(RecorderWindow& window, int index) const;
+    // The input (its server name) that entry `index` asks the window to pick.
+    [[nodiscard]] std::optional<std::string> inputToPick(int index) const;
 
 private:
     std::vector<monitor::Cause> mends_;

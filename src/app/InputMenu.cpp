@@ -9,6 +9,7 @@
 #include "app/InputTester.h"
 #include "app/MonitoringController.h"
 #include "app/RecorderWindow.h"
+#include "app/SelfListen.h"
 #include "platform/audio/DeviceEvents.h"
 #include "platform/ui/ChoiceMenu.h"
 
@@ -60,6 +61,14 @@ void chooseInput(RecorderWindow& window, const std::optional<RememberedInput>& p
     tester.devices.refresh();
 }
 
+// Picks the listed input whose server name is `id`, as its menu entry does.
+void pickInput(RecorderWindow& window, const std::vector<audio::InputDevice>& devices, const std::string& id)
+{
+    for (const audio::InputDevice& device : devices)
+        if (device.id == id)
+            chooseInput(window, RememberedInput{device.id, device.description});
+}
+
 void showInputMenu(RecorderWindow& window, QPoint place)
 {
     InputTester& tester = window.tester();
@@ -85,6 +94,11 @@ void showInputMenu(RecorderWindow& window, QPoint place)
     // whichever input the server calls its default, now and later.
     const int followIndex = static_cast<int>(entries.size());
     entries.push_back({kFollowDefault, tester.selected.followsDefault(), true, true});
+    int listenIndex = -1;
+    if (const std::optional<ui::MenuEntry> listen = selfListenEntry(window)) {
+        listenIndex = static_cast<int>(entries.size());
+        entries.push_back(*listen);
+    }
     // The mends of the causes found, above the inputs.
     MendEntries mends(window);
     std::vector<ui::MenuEntry> mendEntries = mends.entries();
@@ -92,15 +106,20 @@ void showInputMenu(RecorderWindow& window, QPoint place)
         entries.front().separated = true;
     entries.insert(entries.begin(), mendEntries.begin(), mendEntries.end());
     ui::popUpChoiceMenu(window.form().widget(control::kCanvas1), place, kMenuTitle, entries,
-                        [&window, devices, followIndex, mends](int index) {
+                        [&window, devices, followIndex, listenIndex, mends](int index) {
                             if (index < mends.count()) {
-                                if (mends.apply(window, index) == MendEntries::Outcome::followDefault &&
+                                const MendEntries::Outcome outcome = mends.apply(window, index);
+                                if (outcome == MendEntries::Outcome::followDefault &&
                                     !window.tester().selected.followsDefault())
                                     chooseInput(window, std::nullopt);
+                                if (outcome == MendEntries::Outcome::pickInput)
+                                    pickInput(window, devices, mends.inputToPick(index).value_or(""));
                                 return;
                             }
                             index -= mends.count();
-                            if (index == followIndex) {
+                            if (index >= 0 && index == listenIndex) {
+                                toggleSelfListen(window);
+                            } else if (index == followIndex) {
                                 chooseInput(window, std::nullopt);
                             } else if (index >= 0 && static_cast<std::size_t>(index) < devices.size()) {
                                 const audio::InputDevice& device = devices[static_cast<std::size_t>(index)];

@@ -5,8 +5,11 @@
 #include "monitor/SoundFigures.h"
 #include "monitor/WaveInForm.h"
 #include "platform/audio/InputDeviceList.h"
+#include "platform/audio/InputLevels.h"
 #include "platform/audio/SelectableInput.h"
+#include "platform/audio/SelfListening.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +24,15 @@ namespace sg::app {
 struct InputTester {
     // `system` is the server's input side, which must outlive the tester.
     explicit InputTester(audio::WaveInSystem& system) : selected(system), devices(system) {}
+    ~InputTester()
+    {
+        if (othersWatched)
+            othersWatched->unwatch();
+        if (listening)
+            listening->stop();
+    }
+    InputTester(const InputTester&) = delete;
+    InputTester& operator=(const InputTester&) = delete;
 
     audio::SelectableInput selected; // what the window's components open
     audio::InputDeviceList devices;
@@ -30,6 +42,13 @@ struct InputTester {
     monitor::SoundMeter sound{1, monitor::WaveInForm::kSampleRate, monitor::SoundMeter::kLiveSpanSeconds};
     std::uint64_t blocksSeen = 0; // the level monitor's block count last fed to `level`
     int ticksShown = 0;           // display ticks with the tooltip up, for renewing the list
+    // The other inputs' levels, watched while the input in use is silent.
+    std::optional<monitor::RecentLevel::Clock::time_point> silentSince;
+    audio::InputLevels* othersWatched = nullptr; // non-null while watched
+    // Hearing yourself: non-null while it plays; `speakerWarned` once the
+    // loudspeaker box was shown.
+    audio::SelfListening* listening = nullptr;
+    bool speakerWarned = false;
 };
 
 // Chooses the input the window starts on: `deviceOverride` (--device) for

@@ -91,6 +91,33 @@ void feedLevelReadout(RecorderWindow& window)
     tester.sound.add(block);
 }
 
+// The other inputs are watched only while the input in use has been silent
+// for kSilenceBeforeWatch, and no longer once it hears sound again: their
+// peak streams cost little, but nothing while the input works.
+constexpr std::chrono::seconds kSilenceBeforeWatch{2};
+
+void followOtherInputs(RecorderWindow& window)
+{
+    InputTester& tester = window.tester();
+    const auto now = monitor::RecentLevel::Clock::now();
+    const monitor::LevelFigures figures = tester.level.figures(now);
+    const bool silent = figures.frames > 0 && figures.rmsDbfs < monitor::LevelMeter::kSilentDbfs;
+    if (!silent) {
+        tester.silentSince.reset();
+        if (tester.othersWatched) {
+            tester.othersWatched->unwatch();
+            tester.othersWatched = nullptr;
+        }
+        return;
+    }
+    if (!tester.silentSince)
+        tester.silentSince = now;
+    if (!tester.othersWatched && now - *tester.silentSince >= kSilenceBeforeWatch) {
+        if ((tester.othersWatched = window.input().inputLevels()))
+            tester.othersWatched->watch();
+    }
+}
+
 } // namespace
 
 QString levelReadoutText(RecorderWindow& window)
@@ -122,6 +149,7 @@ void updateLevelReadout(RecorderWindow& window)
 {
     InputTester& tester = window.tester();
     feedLevelReadout(window);
+    followOtherInputs(window);
     ui::Canvas* canvas = window.form().canvas(control::kCanvas1);
     if (!canvas || !canvas->toolTipShown()) {
         tester.ticksShown = 0;

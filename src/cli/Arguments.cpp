@@ -150,6 +150,10 @@ std::optional<CommandLine> parseArguments(const std::vector<std::string>& args, 
         error = "option '" + toolkitGiven.front() + "' does not apply to " + commandWord(command);
         return std::nullopt;
     }
+    if (line.kind == CommandKind::devices && !line.levels && (line.seconds || line.json)) {
+        error = std::string("option '") + (line.seconds ? "--seconds" : "--json") + "' needs --levels for devices";
+        return std::nullopt;
+    }
     if (line.kind == CommandKind::record) {
         if (operands.empty()) {
             error = "record needs the name of the WAV file to write";

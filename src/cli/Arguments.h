@@ -11,7 +11,7 @@
 
 namespace sg::cli {
 
-enum class CommandKind { window, help, version, devices, check, record };
+enum class CommandKind { window, help, version, devices, check, record, listen };
 
 // What one command line asks for. Options may stand before or after the
 // command word; `--name value` and `--name=value` are the same. The window
@@ -22,8 +22,9 @@ struct CommandLine {
     bool help = false;    // --help: answers whatever else the line holds
     bool version = false; // --version: the same
     audio::InputOptions input;
-    std::optional<double> seconds;             // check, record
-    bool json = false;                         // check
+    std::optional<double> seconds;             // check, record, listen, devices --levels
+    bool json = false;                         // check, devices --levels
+    bool levels = false;                       // devices
     bool fix = false;                          // check
     std::optional<audio::PcmFormat> format;    // record
     bool force = false;                        // record

@@ -1,6 +1,7 @@
 #include "CheckCauses.h"
 
 #include "JsonText.h"
+#include "platform/audio/InputLevels.h"
 #include "platform/audio/InputServerState.h"
 
 #include <chrono>
@@ -18,7 +19,20 @@ constexpr std::chrono::milliseconds kMendWait{1500};
 
 } // namespace
 
+WatchedInputs::WatchedInputs(audio::WaveInSystem& system) : levels_(system.inputLevels())
+{
+    if (levels_)
+        levels_->watch();
+}
+
+WatchedInputs::~WatchedInputs()
+{
+    if (levels_)
+        levels_->unwatch();
+}
+
 std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system, const std::optional<monitor::LevelFigures>& figures,
+                                       std::chrono::milliseconds heard,
                                        const std::optional<monitor::SoundFigures>& sound)
 {
     std::optional<audio::InputServerState> state;
@@ -26,7 +40,11 @@ std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system, const std::o
         (void)control->settle(kSettleWait);
         state = control->state();
     }
-    return monitor::diagnose({state ? &*state : nullptr, system.deviceId(0), figures, sound});
+    std::optional<std::vector<audio::InputLevel>> levels;
+    if (audio::InputLevels* watched = system.inputLevels())
+        levels = watched->levels(heard);
+    return monitor::diagnose({state ? &*state : nullptr, system.deviceId(0), figures, sound,
+                             levels ? &*levels : nullptr});
 }
 
 std::vector<MendResult> applyMends(audio::WaveInSystem& system, const std::vector<monitor::Cause>& causes)

@@ -208,7 +208,8 @@ Listening listen(audio::WaveInSystem& system, const audio::PcmFormat& format, co
     result.total = listener.total();
     result.sound = listener.sound();
     if (health == audio::PortError::ok && result.total.frames > 0) {
-        result.causes = findCauses(system, result.total, result.sound);
+        const auto heard = std::chrono::milliseconds(result.total.frames * 1000 / format.sampleRate);
+        result.causes = findCauses(system, result.total, heard, result.sound);
         if (fix)
             result.mends = applyMends(system, result.causes);
     }
@@ -245,6 +246,7 @@ int runCheck(const CommandLine& line)
     if (system->queryFormat(0, format) != audio::PortError::ok)
         format.channels = 1;
     (void)system->serverInput(); // follows the server's state from now on
+    const WatchedInputs others(*system);
     const Listening first = listen(*system, format, line, stop, line.fix);
     if (first.error)
         return reportNoDevice(line, *first.error, deviceName);

@@ -38,7 +38,8 @@ std::optional<int> dispatch(int argc, char** argv, WindowRequest& window)
         window.input = line->input;
         window.toolkitArguments = line->toolkitArguments;
         return std::nullopt;
-    case CommandKind::devices: return runDevices(*line);
+    case CommandKind::devices: return line->levels ? runLevels(*line) : runDevices(*line);
+    case CommandKind::listen: return runListen(*line);
     case CommandKind::check: return runCheck(*line);
     case CommandKind::record: return runRecord(*line);
     }

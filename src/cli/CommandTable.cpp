@@ -34,7 +34,9 @@ constexpr OptionRow kOptions[] = {
          line.seconds = audio::parseSeconds(value, error);
          return line.seconds.has_value();
      }},
-    {"--json", "", "", "check: print the figures as one JSON object", setFlag<&CommandLine::json>},
+    {"--json", "", "", "check, devices --levels: print the figures as JSON", setFlag<&CommandLine::json>},
+    {"--levels", "", "", "devices: listen to every input at once for S seconds (default 3)",
+     setFlag<&CommandLine::levels>},
     {"--fix", "", "", "check: apply every mend of a cause found, then listen again", setFlag<&CommandLine::fix>},
     {"--format", "", "C,R,B",
      "record: channels (1, 2), rate (8000, 11025, 22050, 44100),\n"
@@ -72,14 +74,17 @@ constexpr OptionRow kToolkitHelp = {"-session", "", "ID",
                                     nullptr};
 
 constexpr std::array<std::string_view, 2> kWindowOptions = {"--input", "--device"};
-constexpr std::array<std::string_view, 1> kDevicesOptions = {"--input"};
+constexpr std::array<std::string_view, 4> kDevicesOptions = {"--levels", "--seconds", "--json", "--input"};
 constexpr std::array<std::string_view, 5> kCheckOptions = {"--device", "--seconds", "--json", "--fix", "--input"};
 constexpr std::array<std::string_view, 5> kRecordOptions = {"--seconds", "--device", "--format", "--force", "--input"};
+constexpr std::array<std::string_view, 2> kListenOptions = {"--seconds", "--device"};
 
 const CommandRow kCommands[] = {
     {CommandKind::window, "", "", kWindowOptions, ""},
     {CommandKind::devices, "devices", "", kDevicesOptions,
-     "list the input devices: number, name, default mark, formats"},
+     "list the input devices: number, name, default mark, formats;\n"
+     "with --levels each input's peak and RMS in dBFS and whether it\n"
+     "hears sound (RMS above -50 dBFS)"},
     {CommandKind::check, "check", "[FILE.wav]", kCheckOptions,
      "listen for S seconds (default 3), show peak and RMS level in dBFS\n"
      "and clipped runs, then give a verdict: signal, silent (below\n"
@@ -92,6 +97,10 @@ const CommandRow kCommands[] = {
     {CommandKind::record, "record", "FILE.wav", kRecordOptions,
      "record a WAV file; without --seconds until Ctrl+C (SIGINT) or\n"
      "SIGTERM, which stop the recording and save it"},
+    {CommandKind::listen, "listen", "", kListenOptions,
+     "play the input to the default output with low latency (use\n"
+     "headphones) until Ctrl+C, SIGTERM, SIGHUP or S seconds; it\n"
+     "refuses an input that hears that output (a feedback loop)"},
 };
 
 // The options Qt's QGuiApplication and QApplication take from the command
@@ -239,7 +248,8 @@ std::string usageText()
         text += entry(optionLeft(option), option.help);
     }
     text += "\n"
-            "Exit codes: 0 success (check: signal), 1 check: silent, 2 check: clipping,\n"
+            "Exit codes: 0 success (check: signal), 1 check: silent, listen: a feedback\n"
+            "loop or streams the server refused, 2 check: clipping,\n"
             "3 check: no device, 4 check: silent with a cause that --fix can mend,\n"
             "64 wrong command line, 65 check: FILE.wav is not a WAV file it reads,\n"
             "66 check: FILE.wav cannot be read, 69 record: no input device, or the device\n"

@@ -10,6 +10,9 @@ int runDevices(const CommandLine& line);
 int runCheck(const CommandLine& line);
 int runCheckFile(const CommandLine& line); // check FILE.wav, from runCheck
 int runRecord(const CommandLine& line);
+int runListen(const CommandLine& line);
+// devices --levels
+int runLevels(const CommandLine& line);
 
 // Prints "songguo-mic: TEXT" on stderr, TEXT as one printable line.
 void printError(const std::string& text);

@@ -156,6 +156,35 @@ void serverCauses(const InputServerState& server, const std::string& inputName, 
     }
 }
 
+// The input in use hears nothing while another input, not a monitor of an
+// output, hears sound: the user speaks into the other one. A remap or filter
+// source counts as an input of its own.
+void otherInputCause(const DiagnosisInput& input, std::vector<Cause>& causes)
+{
+    if (!input.server || !input.levels || !input.signal || input.signal->frames == 0 ||
+        input.signal->rmsDbfs >= LevelMeter::kSilentDbfs)
+        return;
+    const InputServerState& server = *input.server;
+    const std::string& inUse = input.inputName.empty() ? server.defaultSource : input.inputName;
+    const ServerSource* loudest = nullptr;
+    double loudestDbfs = audio::kHearsSoundDbfs;
+    for (const audio::InputLevel& level : *input.levels) {
+        const ServerSource* source = server.source(level.name);
+        if (!source || source->monitor || source->name == inUse || !audio::hearsSound(level) ||
+            level.rmsDbfs <= loudestDbfs)
+            continue;
+        loudest = source;
+        loudestDbfs = level.rmsDbfs;
+    }
+    if (!loudest)
+        return;
+    const char* otherName = nameOf(loudest->description, loudest->name);
+    causes.push_back({"sound-on-other-input", format("这个输入没有声音，“%s”有声音", otherName),
+                      format("this input hears nothing while \"%s\" hears sound", otherName),
+                      Mend{Mend::Kind::useRealInput, inUse, loudest->name, 100, {}}, format("改用“%s”", otherName),
+                      format("use \"%s\" instead", otherName)});
+}
+
 void signalCauses(const LevelFigures& f, std::vector<Cause>& causes)
 {
     if (f.channels >= 2) {
@@ -273,6 +302,7 @@ std::vector<Cause> diagnose(const DiagnosisInput& input)
     std::vector<Cause> causes;
     if (input.server)
         serverCauses(*input.server, input.inputName, causes);
+    otherInputCause(input, causes);
     if (input.signal) {
         const LevelFigures& f = *input.signal;
         signalCauses(f, causes);

@@ -2,6 +2,7 @@
 
 #include "LevelMeter.h"
 #include "SoundFigures.h"
+#include "platform/audio/InputLevels.h"
 #include "platform/audio/InputServerState.h"
 
 #include <optional>
@@ -23,7 +24,8 @@ struct Cause {
 
 // What the diagnosis looks at: the server's state (none for an input
 // without a server), the input in use (its source name; empty: the server's
-// default) and the level figures of the last stretch heard (none yet).
+// default), the level figures of the last stretch heard (none yet) and,
+// while the other inputs are watched, every input's level over that stretch.
 struct DiagnosisInput {
     const audio::InputServerState* server = nullptr;
     std::string inputName;
@@ -31,6 +33,7 @@ struct DiagnosisInput {
     // Loudness, room tone and the loud part's peak of the same sound, for the
     // level and noise causes (none: not measured).
     std::optional<SoundFigures> sound = std::nullopt;
+    const std::vector<audio::InputLevel>* levels = nullptr;
 };
 
 // Thresholds: a volume at or below kLowVolumePercent is turned down; a mean

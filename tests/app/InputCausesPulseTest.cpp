@@ -31,7 +31,8 @@ void restoreInput()
     (void)pactl({"set-default-source", "mic"});
 }
 
-// The capture streams of this process, by index.
+// The capture streams of this process, by index; not its level meters' peak
+// streams, which open while the input is silent.
 std::vector<std::string> ownStreams()
 {
     std::vector<std::string> streams;
@@ -39,13 +40,9 @@ std::vector<std::string> ownStreams()
     if (!listing)
         return streams;
     const QString ours = QStringLiteral("application.process.id = \"%1\"").arg(getpid());
-    QString index;
-    for (const QString& raw : QString::fromStdString(*listing).split('\n')) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QStringLiteral("Source Output #")))
-            index = line.mid(15);
-        else if (line == ours)
-            streams.push_back(index.toStdString());
+    for (const QString& block : QString::fromStdString(*listing).split(QStringLiteral("Source Output #"))) {
+        if (block.contains(ours) && !block.contains(QStringLiteral("songguo-mic.peak = ")))
+            streams.push_back(block.section('\n', 0, 0).trimmed().toStdString());
     }
     return streams;
 }

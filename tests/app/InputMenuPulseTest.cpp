@@ -115,6 +115,8 @@ private slots:
         for (int i = 0; i < printed.size(); ++i)
             expected.append(printed[i].first + (i == 0 ? QStringLiteral("（默认） [x]") : QString()));
         expected.append(QStringLiteral("跟随默认输入 [x]"));
+        // The test servers' mic hears their default output: no hearing yourself.
+        expected.append(QStringLiteral("监听（请戴耳机）（不可用：输入听得到默认输出，会形成回授） (off)"));
         QCOMPARE(test::menuEntries(*menu), expected);
 
         // Remapped sources may share a description: picked by place.

@@ -39,6 +39,7 @@ public:
 
     [[nodiscard]] bool plugged() const { return sourceModule_.has_value(); }
     [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] const std::string& sinkName() const { return sinkName_; }
     [[nodiscard]] std::string sinkMonitor() const { return sinkName_ + ".monitor"; }
     bool unplug();
     bool plug();

@@ -95,17 +95,27 @@ std::optional<std::string> streamOf(pid_t pid)
     if (!listing)
         return std::nullopt;
     std::string index;
+    bool peak = false; // a level meter's stream, not the check's capture
+    bool mine = false;
     const std::string ours = "application.process.id = \"" + std::to_string(pid) + "\"";
     std::size_t at = 0;
     while (at < listing->size()) {
         const std::size_t end = std::min(listing->find('\n', at), listing->size());
         const std::string line = listing->substr(at, end - at);
-        if (const auto heading = line.find("Source Output #"); heading != std::string::npos)
+        if (const auto heading = line.find("Source Output #"); heading != std::string::npos) {
+            if (mine && !peak)
+                return index;
             index = line.substr(heading + 15);
-        else if (has(line, ours))
-            return index;
+            peak = mine = false;
+        } else if (has(line, ours)) {
+            mine = true;
+        } else if (has(line, "songguo-mic.peak = ")) {
+            peak = true;
+        }
         at = end + 1;
     }
+    if (mine && !peak)
+        return index;
     return std::nullopt;
 }
 

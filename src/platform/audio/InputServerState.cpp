@@ -18,6 +18,22 @@ const ServerSource* InputServerState::sourceAt(std::uint32_t index) const
     return nullptr;
 }
 
+const ServerSink* InputServerState::sink(const std::string& name) const
+{
+    for (const ServerSink& s : sinks)
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
+
+const ServerSink* InputServerState::sinkAt(std::uint32_t index) const
+{
+    for (const ServerSink& s : sinks)
+        if (s.index == index)
+            return &s;
+    return nullptr;
+}
+
 const ServerCard* InputServerState::card(std::uint32_t index) const
 {
     for (const ServerCard& c : cards)

@@ -26,9 +26,12 @@ struct ServerSource {
     bool muted = false;
     int volumePercent = 100; // the loudest channel
     int channels = 1;
+    int sampleRate = 0; // the source's own rate; 0: unknown
     std::vector<ServerPort> ports;
     std::string activePort; // empty: no ports
     std::optional<std::uint32_t> card;
+    std::optional<std::uint32_t> monitorOf; // the sink whose monitor this is
+    std::string master;                     // a remap or filter source's master source (device.master_device)
     enum class Run { running, idle, suspended, failed } run = Run::idle;
 };
 
@@ -47,6 +50,16 @@ struct ServerCard {
     std::vector<ServerProfile> profiles;
 };
 
+// An output, for what playing to it would feed back into and whether it
+// is a loudspeaker.
+struct ServerSink {
+    std::uint32_t index = 0;
+    std::string name;
+    std::string description;
+    std::string master; // a remap or filter sink plays into this sink (device.master_device)
+    enum class Port { none, speaker, headphones, other } activePort = Port::none;
+};
+
 // One capture stream of this program.
 struct OwnStream {
     std::uint32_t index = 0;
@@ -62,8 +75,12 @@ struct InputServerState {
     std::vector<ServerSource> sources;
     std::vector<ServerCard> cards;
     std::vector<OwnStream> ownStreams;
+    std::string defaultSink;
+    std::vector<ServerSink> sinks;
 
     [[nodiscard]] const ServerSource* source(const std::string& name) const;
+    [[nodiscard]] const ServerSink* sink(const std::string& name) const;
+    [[nodiscard]] const ServerSink* sinkAt(std::uint32_t index) const;
     [[nodiscard]] const ServerSource* sourceAt(std::uint32_t index) const;
     [[nodiscard]] const ServerCard* card(std::uint32_t index) const;
 };

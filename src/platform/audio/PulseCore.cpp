@@ -2,6 +2,7 @@
 
 #include "PulseInputState.h"
 #include "PulseInputWatch.h"
+#include "PulsePeakStreams.h"
 #include "PulsePort.h"
 #include "PulseSources.h"
 
@@ -30,6 +31,9 @@ PulseCore::~PulseCore()
         retired_.clear();
         if (watch_)
             watch_->follow(nullptr);
+        if (inputState_)
+            inputState_->follow(nullptr);
+        peaks_.reset();
         inputState_.reset();
         watch_.reset();
         context_.reset(); // ports are gone by now: the system outlives the ports it opened
@@ -74,7 +78,14 @@ bool PulseCore::startConnecting()
         return true;
     // Never connected, or the server went away: start over. Streams of the
     // old context keep their own reference to it.
-    context_.reset(pa_context_new(pa_threaded_mainloop_get_api(loop()), applicationName_.c_str()));
+    // A mixer shows this program's streams under its desktop entry's name and icon.
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, applicationName_.c_str());
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, kApplicationId);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, kApplicationId);
+    context_.reset(
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop()), applicationName_.c_str(), properties));
+    pa_proplist_free(properties);
     if (!context_)
         return false;
     pa_context_set_state_callback(context_.get(), &PulseCore::onContextState, this);
@@ -132,6 +143,17 @@ ServerInputControl& PulseCore::inputState()
         watch_->follow(inputState_.get());
     }
     return *inputState_;
+}
+
+InputLevels& PulseCore::inputLevels()
+{
+    (void)inputState();
+    pulse::LoopLock lock(loop());
+    if (!peaks_) {
+        peaks_ = std::make_unique<PulsePeakStreams>(*this);
+        inputState_->follow(peaks_.get());
+    }
+    return *peaks_;
 }
 
 std::optional<std::vector<InputDevice>> PulseCore::listInputs()

@@ -21,6 +21,8 @@ namespace sg::audio {
 class PulsePort;
 class PulseInputWatch;
 class PulseInputState;
+class PulsePeakStreams;
+class InputLevels;
 class ServerInputControl;
 class DeviceEvents;
 
@@ -59,6 +61,9 @@ public:
     // The server's state of its inputs, followed from the first call on
     // (which also starts the watch). Call without the mainloop lock.
     ServerInputControl& inputState();
+    // Every input's level, from peak streams that open while it is watched
+    // (also starts following the input state). Call without the mainloop lock.
+    InputLevels& inputLevels();
     // Mainloop lock held. Null before the first connect.
     [[nodiscard]] pa_context* context() const { return context_.get(); }
     [[nodiscard]] bool contextReady() const { return contextState_.load() == PA_CONTEXT_READY; }
@@ -118,6 +123,8 @@ public:
     // Runs the queued handlers, in order. Loop thread only.
     void deliverPending();
 
+    // The installed desktop entry (songguo-mic.desktop) and its icon.
+    static constexpr const char* kApplicationId = "songguo-mic";
     static constexpr std::chrono::milliseconds kConnectTimeout{1500};
     static constexpr std::chrono::milliseconds kQueryTimeout{1500};
 
@@ -150,6 +157,7 @@ private:
     std::unique_ptr<PulseInputWatch> watch_;                               // mainloop lock; set once
     std::atomic<bool> watching_{false};                                    // watch_ is set
     std::unique_ptr<PulseInputState> inputState_;                          // mainloop lock; set once
+    std::unique_ptr<PulsePeakStreams> peaks_;                              // mainloop lock; set once
 
     mutable std::mutex mutex_; // guards the fields below
     std::condition_variable changed_;

@@ -1,6 +1,7 @@
 #include "PulseInputState.h"
 
 #include "PulseCore.h"
+#include "PulsePeakStreams.h"
 
 #include <cmath>
 
@@ -36,6 +37,8 @@ std::string text(const char* s)
     return s ? s : "";
 }
 
+constexpr const char* kLinkGroup = "node.link-group";
+
 } // namespace
 
 ServerSource toServerSource(const pa_source_info& info)
@@ -45,9 +48,13 @@ ServerSource toServerSource(const pa_source_info& info)
     source.name = text(info.name);
     source.description = text(info.description);
     source.monitor = info.monitor_of_sink != PA_INVALID_INDEX;
+    if (source.monitor)
+        source.monitorOf = info.monitor_of_sink;
+    source.master = text(info.proplist ? pa_proplist_gets(info.proplist, "device.master_device") : nullptr);
     source.muted = info.mute != 0;
     source.volumePercent = percentOf(info.volume);
     source.channels = info.volume.channels;
+    source.sampleRate = static_cast<int>(info.sample_spec.rate);
     for (std::uint32_t i = 0; i < info.n_ports && info.ports; ++i) {
         const pa_source_port_info* port = info.ports[i];
         source.ports.push_back({text(port->name), text(port->description), port->available == PA_PORT_AVAILABLE_NO});
@@ -58,6 +65,26 @@ ServerSource toServerSource(const pa_source_info& info)
         source.card = info.card;
     source.run = runOf(info.state);
     return source;
+}
+
+ServerSink toServerSink(const pa_sink_info& info)
+{
+    ServerSink sink;
+    sink.index = info.index;
+    sink.name = text(info.name);
+    sink.description = text(info.description);
+    sink.master = text(info.proplist ? pa_proplist_gets(info.proplist, "device.master_device") : nullptr);
+    if (const pa_sink_port_info* port = info.active_port) {
+        const std::string name = text(port->name);
+        if (port->type == PA_DEVICE_PORT_TYPE_SPEAKER || name.find("speaker") != std::string::npos)
+            sink.activePort = ServerSink::Port::speaker;
+        else if (port->type == PA_DEVICE_PORT_TYPE_HEADPHONES || port->type == PA_DEVICE_PORT_TYPE_HEADSET ||
+                 name.find("headphone") != std::string::npos || name.find("headset") != std::string::npos)
+            sink.activePort = ServerSink::Port::headphones;
+        else
+            sink.activePort = ServerSink::Port::other;
+    }
+    return sink;
 }
 
 ServerCard toServerCard(const pa_card_info& info)
@@ -86,19 +113,46 @@ OwnStream toOwnStream(const pa_source_output_info& info)
             info.corked != 0};
 }
 
-// One round of questions: the default source, the sources, the cards and
-// the capture streams. Filled on the loop thread.
+// One round of questions: the default source and sink, the sources, the
+// cards, the capture streams and the outputs. Filled on the loop thread.
 struct PulseInputState::Query {
     PulseInputState* owner = nullptr;
     std::uint64_t covers = 0; // heard_ when it was asked
-    int partsLeft = 4;
+    int partsLeft = kParts;
     InputServerState state;
 
-    void take(const pa_source_info& info) { state.sources.push_back(toServerSource(info)); }
+    // PipeWire's remap and filter sources name no master: each is one side
+    // of a loopback whose capture stream, of the same link group, records
+    // from the master.
+    std::vector<std::string> sourceGroups;                        // beside state.sources
+    std::vector<std::pair<std::string, std::uint32_t>> captureOf; // link group, the source it records
+
+    void take(const pa_source_info& info)
+    {
+        state.sources.push_back(toServerSource(info));
+        sourceGroups.push_back(text(info.proplist ? pa_proplist_gets(info.proplist, kLinkGroup) : nullptr));
+    }
+    void resolveLinkedMasters()
+    {
+        for (std::size_t i = 0; i < state.sources.size(); ++i) {
+            ServerSource& source = state.sources[i];
+            if (!source.master.empty() || sourceGroups[i].empty())
+                continue;
+            for (const auto& [group, recorded] : captureOf)
+                if (group == sourceGroups[i])
+                    if (const ServerSource* master = state.sourceAt(recorded); master && master != &source)
+                        source.master = master->name;
+        }
+    }
     void take(const pa_card_info& info) { state.cards.push_back(toServerCard(info)); }
+    void take(const pa_sink_info& info) { state.sinks.push_back(toServerSink(info)); }
     void take(const pa_source_output_info& info)
     {
-        if (info.client != PA_INVALID_INDEX && info.client == owner->ownClient_)
+        // The level meters' peak streams capture nothing of the input in use.
+        const bool peak = info.proplist && pa_proplist_gets(info.proplist, kPeakStreamProperty);
+        if (const char* group = info.proplist ? pa_proplist_gets(info.proplist, kLinkGroup) : nullptr)
+            captureOf.emplace_back(group, info.source);
+        if (info.client != PA_INVALID_INDEX && info.client == owner->ownClient_ && !peak)
             state.ownStreams.push_back(toOwnStream(info));
     }
 };
@@ -134,6 +188,8 @@ void PulseInputState::contextLost()
 {
     dropQuery();
     context_ = nullptr;
+    if (peaks_)
+        peaks_->contextLost();
     {
         std::lock_guard lock(stateMutex_);
         state_.reset();
@@ -166,8 +222,10 @@ void PulseInputState::ask(pa_context* context)
         context,
         [](pa_context*, const pa_server_info* info, void* userdata) {
             auto* query = static_cast<Query*>(userdata);
-            if (info)
+            if (info) {
                 query->state.defaultSource = text(info->default_source_name);
+                query->state.defaultSink = text(info->default_sink_name);
+            }
             --query->partsLeft;
             query->owner->queryProgressed();
         },
@@ -176,6 +234,7 @@ void PulseInputState::ask(pa_context* context)
     operations_[2].reset(pa_context_get_card_info_list(context, &PulseInputState::onItem<pa_card_info>, q));
     operations_[3].reset(
         pa_context_get_source_output_info_list(context, &PulseInputState::onItem<pa_source_output_info>, q));
+    operations_[4].reset(pa_context_get_sink_info_list(context, &PulseInputState::onItem<pa_sink_info>, q));
     for (const pulse::OperationHandle& operation : operations_) {
         if (!operation) {
             dropQuery();
@@ -193,6 +252,7 @@ void PulseInputState::queryProgressed()
     for (pulse::OperationHandle& operation : operations_)
         operation.reset();
     answered_ = std::move(query_);
+    answered_->resolveLinkedMasters();
     {
         std::lock_guard lock(stateMutex_);
         state_ = answered_->state;
@@ -200,6 +260,8 @@ void PulseInputState::queryProgressed()
     covered_ = answered_->covers;
     ++generation_;
     core_.notifyWaiters();
+    if (peaks_ && context_)
+        peaks_->sourcesChanged(context_, answered_->state);
     if (askAgain_ && context_)
         ask(context_);
 }
@@ -212,6 +274,14 @@ void PulseInputState::dropQuery()
     askAgain_ = false;
 }
 
+void PulseInputState::follow(PulsePeakStreams* peaks)
+{
+    peaks_ = peaks;
+    std::lock_guard lock(stateMutex_);
+    if (peaks_ && context_ && state_)
+        peaks_->sourcesChanged(context_, *state_);
+}
+
 std::optional<InputServerState> PulseInputState::state() const
 {
     std::lock_guard lock(stateMutex_);
@@ -222,8 +292,9 @@ bool PulseInputState::settle(std::chrono::milliseconds timeout)
 {
     if (core_.inLoopThread())
         return false;
-    const std::uint64_t wanted = heard_.load();
-    return core_.waitFor([&] { return covered_.load() >= wanted && heard_.load() > 0; }, timeout);
+    // At least the first connection's answer: before it, state() has nothing.
+    const std::uint64_t wanted = std::max<std::uint64_t>(heard_.load(), 1);
+    return core_.waitFor([&] { return covered_.load() >= wanted; }, timeout);
 }
 
 namespace {

@@ -11,10 +11,12 @@
 namespace sg::audio {
 
 class PulseCore;
+class PulsePeakStreams;
 
 // What the server's introspection answers become; apart for the tests.
 [[nodiscard]] ServerSource toServerSource(const pa_source_info& info);
 [[nodiscard]] ServerCard toServerCard(const pa_card_info& info);
+[[nodiscard]] ServerSink toServerSink(const pa_sink_info& info);
 [[nodiscard]] OwnStream toOwnStream(const pa_source_output_info& info);
 
 // The server's state of its inputs for one PulseCore: the sources, the cards
@@ -30,6 +32,8 @@ public:
     void contextReady(pa_context* context);
     void contextLost();
     void serverChanged(pa_context* context);
+    // Passes every answered state's sources on to `peaks` from now on.
+    void follow(PulsePeakStreams* peaks);
 
     std::uint64_t generation() const override { return generation_.load(); }
     std::optional<InputServerState> state() const override;
@@ -51,8 +55,10 @@ private:
     std::uint32_t ownClient_ = PA_INVALID_INDEX;
     std::unique_ptr<Query> query_;    // asked, not answered yet
     std::unique_ptr<Query> answered_; // kept until its callback has returned
-    std::array<pulse::OperationHandle, 4> operations_;
+    static constexpr int kParts = 5;  // the questions of one query
+    std::array<pulse::OperationHandle, kParts> operations_;
     bool askAgain_ = false; // an event came while a query ran
+    PulsePeakStreams* peaks_ = nullptr;
 
     std::atomic<std::uint64_t> heard_{0};   // events heard (and connections made)
     std::atomic<std::uint64_t> covered_{0}; // the `heard_` the published state answers

@@ -47,7 +47,8 @@ void PulseInputWatch::contextReady(pa_context* context)
     pulse::OperationHandle(pa_context_subscribe(
         context,
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER |
-                                            PA_SUBSCRIPTION_MASK_CARD | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
+                                            PA_SUBSCRIPTION_MASK_CARD | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
+                                            PA_SUBSCRIPTION_MASK_SINK),
         nullptr, nullptr));
     refresh(context);
     if (follower_)

@@ -116,6 +116,16 @@ public:
         WaveInSystem* pulse = input_.get();
         return pulse ? pulse->serverInput() : nullptr;
     }
+    InputLevels* inputLevels() override
+    {
+        WaveInSystem* pulse = input_.get();
+        return pulse ? pulse->inputLevels() : nullptr;
+    }
+    SelfListening* selfListening() override
+    {
+        WaveInSystem* pulse = input_.get();
+        return pulse ? pulse->selfListening() : nullptr;
+    }
 
 private:
     LoadedOnFirstUse<WaveInSystem> input_{makeInputFromModule};

@@ -2,6 +2,7 @@
 
 #include "DeviceEvents.h"
 #include "PulseCore.h"
+#include "PulseLoopback.h"
 #include "PulsePort.h"
 
 namespace sg::audio {
@@ -10,7 +11,10 @@ PulseWaveIn::PulseWaveIn(std::string server) : core_(std::make_unique<PulseCore>
 {
 }
 
-PulseWaveIn::~PulseWaveIn() = default;
+PulseWaveIn::~PulseWaveIn()
+{
+    listening_.reset(); // its streams before the connection
+}
 
 DeviceEvents* PulseWaveIn::deviceEvents()
 {
@@ -20,6 +24,21 @@ DeviceEvents* PulseWaveIn::deviceEvents()
 ServerInputControl* PulseWaveIn::serverInput()
 {
     return core_->loop() ? &core_->inputState() : nullptr;
+}
+
+InputLevels* PulseWaveIn::inputLevels()
+{
+    return core_->loop() ? &core_->inputLevels() : nullptr;
+}
+
+SelfListening* PulseWaveIn::selfListening()
+{
+    if (!core_->loop())
+        return nullptr;
+    std::lock_guard lock(listeningMutex_);
+    if (!listening_)
+        listening_ = std::make_unique<PulseLoopback>(*core_);
+    return listening_.get();
 }
 
 unsigned PulseWaveIn::deviceCount()

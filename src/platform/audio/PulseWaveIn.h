@@ -3,6 +3,7 @@
 #include "WaveInPort.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace sg::audio {
@@ -44,9 +45,13 @@ public:
     // events and never wait for it; the connection comes back by itself.
     DeviceEvents* deviceEvents() override;
     ServerInputControl* serverInput() override;
+    InputLevels* inputLevels() override;
+    SelfListening* selfListening() override;
 
 private:
     std::unique_ptr<PulseCore> core_;
+    std::unique_ptr<SelfListening> listening_; // before core_ goes; made at the first call
+    std::mutex listeningMutex_;                // guards listening_
 };
 
 // A PulseWaveIn on libpulse's default server, for makeInputSystem.

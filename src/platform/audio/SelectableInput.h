@@ -50,6 +50,8 @@ public:
     std::string deviceId(unsigned device) override;
     DeviceEvents* deviceEvents() override { return inner_.deviceEvents(); }
     ServerInputControl* serverInput() override { return inner_.serverInput(); }
+    InputLevels* inputLevels() override { return inner_.inputLevels(); }
+    SelfListening* selfListening() override { return inner_.selfListening(); }
 
 private:
     std::optional<unsigned> map(unsigned device);

@@ -102,6 +102,8 @@ public:
 
 class DeviceEvents;
 class ServerInputControl;
+class InputLevels;
+class SelfListening;
 
 struct InputDevice {
     std::string id;          // backend name (e.g. the PulseAudio source name)
@@ -137,6 +139,12 @@ public:
     // for a system on a sound server; null otherwise. The first call starts
     // following the server; the object lives as long as the system.
     [[nodiscard]] virtual ServerInputControl* serverInput() { return nullptr; }
+    // Every input's level at once (InputLevels.h), for a system on a sound
+    // server; null otherwise. The object lives as long as the system.
+    [[nodiscard]] virtual InputLevels* inputLevels() { return nullptr; }
+    // An input played to the server's default output (SelfListening.h), for
+    // a system on a sound server; null otherwise. Lives as long as the system.
+    [[nodiscard]] virtual SelfListening* selfListening() { return nullptr; }
 };
 
 } // namespace sg::audio
