@@ -30,8 +30,7 @@ std::vector<monitor::Cause> inputCauses(RecorderWindow& window, const std::optio
     if (audio::InputLevels* watched = window.tester().othersWatched)
         levels = watched->levels(std::chrono::seconds(1));
     return monitor::diagnose(
-        {state ? &*state : nullptr, window.input().deviceId(0), lastSecond, sound,
-         levels ? &*levels : nullptr});
+        {state ? &*state : nullptr, window.input().deviceId(0), lastSecond, sound, levels ? &*levels : nullptr});
 }
 
 QString causeLines(const std::vector<monitor::Cause>& causes)

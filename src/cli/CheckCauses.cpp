@@ -43,8 +43,8 @@ std::vector<monitor::Cause> findCauses(audio::WaveInSystem& system, const std::o
     std::optional<std::vector<audio::InputLevel>> levels;
     if (audio::InputLevels* watched = system.inputLevels())
         levels = watched->levels(heard);
-    return monitor::diagnose({state ? &*state : nullptr, system.deviceId(0), figures, sound,
-                             levels ? &*levels : nullptr});
+    return monitor::diagnose(
+        {state ? &*state : nullptr, system.deviceId(0), figures, sound, levels ? &*levels : nullptr});
 }
 
 std::vector<MendResult> applyMends(audio::WaveInSystem& system, const std::vector<monitor::Cause>& causes)

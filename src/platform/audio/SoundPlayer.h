@@ -50,9 +50,8 @@ public:
 
     // Empty when the file is missing or unreadable, or not such a file; then
     // `refusal`, when given, says why.
-    [[nodiscard]] static std::optional<WavFrameReader> open(const std::filesystem::path& file,
-                                                            WavRefusal* refusal = nullptr,
-                                                            Samples samples = Samples::pcm);
+    [[nodiscard]] static std::optional<WavFrameReader>
+    open(const std::filesystem::path& file, WavRefusal* refusal = nullptr, Samples samples = Samples::pcm);
 
     [[nodiscard]] const PcmFormat& format() const { return format_; }
     [[nodiscard]] bool floatSamples() const { return floatSamples_; }
