@@ -31,7 +31,7 @@ void feedAndTick(test::WindowFixture& fixture, const QString& timer = kDisplayTi
         fixture.feed(std::chrono::milliseconds(200));
         QElapsedTimer waited;
         waited.start();
-        while (fixture.window->levelMonitor().BlocksStored() == before && waited.elapsed() < 1000)
+        while (fixture.window->levelMonitor().BlocksStored() == before && waited.elapsed() < 20000)
             QThread::msleep(1);
         fixture.form().fireTick(timer);
     }

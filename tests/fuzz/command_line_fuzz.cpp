@@ -54,6 +54,7 @@ void checkFitsItsCommand(const CommandLine& line)
     given(line.seconds.has_value(), "--seconds");
     given(line.json, "--json");
     given(line.fix, "--fix");
+    given(line.levels, "--levels");
     given(line.format.has_value(), "--format");
     given(line.force, "--force");
     if ((line.input.input && line.input.input->empty()) || (line.input.device && line.input.device->empty()))
@@ -62,7 +63,10 @@ void checkFitsItsCommand(const CommandLine& line)
         std::abort();
     if (line.format && !sg::audio::isPortFormat(*line.format))
         std::abort();
-    if ((line.kind == CommandKind::record) == line.file.empty())
+    // record always writes a file; check may read one; nothing else names one.
+    if (line.kind == CommandKind::record && line.file.empty())
+        std::abort();
+    if (line.kind != CommandKind::record && line.kind != CommandKind::check && !line.file.empty())
         std::abort();
     if (line.kind != CommandKind::window && !line.toolkitArguments.empty())
         std::abort();
@@ -88,13 +92,15 @@ std::vector<std::string> plainArguments(const CommandLine& line)
         args.emplace_back("--json");
     if (line.fix)
         args.emplace_back("--fix");
+    if (line.levels)
+        args.emplace_back("--levels");
     if (line.format)
         args.push_back("--format=" + std::to_string(line.format->channels) + "," +
                        std::to_string(line.format->sampleRate) + "," + std::to_string(line.format->bitsPerSample));
     if (line.force)
         args.emplace_back("--force");
     args.insert(args.end(), line.toolkitArguments.begin(), line.toolkitArguments.end());
-    if (line.kind == CommandKind::record) {
+    if (!line.file.empty()) {
         args.emplace_back("--");
         args.push_back(line.file);
     }
@@ -104,8 +110,8 @@ std::vector<std::string> plainArguments(const CommandLine& line)
 bool sameLine(const CommandLine& a, const CommandLine& b)
 {
     return a.kind == b.kind && a.input.input == b.input.input && a.input.device == b.input.device &&
-           a.seconds == b.seconds && a.json == b.json && a.fix == b.fix && a.format == b.format && a.force == b.force &&
-           a.file == b.file && a.toolkitArguments == b.toolkitArguments;
+           a.seconds == b.seconds && a.json == b.json && a.fix == b.fix && a.levels == b.levels &&
+           a.format == b.format && a.force == b.force && a.file == b.file && a.toolkitArguments == b.toolkitArguments;
 }
 
 } // namespace
