@@ -61,8 +61,7 @@ std::string causeText(const monitor::Cause& cause)
     if (id == "port-unplugged")
         return format("the input's port \"%s\" is not plugged in", f.name.c_str());
     if (id == "profile-without-input")
-        return format("the card \"%s\" is on a profile without input; \"%s\" has one", f.name.c_str(),
-                      f.other.c_str());
+        return format("the card \"%s\" is on a profile without input; \"%s\" has one", f.name.c_str(), f.other.c_str());
     if (id == "input-suspended")
         return "the input is suspended or failed and stays so while this program captures";
     if (id == "sound-on-other-input")

@@ -19,16 +19,16 @@ struct CauseFigures {
     // server name), and the input, port or profile offered in its place.
     std::string name;
     std::string other;
-    int volumePercent = 0; // source-/stream-volume-low; level-low at the most
-    bool volumeAtMost = false; // level-low: the input's volume is kMaxVolumePercent already
-    int channel = 0;          // one-channel-silent: the silent one, 0 left, 1 right
-    double dcOffset = 0.0;    // dc-offset: of full scale
-    int humHz = 0;            // hum: the mains frequency
-    double humShare = 0.0;    // hum: its share of the sound
-    double peakDbfs = 0.0;    // level-low/high: the loud part's peak
-    double limitDbfs = 0.0;   // level-low/high: the limit it crossed
-    double noiseFloorDbfs = 0.0;  // noisy
-    std::optional<double> snrDb;  // noisy: none when nothing rose above the floor
+    int volumePercent = 0;       // source-/stream-volume-low; level-low at the most
+    bool volumeAtMost = false;   // level-low: the input's volume is kMaxVolumePercent already
+    int channel = 0;             // one-channel-silent: the silent one, 0 left, 1 right
+    double dcOffset = 0.0;       // dc-offset: of full scale
+    int humHz = 0;               // hum: the mains frequency
+    double humShare = 0.0;       // hum: its share of the sound
+    double peakDbfs = 0.0;       // level-low/high: the loud part's peak
+    double limitDbfs = 0.0;      // level-low/high: the limit it crossed
+    double noiseFloorDbfs = 0.0; // noisy
+    std::optional<double> snrDb; // noisy: none when nothing rose above the floor
 };
 
 // One reason the input may be silent or spoilt (its id is what `check

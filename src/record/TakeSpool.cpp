@@ -283,9 +283,7 @@ TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool repl
         switch (MoveWithoutReplacing(path_, target, why)) {
         case Claim::claimed: path_ = target; return Move::moved;
         case Claim::taken: return Move::taken;
-        case Claim::failed:
-            errorCode = why;
-            return Move::failed;
+        case Claim::failed: errorCode = why; return Move::failed;
         }
     }
     if (::rename(path_.c_str(), target.c_str()) == 0) {

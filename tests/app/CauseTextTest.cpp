@@ -1,7 +1,7 @@
 // The window's Chinese words for every cause and its menu mend, from the
 // cause's data alone (the same table as the terminal's English).
-#include "CauseWords.h"
 #include "app/CauseText.h"
+#include "CauseWords.h"
 
 #include <QObject>
 #include <QTest>
