@@ -1,8 +1,8 @@
 #include "platform/files/DurableFile.h"
 
 #include "FileBytes.h"
-#include "TempDir.h"
 #include "FsyncLog.h"
+#include "TempDir.h"
 #include "platform/files/WriteAll.h"
 #include "platform/paths/Profile.h"
 #include "record/WaveStream.h"
