@@ -12,16 +12,17 @@ an error too.
   main            app, cli, platform/audio   (the program entry: starts a front end)
   app             platform/ui, platform/shell, record, monitor, platform/audio
   cli             record, monitor, platform/audio, platform/paths
-  record          platform/audio
+  record          platform/audio, platform/files
   monitor         platform/audio
   platform/ui     (nothing: the toolkit knows no audio and no window of ours)
   platform/shell  platform/paths
   platform/audio  platform/paths   (to find the sound server's module)
-  platform/paths  (nothing: standard C++ only, shared by both front ends)
+  platform/paths  platform/files   (standard C++ only, shared by both front ends)
+  platform/files  (nothing: durable files in standard C++ and POSIX)
 
 <pulse/...> is included in platform/audio only. Qt's headers (<QWidget>,
 <QtCore/...>) are included nowhere in the Qt-free places below: the engines,
-the audio platform, the paths, the terminal commands and the terminal's
+the audio platform, the paths, the durable files, the terminal commands and the terminal's
 program (main/main.cpp, main/WindowProgram.*), which links no Qt.
 """
 import pathlib
@@ -32,15 +33,16 @@ ALLOWED = {
     "main": {"app", "cli", "platform/audio", "platform/paths"},
     "app": {"platform/ui", "platform/shell", "record", "monitor", "platform/audio", "platform/paths"},
     "cli": {"record", "monitor", "platform/audio", "platform/paths"},
-    "record": {"platform/audio"},
+    "record": {"platform/audio", "platform/files"},
     "monitor": {"platform/audio"},
     "platform/ui": set(),
     "platform/shell": {"platform/paths"},
     "platform/audio": {"platform/paths"},
-    "platform/paths": set(),
+    "platform/paths": {"platform/files"},
+    "platform/files": set(),
 }
 PULSE_ALLOWED = {"platform/audio"}
-QT_FREE = ["record", "monitor", "platform/audio", "platform/paths", "cli", "main/main.cpp",
+QT_FREE = ["record", "monitor", "platform/audio", "platform/paths", "platform/files", "cli", "main/main.cpp",
            "main/WindowProgram.h", "main/WindowProgram.cpp"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)

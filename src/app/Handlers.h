@@ -30,11 +30,9 @@ inline constexpr int kDisplayPeriodMs = 100;
 void refreshWaveform(RecorderWindow& window);
 // What each tick of 时钟1 does: the waveform and the level readout.
 void drawInput(RecorderWindow& window);
-// Starts (every kDisplayPeriodMs) or stops 时钟1; the picture stays as it is.
-void setDisplayRunning(RecorderWindow& window, bool running);
 // Feeds the tooltip's level figures from the level monitor's latest block
 // and shows them anew while the tooltip is up; on every display tick, and on
-// every 时钟4 tick while the display timer rests (after a take), since the
+// every 时钟4 tick while the picture rests (after a take), since the
 // level monitor still listens then.
 void updateLevelReadout(RecorderWindow& window);
 // The tooltip of 画板1 as it reads now.

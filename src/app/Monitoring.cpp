@@ -25,18 +25,13 @@ void installMonitoring(RecorderWindow& window)
     ui::Form& form = window.form();
     // The created event gives the controls their first state; monitoring
     // starts once the window shows its first frame (RecorderWindow::show).
-    form.onCreated([&window] {
-        window.form().setVisible(control::kLabel8, false);
-        window.form().setDisabled(control::kButton3, true);
+    form.onCreated([&window] { window.monitoring().showFirstControls(); });
+    // A tick held while a handler waited may come after the picture stopped.
+    form.on(control::kTimer1, ui::Event::Tick, [&window] {
+        if (window.monitoring().pictureRuns())
+            drawInput(window);
     });
-    form.on(control::kTimer1, ui::Event::Tick, [&window] { drawInput(window); });
     form.on(kRestartTimer, ui::Event::Tick, [&window] { window.monitoring().tick(); });
-}
-
-void setDisplayRunning(RecorderWindow& window, bool running)
-{
-    window.state().displayRunning = running;
-    window.form().setPeriod(control::kTimer1, running ? kDisplayPeriodMs : 0);
 }
 
 } // namespace sg::app

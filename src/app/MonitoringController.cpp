@@ -38,7 +38,7 @@ void MonitoringController::restart(RestartReason reason)
     // A 时钟4 tick or an input event dispatched during the settle wait must
     // not start another restart inside this one; a new input is taken over
     // once it has ended.
-    if (running_) {
+    if (running()) {
         if (reason == RestartReason::inputPicked || reason == RestartReason::inputChanged)
             again_ = reason;
         return;
@@ -51,7 +51,7 @@ void MonitoringController::restart(RestartReason reason)
             startLevelMonitor();
         return;
     }
-    running_ = true;
+    apply(MonitoringCommand::restartBegins);
     switch (reason) {
     case RestartReason::windowCreated:
         startCapture();
@@ -69,9 +69,8 @@ void MonitoringController::restart(RestartReason reason)
         fullRestart();
         break;
     }
-    setDisplayRunning(window_, true);
     restartCounter_ = 1;
-    running_ = false;
+    apply(MonitoringCommand::restartEnds);
     if (const auto again = std::exchange(again_, std::nullopt))
         restartSoon(*again);
 }
@@ -109,7 +108,7 @@ void MonitoringController::drawFirstBlockWhenIn()
             if (!in && ++firstBlockLooks_ < kFirstBlockLooks)
                 return;
             firstBlock_->stop();
-            if (in && window_.state().displayRunning)
+            if (in && pictureRuns())
                 ui::raiseOrHold(
                     [this, alive = QPointer<QTimer>(firstBlock_.get())] {
                         if (alive) // the window may have gone meanwhile
@@ -125,7 +124,7 @@ void MonitoringController::tick()
 {
     // The picture rests after a take, but the readout keeps following the
     // input: it would otherwise say "no input" until the restart.
-    if (!window_.state().displayRunning)
+    if (!pictureRuns())
         updateLevelReadout(window_);
     if (restartCounter_ < std::numeric_limits<int>::max())
         ++restartCounter_;
@@ -137,6 +136,19 @@ void MonitoringController::tick()
 void MonitoringController::captureStarted()
 {
     startLevelMonitor();
+    apply(MonitoringCommand::captureStarted);
+}
+
+void MonitoringController::apply(MonitoringCommand command)
+{
+    state_ = NextMonitoringState(state_, command);
+    window_.form().setPeriod(control::kTimer1, pictureRuns() ? kDisplayPeriodMs : 0);
+}
+
+void MonitoringController::showFirstControls()
+{
+    window_.form().setVisible(control::kLabel8, false);
+    window_.form().setDisabled(control::kButton3, true);
 }
 
 void MonitoringController::startCapture()
@@ -156,8 +168,7 @@ void MonitoringController::startLevelMonitor()
 
 void MonitoringController::fullRestart()
 {
-    ui::Form& form = window_.form();
-    form.setVisible(control::kLabel8, false);
+    showFirstControls();
     // The fixed counter file, which nothing writes, and not Record.ini: that
     // is the window's documented behaviour, and it costs no take, because
     // 按钮1 loads the counter from Record.ini at every start and a save
@@ -165,7 +176,6 @@ void MonitoringController::fullRestart()
     const QString counterText =
         shell::readProfileString(shell::fixedCounterFile(), control::kCounterSection, control::kCounterKey);
     window_.state().takeCounter = shell::textToInteger(counterText);
-    form.setDisabled(control::kButton3, true);
     ui::setThemedDrawing(1);
     startCapture();
     // Other handlers (ticks, clicks) run during this wait.

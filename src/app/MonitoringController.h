@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MonitoringState.h"
+
 #include <memory>
 #include <optional>
 
@@ -44,9 +46,19 @@ public:
     // 录音1 started a capture of its own (a take, or the panel's 按钮播放):
     // the level monitor follows it.
     void captureStarted();
+    // A take's handlers stop the picture (a stop, a pause, the panel's
+    // freeze) or ask for it again; it stays as it is meanwhile.
+    void stopPicture() { apply(MonitoringCommand::pictureStops); }
+    void resumePicture() { apply(MonitoringCommand::pictureResumes); }
+    // The controls' first state, at the window's creation and at every full
+    // restart: 标签8 hidden, 按钮3 disabled.
+    void showFirstControls();
 
+    [[nodiscard]] MonitoringState state() const { return state_; }
     // True while a restart runs (its 300 ms wait dispatches other events).
-    [[nodiscard]] bool running() const { return running_; }
+    [[nodiscard]] bool running() const { return state_ == MonitoringState::starting; }
+    // Whether 时钟1 draws the input now.
+    [[nodiscard]] bool pictureRuns() const { return PictureRuns(state_); }
     // 时钟4 ticks since monitoring last (re)started; 1 right after.
     [[nodiscard]] int restartCounter() const { return restartCounter_; }
     // For tests that skip the ticks before a restart.
@@ -60,6 +72,8 @@ public:
     static constexpr int kFirstBlockLooks = 300;
 
 private:
+    // The one step from one state to the next; 时钟1's period shows it.
+    void apply(MonitoringCommand command);
     void startCapture();
     void startLevelMonitor();
     void fullRestart();
@@ -67,7 +81,7 @@ private:
 
     RecorderWindow& window_;
     int restartCounter_ = 0;
-    bool running_ = false;
+    MonitoringState state_ = MonitoringState::off;
     std::optional<RestartReason> again_;              // asked for while a restart ran
     RestartReason pending_ = RestartReason::periodic; // for restartSoon
     std::unique_ptr<QTimer> soon_;

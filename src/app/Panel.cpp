@@ -152,7 +152,7 @@ void onRecordButtonClicked(RecorderWindow& window)
     switch (state.panelNext) {
     case PanelRecordNext::record:
         form.setTitle(form.title() + kRecordingSuffix);
-        setDisplayRunning(window, true);
+        window.monitoring().resumePicture();
         showPanelNext(window, PanelRecordNext::pause);
         setDisplayButtonsDisabled(form, true);
         break;
@@ -160,7 +160,7 @@ void onRecordButtonClicked(RecorderWindow& window)
         form.setTitle(kPanelTitle);
         if (recorder.IsRecording()) {
             recorder.PauseRecording();
-            setDisplayRunning(window, false);
+            window.monitoring().stopPicture();
             showPanelNext(window, PanelRecordNext::resume);
             form.setTitle(form.title() + kPausedSuffix);
         } else {
@@ -170,7 +170,7 @@ void onRecordButtonClicked(RecorderWindow& window)
     case PanelRecordNext::resume:
         recorder.ResumeRecording();
         showPanelNext(window, PanelRecordNext::pause);
-        setDisplayRunning(window, true);
+        window.monitoring().resumePicture();
         form.setTitle(form.title() + kRecordingSuffix);
         break;
     }
@@ -193,7 +193,7 @@ void onStopButtonClicked(RecorderWindow& window)
         return;
     if (recorder.StopRecording()) {
         form.setTitle(form.title() + kStoppedSuffix);
-        setDisplayRunning(window, false);
+        window.monitoring().stopPicture();
     }
     setDisplayButtonsDisabled(form, false);
     showPanelNext(window, PanelRecordNext::record);
@@ -207,13 +207,13 @@ void onPlayButtonClicked(RecorderWindow& window)
         return;
     if (startTwice(window.recorder()))
         window.monitoring().captureStarted();
-    setDisplayRunning(window, true);
+    window.monitoring().resumePicture();
 }
 
 // 按钮上一曲 and 按钮下一曲 clicked: the waveform freezes.
 void onStopDisplayClicked(RecorderWindow& window)
 {
-    setDisplayRunning(window, false);
+    window.monitoring().stopPicture();
 }
 
 // 按钮2 clicked: the window shows the file list, or ends below 按钮2.

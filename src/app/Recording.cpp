@@ -293,7 +293,6 @@ void startRecording(RecorderWindow& window)
         return;
     }
     window.monitoring().captureStarted();
-    setDisplayRunning(window, true);
     form.setPeriod(kSizeTimer, kCounterPeriodMs);
     form.setPeriod(kSecondsTimer, kCounterPeriodMs);
     form.setCaption(control::kStatusLabel, kRecordingStatus);
@@ -320,7 +319,7 @@ void onButton3Clicked(RecorderWindow& window)
         trouble.stopError = recorder.Failure();
     trouble.droppedFrames = recorder.DroppedFrames();
     trouble.health = recorder.Health();
-    setDisplayRunning(window, false);
+    window.monitoring().stopPicture();
 
     const SaveOutcome outcome = saveTake(window);
     if (outcome.saved) {
@@ -369,7 +368,7 @@ void dropEmptyTake(RecorderWindow& window)
     form.setCaption(control::kButton1, kStartCaption);
     form.setPeriod(kSizeTimer, 0);
     form.setPeriod(kSecondsTimer, 0);
-    setDisplayRunning(window, false);
+    window.monitoring().stopPicture();
     enableAfterStop(form);
     form.setCaption(control::kStatusLabel, control::kReadyStatus);
     window.state().buttonTakeEnds();

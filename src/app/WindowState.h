@@ -44,8 +44,7 @@ public:
     [[nodiscard]] bool monitoringUnavailable() const;
 
     // --- what the controls show ----------------------------------------------
-    bool displayRunning = false; // 时钟1 redraws the waveform
-    bool playing = false;        // 按钮4 plays the last take; its next click stops it
+    bool playing = false; // 按钮4 plays the last take; its next click stops it
     PanelRecordNext panelNext = PanelRecordNext::record;
     bool tallWindow = false; // 按钮2 showed the file list; its next click hides it
 

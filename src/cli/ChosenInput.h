@@ -32,6 +32,11 @@ enum class InputProblem {
 [[nodiscard]] std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, InputProblem& problem,
                                                      std::string& error);
 
+// chooseInput for a command that ends when the input cannot be had: the
+// error is said on standard error and `exitCode` is the command's answer
+// (kExitUsage for --input it cannot meet, else kExitUnavailable).
+[[nodiscard]] std::optional<ChosenInput> chooseInputOrSay(const audio::InputOptions& options, int& exitCode);
+
 // The description of the device `options` name among those of `system`, read
 // now (a mend may have moved the default input); nullopt with `error` when
 // there is none.

@@ -19,13 +19,10 @@ int runRecord(const CommandLine& line)
         return kExitCannotCreate;
     }
 
-    std::string error;
-    InputProblem problem{};
-    const std::optional<ChosenInput> input = chooseInput(line.input, problem, error);
-    if (!input) {
-        printError(error);
-        return problem == InputProblem::badOptions ? kExitUsage : kExitUnavailable;
-    }
+    int exitCode = 0;
+    const std::optional<ChosenInput> input = chooseInputOrSay(line.input, exitCode);
+    if (!input)
+        return exitCode;
 
     recoverLeftSpools(line.file);
 

@@ -30,9 +30,7 @@ std::string cannotCreate(const fs::path& path, bool force)
     // Creating (and removing) a file beside it is the step the spool takes
     // first, so a folder that refuses it is found now, not after the take.
     try {
-        const record::TemporaryFile probe = record::createTemporaryBeside(path);
-        ::close(probe.fd);
-        fs::remove(probe.path, ec);
+        fs::remove(record::createTemporaryBeside(path).path, ec);
     } catch (const record::WaveFileError& e) {
         return "cannot create " + path.string() + ": " + systemErrorText(e.code());
     }

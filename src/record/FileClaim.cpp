@@ -1,9 +1,7 @@
 #include "FileClaim.h"
 
-#include "SpoolFile.h"
 #include "WaveFileError.h"
 #include "WaveStream.h"
-#include "WriteAll.h"
 
 #include <cerrno>
 #include <vector>
@@ -24,7 +22,7 @@ Claim failure(int why, int& error)
 // Copies the file `from` to `to` (a new name on another filesystem).
 Claim CopyWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to, int& error)
 {
-    const spoolfile::Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const files::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return failure(errno, error);
     try {
@@ -49,19 +47,6 @@ Claim CopyWithoutReplacing(const std::filesystem::path& from, const std::filesys
 
 } // namespace
 
-Claim RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to, int& error)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return Claim::claimed;
-    if (errno == EINVAL || errno == ENOSYS) { // a filesystem without it: link, then drop the old name
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            (void)::unlink(from.c_str());
-            return Claim::claimed;
-        }
-    }
-    return failure(errno, error);
-}
-
 Claim MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to, int& error)
 {
     Claim claim = RenameWithoutReplacing(from, to, error);
@@ -71,7 +56,7 @@ Claim MoveWithoutReplacing(const std::filesystem::path& from, const std::filesys
             (void)::unlink(from.c_str());
     }
     if (claim == Claim::claimed)
-        spoolfile::SyncFolder(to);
+        files::SyncFolder(to);
     return claim;
 }
 

@@ -1,6 +1,7 @@
 #include "SpoolFile.h"
 
-#include "WriteAll.h"
+#include "WaveStream.h"
+#include "platform/files/WriteAll.h"
 
 #include "platform/audio/LittleEndian.h"
 #include "platform/audio/PcmFormat.h"
@@ -18,34 +19,11 @@
 
 namespace sg::record::spoolfile {
 
-Fd::~Fd()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-Fd& Fd::operator=(Fd&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int Fd::release()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 namespace {
 
 void writeAllAt(int fd, const std::filesystem::path& path, std::span<const std::byte> bytes, std::uint64_t offset)
 {
-    if (const int error = WriteAll(fd, bytes, offset))
+    if (const int error = files::WriteAll(fd, bytes, offset))
         throw WaveFileError::fromErrno(error, path);
 }
 
@@ -72,14 +50,15 @@ void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, cons
             continue;
         if (n <= 0)
             throw WaveFileError::fromErrno(n < 0 ? errno : EIO, path);
-        if (const int error = WriteAll(to, std::span<const std::byte>(buffer.data(), static_cast<std::size_t>(n))))
+        if (const int error =
+                files::WriteAll(to, std::span<const std::byte>(buffer.data(), static_cast<std::size_t>(n))))
             throw WaveFileError::fromErrno(error, path);
         offset += static_cast<std::uint64_t>(n);
         bytes -= static_cast<std::uint64_t>(n);
     }
 }
 
-std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format,
+std::uint64_t WriteExactHeader(files::FileDescriptor& fd, const std::filesystem::path& path, const WaveFormatEx& format,
                                std::uint64_t dataBytes)
 {
     // The frames end the file before the header changes, and the pad byte
@@ -98,8 +77,8 @@ std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const 
         return kCanonicalHeaderSize;
     }
     // Past 4 GiB: one copy into an RF64 file beside, renamed over the spool.
-    const TemporaryFile temporary = createTemporaryBeside(path);
-    Fd out(temporary.fd);
+    files::TemporaryFile temporary = createTemporaryBeside(path);
+    const files::FileDescriptor& out = temporary.fd;
     try {
         const std::uint64_t frames = dataBytes / std::max<std::uint64_t>(format.nBlockAlign, 1);
         const std::vector<std::byte> header = BuildWaveHeader(format, dataBytes, frames, WaveLayout::rf64);
@@ -111,15 +90,14 @@ std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const 
             writeAllAt(out.get(), path, kWavePad, header.size() + dataBytes);
         if (::fsync(out.get()) != 0)
             throw WaveFileError::fromErrno(errno, path);
-        Fd readable(::open(temporary.path.c_str(), O_RDWR | O_CLOEXEC));
+        files::FileDescriptor readable(::open(temporary.path.c_str(), O_RDWR | O_CLOEXEC));
         if (readable.get() < 0)
             throw WaveFileError::fromErrno(errno, path);
         (void)::flock(readable.get(), LOCK_EX | LOCK_NB);
         commitTemporary(temporary.path, path);
         fd = std::move(readable);
     } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary.path, ignored);
+        files::removeQuietly(temporary.path);
         throw;
     }
     return kRf64HeaderSize;
@@ -145,16 +123,6 @@ std::uint64_t SpoolDataBytes(const std::byte* header, std::uint64_t fileSize)
     const bool finished =
         WavePadBytes(declared) != 0 && audio::readLe32(header + 4) == kCanonicalHeaderSize - 8 + declared + 1;
     return finished ? std::min(after, declared) : after;
-}
-
-void SyncFolder(const std::filesystem::path& path)
-{
-    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)::fsync(dirFd);
-        ::close(dirFd);
-    }
 }
 
 } // namespace sg::record::spoolfile

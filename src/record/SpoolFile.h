@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CWave.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -9,22 +10,6 @@
 // File steps shared by the spool and its recovery. Every function that can
 // fail throws WaveFileError naming `path`.
 namespace sg::record::spoolfile {
-
-// A file descriptor closed by its destructor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd();
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    int release();
-
-private:
-    int fd_;
-};
 
 // Writes the 44-byte header at the start of `fd`, its sizes covering
 // `dataBytes` (clamped to the whole frames a 32-bit size holds); `end` says
@@ -37,7 +22,7 @@ void WriteCanonicalHeader(int fd, const std::filesystem::path& path, const WaveF
 // the exact header. In place up to 4 GiB; past it by one copy into an RF64
 // file renamed over `path`, whose descriptor (locked) replaces `fd`. Flushed
 // to the disk. Answers where the frames start in the file it leaves.
-std::uint64_t WriteExactHeader(Fd& fd, const std::filesystem::path& path, const WaveFormatEx& format,
+std::uint64_t WriteExactHeader(files::FileDescriptor& fd, const std::filesystem::path& path, const WaveFormatEx& format,
                                std::uint64_t dataBytes);
 
 // The bytes after the 44-byte `header` of a spool of `fileSize` bytes that
@@ -51,8 +36,5 @@ void CopyRange(int from, std::uint64_t offset, std::uint64_t bytes, int to, cons
 // The format of a spool's 44-byte canonical header; false when `header` is
 // not one, or names a format the recorder does not record.
 bool ParseCanonicalHeader(const std::byte* header, WaveFormatEx& format);
-
-// fsync of the folder that holds `path` (a new name made durable).
-void SyncFolder(const std::filesystem::path& path);
 
 } // namespace sg::record::spoolfile

@@ -17,7 +17,7 @@ RecoveryResult RecoverSpool(const std::filesystem::path& path)
         result.failure = TakeFailure::ofFile(TakeFailureKind::fileError, code, path);
         return result;
     };
-    spoolfile::Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    files::FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)
         return fail(errno);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {

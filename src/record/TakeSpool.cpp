@@ -1,7 +1,8 @@
 #include "TakeSpool.h"
 
 #include "FileClaim.h"
-#include "WriteAll.h"
+#include "platform/files/DurableFile.h"
+#include "platform/files/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,7 +28,7 @@ constexpr std::chrono::milliseconds kWriterPeriod{250};
 TakeSpool::TakeSpool(std::filesystem::path path, const WaveFormatEx& format, std::uint64_t frameLimit)
     : path_(std::move(path)), format_(format), frameLimit_(frameLimit)
 {
-    fd_ = spoolfile::Fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    fd_ = files::FileDescriptor(::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd_.get() < 0)
         throw WaveFileError::fromErrno(errno, path_);
     try {
@@ -36,13 +37,13 @@ TakeSpool::TakeSpool(std::filesystem::path path, const WaveFormatEx& format, std
         spoolfile::WriteCanonicalHeader(fd_.get(), path_, format_, 0, WaveEnd::growing);
         if (::fdatasync(fd_.get()) != 0)
             throw WaveFileError::fromErrno(errno, path_);
-        spoolfile::SyncFolder(path_);
+        files::SyncFolder(path_);
         free_.reserve(kPooledChunks);
         filled_.reserve(4 * kPooledChunks);
         for (std::size_t i = 0; i < kPooledChunks; ++i)
             free_.push_back(Chunk{std::make_unique<std::byte[]>(kChunkBytes), 0}); // zeroed, as the pool keeps them
     } catch (...) {
-        fd_ = spoolfile::Fd();
+        fd_ = files::FileDescriptor();
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
         throw;
@@ -192,7 +193,7 @@ void TakeSpool::WriteChunk(Chunk& chunk, std::vector<Chunk>& kept)
 {
     if (!writeFailed_.load()) {
         const std::span<const std::byte> bytes(chunk.bytes.get(), chunk.length);
-        const int error = WriteAll(fd_.get(), bytes, kCanonicalHeaderSize + writtenBytes_);
+        const int error = files::WriteAll(fd_.get(), bytes, kCanonicalHeaderSize + writtenBytes_);
         if (error == 0) {
             writtenBytes_ += chunk.length;
             return;
@@ -287,7 +288,7 @@ TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool repl
         }
     }
     if (::rename(path_.c_str(), target.c_str()) == 0) {
-        spoolfile::SyncFolder(target);
+        files::SyncFolder(target);
         path_ = target;
         return Move::moved;
     }

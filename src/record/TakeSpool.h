@@ -106,7 +106,7 @@ private:
     std::filesystem::path path_;
     const WaveFormatEx format_;
     const std::uint64_t frameLimit_;
-    spoolfile::Fd fd_; // locked with flock while open
+    files::FileDescriptor fd_; // locked with flock while open
 
     mutable std::mutex queueMutex_;
     // Guarded by queueMutex_: filled_, free_, kept_, stopWriter_, writeErrorCode_.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "WaveFileError.h"
+#include "platform/files/DurableFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -35,9 +38,6 @@ public:
 class FileInput final : public WaveInput {
 public:
     explicit FileInput(std::filesystem::path path); // throws WaveFileError
-    ~FileInput() override;
-    FileInput(const FileInput&) = delete;
-    FileInput& operator=(const FileInput&) = delete;
 
     std::size_t read(std::span<std::byte> into) override;
     std::optional<std::uint64_t> remaining() const override;
@@ -45,20 +45,15 @@ public:
 
 private:
     std::filesystem::path path_;
-    int fd_ = -1;
+    files::FileDescriptor fd_;
 };
 
-// A file descriptor opened for writing. `finish` flushes it to the disk and
-// closes it, reporting a failed close; the destructor closes quietly.
+// Writes to a file descriptor that its owner flushes and closes.
 class FileOutput final : public WaveOutput {
 public:
     FileOutput(int fd, std::filesystem::path path) : path_(std::move(path)), fd_(fd) {}
-    ~FileOutput() override;
-    FileOutput(const FileOutput&) = delete;
-    FileOutput& operator=(const FileOutput&) = delete;
 
     void write(std::span<const std::byte> bytes) override;
-    void finish(); // fsync + close; throws WaveFileError
     const std::filesystem::path& path() const override { return path_; }
 
 private:
@@ -93,52 +88,41 @@ private:
     std::filesystem::path path_ = "<memory>";
 };
 
-// How a finished temporary file takes the target's name.
-enum class Commit {
-    replace, // renamed over the target: an existing file is replaced whole
-    claim,   // linked onto the target: an existing file is never replaced
-};
+using files::Commit;
 
-// Writes a file so that it is either complete or absent: `writeBody` fills a
-// new temporary file in the target's folder, which is flushed, closed and
-// then committed to `target`. False (and nothing written) only when
-// `commit` is claim and `target` exists. On any failure the temporary file
-// is removed, an existing `target` stays as it was, and the WaveFileError
-// names `target`.
+// Writes a file so that it is either complete or absent
+// (files::writeFileAtomically): `writeBody` fills a new temporary file in the
+// target's folder through a WaveOutput. False (and nothing written) only
+// when `commit` is claim and `target` exists. On any failure the temporary
+// file is removed, an existing `target` stays as it was, and the
+// WaveFileError names `target`.
 template <typename WriteBody>
 [[nodiscard]] bool writeFileAtomically(const std::filesystem::path& target, Commit commit, WriteBody writeBody);
 // writeFileAtomically with Commit::replace.
 template <typename WriteBody> void replaceFileAtomically(const std::filesystem::path& target, WriteBody writeBody);
 
-// The steps of writeFileAtomically that need no template.
-struct TemporaryFile {
-    std::filesystem::path path;
-    int fd = -1;
-};
-[[nodiscard]] TemporaryFile createTemporaryBeside(const std::filesystem::path& target);
-// Gives the temporary file the target's name and makes it durable; false
-// when `commit` is claim and the target exists (the temporary file stays).
+// files::createTemporaryBeside and files::commitTemporary, throwing a
+// WaveFileError that names `target`; commitTemporary answers false when
+// `commit` is claim and the target exists (the temporary file stays).
+[[nodiscard]] files::TemporaryFile createTemporaryBeside(const std::filesystem::path& target);
 bool commitTemporary(const std::filesystem::path& temporary, const std::filesystem::path& target,
                      Commit commit = Commit::replace);
 
 template <typename WriteBody>
 bool writeFileAtomically(const std::filesystem::path& target, Commit commit, WriteBody writeBody)
 {
-    const TemporaryFile temporary = createTemporaryBeside(target);
-    try {
-        FileOutput out(temporary.fd, target);
-        writeBody(static_cast<WaveOutput&>(out));
-        out.finish();
-        if (commitTemporary(temporary.path, target, commit))
-            return true;
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary.path, ignored);
-        throw;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(temporary.path, ignored);
-    return false;
+    int error = 0;
+    const files::Claim claim = files::writeFileAtomically(
+        target, commit,
+        [&](int fd) {
+            FileOutput out(fd, target);
+            writeBody(static_cast<WaveOutput&>(out));
+            return 0;
+        },
+        error);
+    if (claim == files::Claim::failed)
+        throw WaveFileError::fromErrno(error, target);
+    return claim == files::Claim::claimed;
 }
 
 template <typename WriteBody> void replaceFileAtomically(const std::filesystem::path& target, WriteBody writeBody)

@@ -160,7 +160,7 @@ void StopSignalEndToEndTest::signalWithAMessageBoxOpenEndsTheWindow()
     const QString window = e2e::waitForWindow(kTitle);
     QVERIFY(!window.isEmpty());
     if (!recovered) {
-        QTest::qWait(500); // framed and sized
+        QVERIFY(e2e::waitUntilDrawn(window, homeFile("window.png")));
         QVERIFY(e2e::clickRecordButton(window));
     }
     // The box is the second window with the title.
@@ -174,7 +174,7 @@ void StopSignalEndToEndTest::signalWithAMessageBoxOpenEndsTheWindow()
         QTRY_VERIFY_WITH_TIMEOUT(titledWindows().size() == 2, 15000);
         QVERIFY(QFile::exists(recordFile(1)));
     }
-    QTest::qWait(300); // the box has its own loop running
+    QVERIFY(e2e::waitUntilPainted(e2e::messageBoxOf(window), homeFile("box.png")));
     const std::optional<int> status = stopWith(signal);
     QVERIFY2(status, "still running");
     QCOMPARE(*status, 0);

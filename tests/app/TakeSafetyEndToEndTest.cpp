@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -48,6 +50,12 @@ private:
     // Starts the program on the simulated input in the test's home; answers
     // its window, empty text when it did not start or show one.
     QString startWindow(std::optional<ChildProcess>& program);
+    // The same once the window is drawn at its size, ready for a click.
+    QString startDrawnWindow(std::optional<ChildProcess>& program)
+    {
+        const QString window = startWindow(program);
+        return !window.isEmpty() && e2e::waitUntilDrawn(window, homeFile("window.png")) ? window : QString();
+    }
     // Starts the program and clicks 按钮1 in its window.
     bool startTake(std::optional<ChildProcess>& program);
     QString homeFile(const QString& name) const
@@ -55,6 +63,16 @@ private:
         return QString::fromStdString(home_->path().string()) + QLatin1Char('/') + name;
     }
     QString recordFile(int number) const { return homeFile(QStringLiteral("Desktop/Record/%1.wav").arg(number)); }
+    // The frames in each spool file of the home's running takes (stereo,
+    // 16 bits, after the 44-byte header), as far as their windows wrote them.
+    QList<long long> spooledFrames() const;
+    // True once `takes` spools hold at least `frames` frames each.
+    bool spoolsHold(int takes, long long frames) const
+    {
+        const QList<long long> spooled = spooledFrames();
+        return spooled.size() == takes &&
+               std::all_of(spooled.begin(), spooled.end(), [&](long long n) { return n >= frames; });
+    }
 
     std::optional<sg::test::TestHome> home_; // a fresh one for every test
     QStringList windows_;                    // every window the test has found
@@ -73,6 +91,15 @@ void TakeSafetyEndToEndTest::init()
 {
     home_.emplace();
     windows_.clear();
+}
+
+QList<long long> TakeSafetyEndToEndTest::spooledFrames() const
+{
+    QList<long long> frames;
+    const QDir spool(homeFile(".local/state/songguo-mic/spool"));
+    for (const QFileInfo& file : spool.entryInfoList(QDir::Files))
+        frames << std::max<long long>(file.size() - 44, 0) / 4;
+    return frames;
 }
 
 QString TakeSafetyEndToEndTest::startWindow(std::optional<ChildProcess>& program)
@@ -94,13 +121,12 @@ QString TakeSafetyEndToEndTest::startWindow(std::optional<ChildProcess>& program
             QTest::qWait(50);
     }
     windows_ << window;
-    QTest::qWait(1000); // framed and sized
     return window;
 }
 
 bool TakeSafetyEndToEndTest::startTake(std::optional<ChildProcess>& program)
 {
-    const QString window = startWindow(program);
+    const QString window = startDrawnWindow(program);
     return !window.isEmpty() && e2e::clickRecordButton(window);
 }
 
@@ -108,8 +134,8 @@ bool TakeSafetyEndToEndTest::startTake(std::optional<ChildProcess>& program)
 // moment: every take gets a file of its own.
 void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
 {
-    const QString a = startWindow(first_);
-    const QString b = startWindow(second_);
+    const QString a = startDrawnWindow(first_);
+    const QString b = startDrawnWindow(second_);
     QVERIFY(!a.isEmpty() && !b.isEmpty());
     QVERIFY(e2e::runTool("xdotool", {"windowmove", "--sync", a, "0", "0"}));
     QVERIFY(e2e::runTool("xdotool", {"windowmove", "--sync", b, "600", "0"}));
@@ -136,8 +162,8 @@ void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
     // apart: both pick the same number and one must take the next.
     constexpr int kRounds = 3;
     for (int round = 0; round < kRounds; ++round) {
-        QVERIFY(e2e::runTool("xdotool", clickBoth)); // start both
-        QTest::qWait(1500);
+        QVERIFY(e2e::runTool("xdotool", clickBoth));           // start both
+        QTRY_VERIFY_WITH_TIMEOUT(spoolsHold(2, 44100), 15000); // a second of sound in each
         if (round == kRounds - 1) {
             first_->signal(SIGTERM);
             second_->signal(SIGTERM);
@@ -164,17 +190,20 @@ void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
     }
 }
 
+// The take is judged by its spool: every frame the spool held when the
+// signal went is in the saved file.
 void TakeSafetyEndToEndTest::sigtermDuringATakeSavesIt()
 {
     QVERIFY(startTake(first_));
-    QTest::qWait(2000);
+    QTRY_VERIFY_WITH_TIMEOUT(spoolsHold(1, 2 * 44100), 15000);
+    const long long spooled = spooledFrames().value(0);
     first_->signal(SIGTERM);
     const std::optional<int> status = first_->waitFor(10s);
     QVERIFY(status);
     QCOMPARE(*status, 0);
     const long long frames = waveFrames(recordFile(1));
-    qInfo("saved %.3f s", frames / 44100.0);
-    QVERIFY2(frames >= 44100 * 17 / 10, qPrintable(QString::number(frames)));
+    qInfo("saved %.3f s, %.3f s of it spooled when the signal went", frames / 44100.0, spooled / 44100.0);
+    QVERIFY2(frames >= spooled, qPrintable(QString::number(frames)));
     QVERIFY(QFile::exists(homeFile("tmp/Record.ini")));
 }
 
@@ -205,13 +234,13 @@ void TakeSafetyEndToEndTest::sigtermWithTheUnsavedTakesBoxOpenRescuesItOnce()
     }
     filler.close();
 
-    const QString window = startWindow(first_);
+    const QString window = startDrawnWindow(first_);
     QVERIFY(!window.isEmpty());
     QVERIFY(e2e::clickRecordButton(window));
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(spoolsHold(1, 44100), 15000);
     QVERIFY(e2e::clickRecordButton(window)); // stop: the numbered file cannot be written
     QTRY_VERIFY_WITH_TIMEOUT(e2e::titledWindows().size() == 2, 15000);
-    QTest::qWait(300); // the box has its own loop running
+    QVERIFY(e2e::waitUntilPainted(e2e::messageBoxOf(window), homeFile("box.png")));
     first_->signal(SIGTERM);
     const std::optional<int> status = first_->waitFor(10s);
     QVERIFY(status);
@@ -234,7 +263,7 @@ void TakeSafetyEndToEndTest::closingDuringATakeLeavesNoBoxBehind()
     QVERIFY(first_);
     const QString window = e2e::waitForWindow(kTitle);
     QVERIFY(!window.isEmpty());
-    QTest::qWait(500); // framed and sized
+    QVERIFY(e2e::waitUntilDrawn(window, homeFile("window.png")));
     QVERIFY(e2e::clickRecordButton(window));
     QTRY_VERIFY_WITH_TIMEOUT(e2e::titledWindows().size() == 2, 15000); // the lost input's box
     QVERIFY(e2e::runTool("xdotool", {"key", "Return"}));
@@ -250,10 +279,12 @@ void TakeSafetyEndToEndTest::closingDuringATakeLeavesNoBoxBehind()
     QVERIFY2(first_->err().find("录音已保存为") != std::string::npos, first_->err().c_str());
 }
 
+// Every frame the spool held when the window was killed is recovered.
 void TakeSafetyEndToEndTest::killedWindowsTakeIsRecoveredAtTheNextStart()
 {
     QVERIFY(startTake(first_));
-    QTest::qWait(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(spoolsHold(1, 2 * 44100), 15000);
+    const long long spooled = spooledFrames().value(0);
     first_->signal(SIGKILL);
     QVERIFY(first_->waitFor(5s));
     QVERIFY(!QFile::exists(recordFile(1)));
@@ -263,8 +294,8 @@ void TakeSafetyEndToEndTest::killedWindowsTakeIsRecoveredAtTheNextStart()
     QVERIFY(!startWindow(first_).isEmpty()); // a new run of the program in the same home
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordFile(1)), 10000);
     const long long frames = waveFrames(recordFile(1));
-    qInfo("recovered %.3f s of a take killed after about 3 s", frames / 44100.0);
-    QVERIFY2(frames >= 44100 * 18 / 10, qPrintable(QString::number(frames))); // all but the last second
+    qInfo("recovered %.3f s of a take killed with %.3f s spooled", frames / 44100.0, spooled / 44100.0);
+    QVERIFY2(frames >= spooled, qPrintable(QString::number(frames)));
     QVERIFY(spool.entryList(QDir::Files).isEmpty());
 }
 

@@ -135,4 +135,58 @@ inline bool showsCentreLine(const QImage& shot)
     return !shot.isNull() && shot.pixel(245, 76) == qRgb(0, 255, 0);
 }
 
+// Waits until the window `window` is on screen at its size with its
+// handlers running: monitoring draws its centre line on the canvas (the
+// screenshot is kept at `shotPath`). False after `limitMs`.
+inline bool waitUntilDrawn(const QString& window, const QString& shotPath, int limitMs = 10000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!showsCentreLine(windowShot(window, shotPath))) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// The window's message box: the other visible window with its title; empty
+// text when there is none.
+inline QString messageBoxOf(const QString& window)
+{
+    for (const QString& id : titledWindows()) {
+        if (id != window)
+            return id;
+    }
+    return {};
+}
+
+// Waits until the message box `box` is painted (its screenshot, kept at
+// `shotPath`, holds its text: more than one colour). A box is painted by
+// its own event loop, so that loop runs then. False after `limitMs`.
+inline bool waitUntilPainted(const QString& box, const QString& shotPath, int limitMs = 10000)
+{
+    const auto painted = [&] {
+        const QImage shot = windowShot(box, shotPath);
+        if (shot.isNull())
+            return false;
+        const QRgb first = shot.pixel(0, 0);
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixel(x, y) != first)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!painted()) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
 } // namespace e2e

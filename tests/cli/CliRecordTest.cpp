@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
+#include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace sg::cli::test {
 namespace {
@@ -28,6 +35,24 @@ double reportedSeconds(const std::string& out)
     const std::size_t line = out.find("Saved ");
     const std::size_t open = line == std::string::npos ? line : out.find(" (", line);
     return open == std::string::npos ? -1 : std::strtod(out.c_str() + open + 2, nullptr);
+}
+
+// The frames of the canonical 16-bit WAV at `path` where its first channel
+// leaves the sine of `frequency`: a pure sine keeps x[n-1] + x[n+1] equal to
+// 2 cos(w) x[n] but for rounding, so a gap, a repeated or an added block
+// breaks it where it begins.
+std::size_t sineBreaks(const std::string& path, double frequency, int channels, int rate)
+{
+    const std::string bytes = contents(path);
+    std::vector<double> x;
+    for (std::size_t at = 44; at + 2 * channels <= bytes.size(); at += 2 * static_cast<std::size_t>(channels))
+        x.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                              static_cast<unsigned char>(bytes[at + 1]) << 8));
+    const double twoCos = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
+    std::size_t breaks = 0;
+    for (std::size_t n = 1; n + 1 < x.size(); ++n)
+        breaks += std::abs(x[n - 1] + x[n + 1] - twoCos * x[n]) > 6.0;
+    return breaks;
 }
 
 class CliRecordStop : public ::testing::TestWithParam<int> {};
@@ -117,21 +142,40 @@ TEST(CliRecord, NoDeviceLeavesNoFile)
     EXPECT_TRUE(dir.entries().empty());
 }
 
-// The device vanishes 2 s after its open; capture starts once the spool is
-// made, which takes a moment on a loaded machine, so the take holds a little
-// less than 2 s: most of it, and nothing from after the loss.
+// The device vanishes 2 s after its open. The take is judged by what the
+// test saw: every frame the file announced before the driver ended is kept,
+// and the take holds no more sound than the simulated input, which runs in
+// real time, had given when the driver said the input was lost.
 TEST(CliRecord, DeviceLossKeepsWhatWasCapturedAndSaysSo)
 {
+    using Clock = std::chrono::steady_clock;
     TempDir dir;
-    const std::string path = dir.file("lost.wav");
-    const ProcessResult r = runCli({"record", path, "--seconds", "30", "--input", "sine:440,lose-after=2"});
+    const TestHome home;
+    const std::string path = dir.file("take.wav");
+    const auto begun = Clock::now();
+    auto process = startCli({"record", path, "--seconds", "30", "--input", "sine:440,lose-after=2"}, home);
+    ASSERT_TRUE(process);
+    double announced = 0;
+    std::optional<double> lostBy;
+    while (!lostBy) {
+        announced = std::max(announced, sg::test::announcedSeconds(path));
+        if (process->err().find("was lost") != std::string::npos)
+            lostBy = std::chrono::duration<double>(Clock::now() - begun).count();
+        else if (Clock::now() - begun > std::chrono::seconds(60))
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const ProcessResult r = process->wait();
+    ASSERT_TRUE(lostBy) << "the loss was never said: " << r.err;
     EXPECT_EQ(r.exitCode, 69) << r.out << r.err;
-    EXPECT_NE(r.err.find("lost"), std::string::npos) << r.err;
     std::string error;
     const auto wav = readWavHeader(path, error);
     ASSERT_TRUE(wav) << error;
-    EXPECT_GT(wav->seconds(), 1.0) << "the take up to the loss is kept";
-    EXPECT_LE(wav->seconds(), 2.05) << "nothing is added after the loss";
+    EXPECT_GT(announced, 0.0) << "the file never announced any sound before the loss";
+    EXPECT_GE(wav->seconds(), announced) << "the take up to the loss is kept";
+    EXPECT_LE(wav->seconds(), *lostBy) << "nothing is added after the loss";
+    EXPECT_EQ(sineBreaks(path, 440, wav->channels, wav->sampleRate), 0u) << "the take is the input's, to its end";
     EXPECT_NE(r.out.find(path), std::string::npos) << r.out;
 }
 

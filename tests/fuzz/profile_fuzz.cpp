@@ -6,7 +6,8 @@
 // is added) and no other key's value changes; any text takes the counter,
 // which reads back as the number written; the number read from any text
 // gives a next take number within 1..2147483647 that is free.
-#include "platform/paths/Profile.h"
+#include "platform/paths/LeadingNumber.h"
+#include "platform/paths/ProfileText.h"
 #include "record/TakeFiles.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "WavBytes.h"
 #include "record/CWave.h"
@@ -22,21 +23,8 @@ inline WaveFormatEx formatOf(std::uint16_t channels, std::uint32_t rate, std::ui
     return wave.GetFormat();
 }
 
-inline std::vector<std::byte> readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(chars.size());
-    for (std::size_t i = 0; i < chars.size(); ++i)
-        bytes[i] = static_cast<std::byte>(chars[i]);
-    return bytes;
-}
-
-inline void writeAll(const std::filesystem::path& path, const std::vector<std::byte>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using sg::test::readAll;
+using sg::test::writeAll;
 
 inline std::vector<std::byte> fromHex(std::string_view hex)
 {

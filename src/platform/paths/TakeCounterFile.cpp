@@ -1,6 +1,7 @@
 #include "platform/paths/TakeCounterFile.h"
 
 #include "platform/paths/Environment.h"
+#include "platform/paths/LeadingNumber.h"
 #include "platform/paths/Profile.h"
 
 #include <sys/stat.h>

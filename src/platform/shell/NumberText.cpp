@@ -1,6 +1,6 @@
 #include "NumberText.h"
 
-#include "platform/paths/Profile.h"
+#include "platform/paths/LeadingNumber.h"
 
 namespace sg::shell {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-namespace sg::record {
+namespace sg::files {
 
 // Large reads and writes are split so that every call stays well inside
 // what one read/write may transfer.
@@ -20,4 +20,4 @@ inline constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 [[nodiscard]] int WriteAll(int fd, std::span<const std::byte> bytes,
                            std::optional<std::uint64_t> offset = std::nullopt);
 
-} // namespace sg::record
+} // namespace sg::files

@@ -1,11 +1,11 @@
-#include "WriteAll.h"
+#include "platform/files/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
 
 #include <unistd.h>
 
-namespace sg::record {
+namespace sg::files {
 
 int WriteAll(int fd, std::span<const std::byte> bytes, std::optional<std::uint64_t> offset)
 {
@@ -24,4 +24,4 @@ int WriteAll(int fd, std::span<const std::byte> bytes, std::optional<std::uint64
     return 0;
 }
 
-} // namespace sg::record
+} // namespace sg::files

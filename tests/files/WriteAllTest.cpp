@@ -1,6 +1,8 @@
-#include "record/WriteAll.h"
+#include "platform/files/WriteAll.h"
 
-#include "TestFiles.h"
+#include "FileBytes.h"
+#include "TempDir.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,36 +24,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-using namespace sg::record;
-using namespace sg::record::test;
+using namespace sg::files;
+using namespace sg::test;
 
 namespace {
 
-std::vector<std::byte> bytesOf(std::string_view text)
-{
-    std::vector<std::byte> bytes(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        bytes[i] = static_cast<std::byte>(text[i]);
-    return bytes;
-}
-
-// A descriptor closed at the end of the test.
-struct OwnedFd {
-    int fd = -1;
-    explicit OwnedFd(int value) : fd(value) {}
-    ~OwnedFd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-};
-
 // Both ends of a pipe, closed at the end of the test.
 struct Pipe {
-    std::optional<OwnedFd> reader;
-    std::optional<OwnedFd> writer;
+    std::optional<FileDescriptor> reader;
+    std::optional<FileDescriptor> writer;
     Pipe()
     {
         int ends[2] = {-1, -1};
@@ -125,14 +106,14 @@ TEST_P(WriteAllFileTest, WritesEveryByteWhereAsked)
     TempDir dir;
     const auto path = dir / "file";
     writeAll(path, bytesOf("0123456789"));
-    const OwnedFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    ASSERT_GE(file.fd, 0);
-    ASSERT_EQ(::lseek(file.fd, 2, SEEK_SET), 2);
+    const FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_GE(file.get(), 0);
+    ASSERT_EQ(::lseek(file.get(), 2, SEEK_SET), 2);
 
-    EXPECT_EQ(WriteAll(file.fd, bytesOf(c.bytes), c.offset), 0);
+    EXPECT_EQ(WriteAll(file.get(), bytesOf(c.bytes), c.offset), 0);
 
     EXPECT_EQ(readAll(path), bytesOf(c.expectedFile));
-    EXPECT_EQ(::lseek(file.fd, 0, SEEK_CUR), c.expectedPosition);
+    EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), c.expectedPosition);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteAllFileTest, ::testing::ValuesIn(kFileCases),
@@ -143,7 +124,7 @@ TEST(WriteAllTest, ReportsTheFailedCallsErrno)
 {
     TempDir dir;
     writeAll(dir / "file", bytesOf("0123"));
-    const OwnedFd readOnly(::open((dir / "file").c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor readOnly(::open((dir / "file").c_str(), O_RDONLY | O_CLOEXEC));
     Pipe pipe;
     Pipe widowed;
     widowed.reader.reset();
@@ -156,11 +137,11 @@ TEST(WriteAllTest, ReportsTheFailedCallsErrno)
         int expected;
     };
     const ErrorCase cases[] = {
-        {"read-only file", readOnly.fd, std::nullopt, EBADF},
-        {"read-only file at an offset", readOnly.fd, 0, EBADF},
+        {"read-only file", readOnly.get(), std::nullopt, EBADF},
+        {"read-only file at an offset", readOnly.get(), 0, EBADF},
         {"closed descriptor", -1, std::nullopt, EBADF},
-        {"pipe at an offset", pipe.writer->fd, 0, ESPIPE},
-        {"pipe with no reader", widowed.writer->fd, std::nullopt, EPIPE},
+        {"pipe at an offset", pipe.writer->get(), 0, ESPIPE},
+        {"pipe with no reader", widowed.writer->get(), std::nullopt, EPIPE},
     };
     const std::vector<std::byte> bytes = bytesOf("data");
     for (const ErrorCase& c : cases)
@@ -174,13 +155,13 @@ TEST(WriteAllTest, ReportsTheFailedCallsErrno)
 TEST(WriteAllTest, GoesOnAfterInterruptionsAndShortWrites)
 {
     Pipe pipe;
-    ASSERT_GE(::fcntl(pipe.writer->fd, F_SETPIPE_SZ, 4096), 4096);
+    ASSERT_GE(::fcntl(pipe.writer->get(), F_SETPIPE_SZ, 4096), 4096);
     // Fill the pipe so that the first write already blocks.
-    ASSERT_EQ(::fcntl(pipe.writer->fd, F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(::fcntl(pipe.writer->get(), F_SETFL, O_NONBLOCK), 0);
     std::size_t prefilled = 0;
-    for (const std::byte filler{0xEE}; ::write(pipe.writer->fd, &filler, 1) == 1;)
+    for (const std::byte filler{0xEE}; ::write(pipe.writer->get(), &filler, 1) == 1;)
         ++prefilled;
-    ASSERT_EQ(::fcntl(pipe.writer->fd, F_SETFL, 0), 0);
+    ASSERT_EQ(::fcntl(pipe.writer->get(), F_SETFL, 0), 0);
 
     std::vector<std::byte> payload(64 * 1024);
     for (std::size_t i = 0; i < payload.size(); ++i)
@@ -193,7 +174,7 @@ TEST(WriteAllTest, GoesOnAfterInterruptionsAndShortWrites)
     int result = -1;
     std::thread writer([&] {
         writerTid = static_cast<pid_t>(::syscall(SYS_gettid));
-        result = WriteAll(pipe.writer->fd, payload);
+        result = WriteAll(pipe.writer->get(), payload);
         written = true;
         pipe.writer.reset(); // the reader sees the end even when bytes went missing
     });
@@ -211,7 +192,7 @@ TEST(WriteAllTest, GoesOnAfterInterruptionsAndShortWrites)
             ::pthread_kill(writer.native_handle(), SIGUSR1);
             ++signalsSent;
         }
-        const ssize_t n = ::read(pipe.reader->fd, piece.data(), piece.size());
+        const ssize_t n = ::read(pipe.reader->get(), piece.data(), piece.size());
         if (n <= 0)
             break;
         received.insert(received.end(), piece.begin(), piece.begin() + n);
