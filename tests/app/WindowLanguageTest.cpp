@@ -1,0 +1,95 @@
+// The window's language from the user's list of languages, as a table, and
+// the translations it loads for each.
+#include "app/WindowLanguage.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTest>
+#include <QTranslator>
+
+Q_DECLARE_METATYPE(sg::app::WindowLanguage)
+
+using sg::app::WindowLanguage;
+
+class WindowLanguageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void choice_data();
+    void choice();
+    void translations_data();
+    void translations();
+};
+
+void WindowLanguageTest::choice_data()
+{
+    QTest::addColumn<QStringList>("uiLanguages"); // as QLocale::uiLanguages() gives them
+    QTest::addColumn<WindowLanguage>("expected");
+    const auto row = [](const char* name, QStringList languages, WindowLanguage expected) {
+        QTest::newRow(name) << languages << expected;
+    };
+    row("C, POSIX, C.UTF-8 (all read as C)", {"C"}, WindowLanguage::asWritten);
+    row("POSIX spelled out", {"POSIX"}, WindowLanguage::asWritten);
+    row("nothing at all", {}, WindowLanguage::asWritten);
+    row("zh_CN", {"zh-CN", "zh-Hans-CN", "zh"}, WindowLanguage::simplified);
+    row("zh_SG", {"zh-SG", "zh-Hans-SG"}, WindowLanguage::simplified);
+    row("zh_Hans", {"zh-Hans", "zh-Hans-CN", "zh-CN", "zh"}, WindowLanguage::simplified);
+    row("plain zh", {"zh", "zh-Hans-CN", "zh-CN"}, WindowLanguage::simplified);
+    row("zh_TW", {"zh-TW", "zh-Hant-TW"}, WindowLanguage::traditional);
+    row("zh_HK", {"zh-HK", "zh-Hant-HK"}, WindowLanguage::traditional);
+    row("zh_MO", {"zh-MO", "zh-Hant-MO"}, WindowLanguage::traditional);
+    row("zh_Hant", {"zh-Hant", "zh-Hant-TW", "zh-TW"}, WindowLanguage::traditional);
+    row("underscores as in the environment", {"zh_TW"}, WindowLanguage::traditional);
+    row("en_US", {"en-US", "en-Latn-US", "en"}, WindowLanguage::english);
+    row("de_DE: a language the window lacks", {"de-DE", "de-Latn-DE", "de"}, WindowLanguage::english);
+    row("fr_FR alone", {"fr-FR", "fr-Latn-FR", "fr"}, WindowLanguage::english);
+    row("LANGUAGE=fr:en", {"fr", "fr-Latn-FR", "fr-FR", "en", "en-Latn-US", "en-US"}, WindowLanguage::english);
+    row("LANGUAGE=fr:zh_TW", {"fr", "fr-Latn-FR", "fr-FR", "zh-TW", "zh-Hant-TW"}, WindowLanguage::traditional);
+    row("LANGUAGE=de:zh_CN", {"de", "de-Latn-DE", "de-DE", "zh-CN", "zh-Hans-CN", "zh"}, WindowLanguage::simplified);
+    row("LANGUAGE=en_GB:zh (the first the window has)", {"en-GB", "en-Latn-GB", "zh", "zh-Hans-CN", "zh-CN"},
+        WindowLanguage::english);
+    row("LANGUAGE=ja:ko: none the window has", {"ja", "ja-Jpan-JP", "ko", "ko-Kore-KR"}, WindowLanguage::english);
+}
+
+void WindowLanguageTest::choice()
+{
+    QFETCH(QStringList, uiLanguages);
+    QFETCH(WindowLanguage, expected);
+    QCOMPARE(sg::app::chooseWindowLanguage(uiLanguages), expected);
+}
+
+void WindowLanguageTest::translations_data()
+{
+    QTest::addColumn<WindowLanguage>("language");
+    QTest::addColumn<QString>("title"); // the window's title in it
+    QTest::addColumn<bool>("toolkit");  // Qt's own words are loaded too
+    QTest::newRow("as written") << WindowLanguage::asWritten << QStringLiteral("松果麦克风测试 录音机") << false;
+    QTest::newRow("simplified") << WindowLanguage::simplified << QStringLiteral("松果麦克风测试 录音机") << true;
+    QTest::newRow("traditional") << WindowLanguage::traditional << QStringLiteral("松果麥克風測試 錄音機") << true;
+    QTest::newRow("english") << WindowLanguage::english << QStringLiteral("Songguo Mic Test Recorder") << false;
+}
+
+void WindowLanguageTest::translations()
+{
+    QFETCH(WindowLanguage, language);
+    QFETCH(QString, title);
+    QFETCH(bool, toolkit);
+    QTranslator program;
+    const QString programFile = sg::app::programTranslation(language);
+    if (!programFile.isEmpty()) {
+        QVERIFY2(program.load(programFile), qPrintable(programFile));
+        QVERIFY(QCoreApplication::installTranslator(&program));
+    }
+    QCOMPARE(QCoreApplication::translate("Window", "松果麦克风测试 录音机"), title);
+    QCoreApplication::removeTranslator(&program);
+
+    const QString toolkitFile = sg::app::toolkitTranslation(language);
+    QCOMPARE(!toolkitFile.isEmpty(), toolkit);
+    if (toolkit) {
+        QTranslator qt;
+        QVERIFY2(qt.load(toolkitFile, QLibraryInfo::path(QLibraryInfo::TranslationsPath)), qPrintable(toolkitFile));
+        QVERIFY(!qt.isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(WindowLanguageTest)
+#include "WindowLanguageTest.moc"
