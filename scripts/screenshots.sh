@@ -34,8 +34,12 @@ shot() {
     "$program" --input sine:440 >"$work/$locale.log" 2>&1 &
   window_pid=$!
   local id=
+  # Compared as text: xdotool's regular expressions miss some Chinese titles.
   for _ in $(seq 100); do
-    id=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1) && [[ -n "$id" ]] && break
+    for candidate in $(xdotool search --pid "$window_pid" 2>/dev/null); do
+      [[ "$(xdotool getwindowname "$candidate" 2>/dev/null)" == "$title" ]] && id=$candidate
+    done
+    [[ -n "$id" ]] && break
     sleep 0.1
   done
   [[ -n "$id" ]] || { echo "screenshots.sh: no window titled $title under $locale" >&2; cat "$work/$locale.log" >&2; exit 1; }
