@@ -1,11 +1,20 @@
-// The window's language from the user's list of languages, as a table, and
-// the translations it loads for each.
+// The window's language from the user's list of languages, as a table, the
+// translations it loads for each, and the window built in each: no Chinese
+// left in English.
 #include "app/WindowLanguage.h"
+#include "app/Layout.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QTest>
 #include <QTranslator>
+
+#include <algorithm>
+#include <memory>
 
 Q_DECLARE_METATYPE(sg::app::WindowLanguage)
 
@@ -18,6 +27,8 @@ private slots:
     void choice();
     void translations_data();
     void translations();
+    void windowInEachLanguage_data();
+    void windowInEachLanguage();
 };
 
 void WindowLanguageTest::choice_data()
@@ -91,5 +102,71 @@ void WindowLanguageTest::translations()
     }
 }
 
-QTEST_GUILESS_MAIN(WindowLanguageTest)
+void WindowLanguageTest::windowInEachLanguage_data()
+{
+    QTest::addColumn<WindowLanguage>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("startCaption"); // 按钮1's
+    QTest::newRow("as written") << WindowLanguage::asWritten << QStringLiteral("松果麦克风测试 录音机")
+                                << QStringLiteral("开始录音");
+    QTest::newRow("traditional") << WindowLanguage::traditional << QStringLiteral("松果麥克風測試 錄音機")
+                                 << QStringLiteral("開始錄音");
+    QTest::newRow("english") << WindowLanguage::english << QStringLiteral("Songguo Mic Test Recorder")
+                             << QStringLiteral("Record");
+}
+
+namespace {
+
+// Every text the form builds from the layout: captions, titles, items and
+// accessible names.
+QStringList formTexts(const sg::ui::Form& form)
+{
+    QStringList texts{form.title()};
+    for (const QWidget* widget : form.window()->findChildren<QWidget*>()) {
+        texts << widget->accessibleName();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            texts << button->text();
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            texts << label->text();
+        if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+            texts << box->title();
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+    }
+    return texts;
+}
+
+bool hasChinese(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0x3000 && c.unicode() <= 0x9fff) || (c.unicode() >= 0xff00 && c.unicode() <= 0xffef);
+    });
+}
+
+} // namespace
+
+void WindowLanguageTest::windowInEachLanguage()
+{
+    QFETCH(WindowLanguage, language);
+    QFETCH(QString, title);
+    QFETCH(QString, startCaption);
+    QTranslator program;
+    if (const QString file = sg::app::programTranslation(language); !file.isEmpty()) {
+        QVERIFY(program.load(file));
+        QVERIFY(QCoreApplication::installTranslator(&program));
+    }
+    const std::unique_ptr<sg::ui::Form> form = sg::app::createMainForm();
+    QCOMPARE(form->title(), title);
+    QCOMPARE(form->caption(QStringLiteral("按钮1")), startCaption);
+    if (language == WindowLanguage::english) {
+        const QStringList texts = formTexts(*form);
+        QVERIFY(texts.size() > 50); // the 50 controls' texts and names, and the title
+        for (const QString& text : texts)
+            QVERIFY2(!hasChinese(text), qPrintable(text));
+    }
+    QCoreApplication::removeTranslator(&program);
+}
+
+QTEST_MAIN(WindowLanguageTest)
 #include "WindowLanguageTest.moc"
