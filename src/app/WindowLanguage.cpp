@@ -65,20 +65,25 @@ QString toolkitTranslation(WindowLanguage language)
     return {};
 }
 
-WindowLanguage installWindowLanguage(QCoreApplication& app)
+void installTranslations(WindowLanguage language, QObject& owner)
 {
-    const WindowLanguage language = chooseWindowLanguage(QLocale::system().uiLanguages());
     if (const QString toolkit = toolkitTranslation(language); !toolkit.isEmpty()) {
-        auto* translator = new QTranslator(&app);
+        auto* translator = new QTranslator(&owner);
         if (translator->load(toolkit, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(translator);
     }
     // Installed last, so it is searched first.
     if (const QString program = programTranslation(language); !program.isEmpty()) {
-        auto* translator = new QTranslator(&app);
+        auto* translator = new QTranslator(&owner);
         if (translator->load(program))
             QCoreApplication::installTranslator(translator);
     }
+}
+
+WindowLanguage installWindowLanguage(QCoreApplication& app)
+{
+    const WindowLanguage language = chooseWindowLanguage(QLocale::system().uiLanguages());
+    installTranslations(language, app);
     return language;
 }
 

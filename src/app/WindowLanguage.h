@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class QCoreApplication;
+class QObject;
 
 namespace sg::app {
 
@@ -24,6 +25,10 @@ WindowLanguage chooseWindowLanguage(const QStringList& uiLanguages);
 // (Qt's qtbase_*.qm, for the buttons of message boxes); empty for none.
 QString programTranslation(WindowLanguage language);
 QString toolkitTranslation(WindowLanguage language);
+
+// Installs the translators of `language`, owned by `owner`: they are
+// removed when it goes.
+void installTranslations(WindowLanguage language, QObject& owner);
 
 // Installs the translators of the user's language in `app`, which owns
 // them. Call it before the first text of the window is made.

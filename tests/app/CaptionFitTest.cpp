@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
-#include <QTranslator>
 
 #include <algorithm>
 #include <vector>
@@ -142,11 +141,8 @@ void CaptionFitTest::everyCaptionFits_data()
 void CaptionFitTest::everyCaptionFits()
 {
     QFETCH(WindowLanguage, language);
-    QTranslator translator;
-    if (const QString file = app::programTranslation(language); !file.isEmpty()) {
-        QVERIFY(translator.load(file));
-        QVERIFY(QCoreApplication::installTranslator(&translator));
-    }
+    QObject translators; // removed with it
+    app::installTranslations(language, translators);
     const std::unique_ptr<ui::Form> form = app::createMainForm();
 
     // Every text of one control, as written and as shown.
@@ -191,7 +187,6 @@ void CaptionFitTest::everyCaptionFits()
     // The seconds of a take: an hour's worth.
     const QString seconds = QStringLiteral("3600") + QCoreApplication::translate("Recording", "秒");
     check(QStringLiteral("标签录音状态"), QStringLiteral("3600秒"), seconds);
-    QCoreApplication::removeTranslator(&translator);
 }
 
 void CaptionFitTest::cleanupTestCase()

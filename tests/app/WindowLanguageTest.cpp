@@ -151,11 +151,8 @@ void WindowLanguageTest::windowInEachLanguage()
     QFETCH(WindowLanguage, language);
     QFETCH(QString, title);
     QFETCH(QString, startCaption);
-    QTranslator program;
-    if (const QString file = sg::app::programTranslation(language); !file.isEmpty()) {
-        QVERIFY(program.load(file));
-        QVERIFY(QCoreApplication::installTranslator(&program));
-    }
+    QObject translators; // removed with it
+    sg::app::installTranslations(language, translators);
     const std::unique_ptr<sg::ui::Form> form = sg::app::createMainForm();
     QCOMPARE(form->title(), title);
     QCOMPARE(form->caption(QStringLiteral("按钮1")), startCaption);
@@ -165,7 +162,6 @@ void WindowLanguageTest::windowInEachLanguage()
         for (const QString& text : texts)
             QVERIFY2(!hasChinese(text), qPrintable(text));
     }
-    QCoreApplication::removeTranslator(&program);
 }
 
 QTEST_MAIN(WindowLanguageTest)
