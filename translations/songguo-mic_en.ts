@@ -2,6 +2,133 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>CauseText</name>
+    <message>
+        <source>电平太轻：峰值 %1 dBFS，低于 %2 dBFS；输入音量已是 %3%：请靠近麦克风说话，或调高麦克风自身的增益</source>
+        <translation>The level is low: peaks reach %1 dBFS, below %2 dBFS; the input&apos;s volume is already %3%: speak closer, or raise the microphone&apos;s own gain</translation>
+    </message>
+    <message>
+        <source>电平太轻：峰值 %1 dBFS，低于 %2 dBFS</source>
+        <translation>The level is low: peaks reach %1 dBFS, below %2 dBFS</translation>
+    </message>
+    <message>
+        <source>噪声大：底噪 %1 dBFS，信噪比 %2 dB。调低增益并靠近麦克风说话、换更安静的房间或用降噪输入会有帮助</source>
+        <translation>Noisy: a noise floor of %1 dBFS, a signal-to-noise ratio of %2 dB. Lower the gain and speak closer, find a quieter room, or use a noise-cancelling input</translation>
+    </message>
+    <message>
+        <source>噪声大：底噪 %1 dBFS，没有高出底噪的声音。调低增益并靠近麦克风说话、换更安静的房间或用降噪输入会有帮助</source>
+        <translation>Noisy: a noise floor of %1 dBFS, nothing heard above it. Lower the gain and speak closer, find a quieter room, or use a noise-cancelling input</translation>
+    </message>
+    <message>
+        <source>没有麦克风：声音服务器只有输出的监视源</source>
+        <translation>No microphone: the sound server has no input but monitors of outputs</translation>
+    </message>
+    <message>
+        <source>正在使用输出的监视源“%1”：听到的是播放的声音，不是麦克风</source>
+        <translation>The input &quot;%1&quot; is the monitor of an output: it hears what is played, not the microphone</translation>
+    </message>
+    <message>
+        <source>输入在声音服务器中已静音</source>
+        <translation>The input is muted in the sound server</translation>
+    </message>
+    <message>
+        <source>输入音量只有 %1%</source>
+        <translation>The input&apos;s volume is only %1%</translation>
+    </message>
+    <message>
+        <source>本程序的录音流在声音服务器中被静音</source>
+        <translation>This program&apos;s capture stream is muted in the sound server</translation>
+    </message>
+    <message>
+        <source>本程序的录音流音量只有 %1%</source>
+        <translation>This program&apos;s capture stream is turned down to %1%</translation>
+    </message>
+    <message>
+        <source>输入端口“%1”未插入，可换到“%2”</source>
+        <translation>The input&apos;s port &quot;%1&quot; is not plugged in; &quot;%2&quot; is available</translation>
+    </message>
+    <message>
+        <source>输入端口“%1”未插入</source>
+        <translation>The input&apos;s port &quot;%1&quot; is not plugged in</translation>
+    </message>
+    <message>
+        <source>声卡“%1”的配置没有输入，可切换到“%2”</source>
+        <translation>The card &quot;%1&quot; is on a profile without input; &quot;%2&quot; has one</translation>
+    </message>
+    <message>
+        <source>输入处于挂起或出错状态，录音时也没有恢复</source>
+        <translation>The input is suspended or failed and stays so while recording</translation>
+    </message>
+    <message>
+        <source>这个输入没有声音，“%1”有声音</source>
+        <translation>This input hears nothing while &quot;%1&quot; hears sound</translation>
+    </message>
+    <message>
+        <source>左声道无声音，右声道有声音</source>
+        <translation>The left channel is silent while the right one carries the sound</translation>
+    </message>
+    <message>
+        <source>右声道无声音，左声道有声音</source>
+        <translation>The right channel is silent while the left one carries the sound</translation>
+    </message>
+    <message>
+        <source>直流偏移 %1%（满幅度）</source>
+        <translation>A constant (DC) offset of %1% of full scale</translation>
+    </message>
+    <message>
+        <source>%1 Hz 交流声占声音的 %2%：多为接地环路，请检查电源和连线</source>
+        <translation>%1 Hz mains hum carries %2% of the sound: most likely a ground loop; check the power and the cables</translation>
+    </message>
+    <message>
+        <source>无声音，未找到其他原因：请检查麦克风的硬件开关、连线和设备自身的增益</source>
+        <translation>Silent, with no other cause found: check the microphone&apos;s own switch, the cable and the device&apos;s gain</translation>
+    </message>
+    <message>
+        <source>削波：请调低输入音量</source>
+        <translation>Clipping: lower the input volume</translation>
+    </message>
+    <message>
+        <source>电平太响：峰值 %1 dBFS，高于 %2 dBFS</source>
+        <translation>The level is high: peaks reach %1 dBFS, above %2 dBFS</translation>
+    </message>
+    <message>
+        <source>改用“%1”</source>
+        <translation>Use &quot;%1&quot; instead</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>Unmute the input</translation>
+    </message>
+    <message>
+        <source>取消本程序的静音</source>
+        <translation>Unmute this program&apos;s capture stream</translation>
+    </message>
+    <message>
+        <source>本程序的音量调到 %1%</source>
+        <translation>Set this program&apos;s capture volume to %1%</translation>
+    </message>
+    <message>
+        <source>换到端口“%1”</source>
+        <translation>Switch to the port &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>声卡切换到“%1”</source>
+        <translation>Switch the card to the profile &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>音量调到 %1%（超过 100% 是软件增益）</source>
+        <translation>Raise the input&apos;s volume to %1% (above 100% is software gain)</translation>
+    </message>
+    <message>
+        <source>音量调到 %1%</source>
+        <translation>Set the input&apos;s volume to %1%</translation>
+    </message>
+    <message>
+        <source>音量调低到 %1%</source>
+        <translation>Lower the input&apos;s volume to %1%</translation>
+    </message>
+</context>
+<context>
     <name>FailureText</name>
     <message>
         <source>正常</source>

@@ -2,6 +2,133 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
 <context>
+    <name>CauseText</name>
+    <message>
+        <source>电平太轻：峰值 %1 dBFS，低于 %2 dBFS；输入音量已是 %3%：请靠近麦克风说话，或调高麦克风自身的增益</source>
+        <translation>音量太小：峰值 %1 dBFS，低於 %2 dBFS；輸入音量已是 %3%：請靠近麥克風說話，或調高麥克風本身的增益</translation>
+    </message>
+    <message>
+        <source>电平太轻：峰值 %1 dBFS，低于 %2 dBFS</source>
+        <translation>音量太小：峰值 %1 dBFS，低於 %2 dBFS</translation>
+    </message>
+    <message>
+        <source>噪声大：底噪 %1 dBFS，信噪比 %2 dB。调低增益并靠近麦克风说话、换更安静的房间或用降噪输入会有帮助</source>
+        <translation>雜訊大：底噪 %1 dBFS，訊噪比 %2 dB。調低增益並靠近麥克風說話、換更安靜的房間或使用降噪輸入會有幫助</translation>
+    </message>
+    <message>
+        <source>噪声大：底噪 %1 dBFS，没有高出底噪的声音。调低增益并靠近麦克风说话、换更安静的房间或用降噪输入会有帮助</source>
+        <translation>雜訊大：底噪 %1 dBFS，沒有高出底噪的聲音。調低增益並靠近麥克風說話、換更安靜的房間或使用降噪輸入會有幫助</translation>
+    </message>
+    <message>
+        <source>没有麦克风：声音服务器只有输出的监视源</source>
+        <translation>沒有麥克風：音訊伺服器只有輸出的監聽來源</translation>
+    </message>
+    <message>
+        <source>正在使用输出的监视源“%1”：听到的是播放的声音，不是麦克风</source>
+        <translation>正在使用輸出的監聽來源「%1」：聽到的是播放的聲音，不是麥克風</translation>
+    </message>
+    <message>
+        <source>输入在声音服务器中已静音</source>
+        <translation>輸入在音訊伺服器中已靜音</translation>
+    </message>
+    <message>
+        <source>输入音量只有 %1%</source>
+        <translation>輸入音量只有 %1%</translation>
+    </message>
+    <message>
+        <source>本程序的录音流在声音服务器中被静音</source>
+        <translation>本程式的錄音串流在音訊伺服器中被靜音</translation>
+    </message>
+    <message>
+        <source>本程序的录音流音量只有 %1%</source>
+        <translation>本程式的錄音串流音量只有 %1%</translation>
+    </message>
+    <message>
+        <source>输入端口“%1”未插入，可换到“%2”</source>
+        <translation>輸入埠「%1」未插入，可換到「%2」</translation>
+    </message>
+    <message>
+        <source>输入端口“%1”未插入</source>
+        <translation>輸入埠「%1」未插入</translation>
+    </message>
+    <message>
+        <source>声卡“%1”的配置没有输入，可切换到“%2”</source>
+        <translation>音效卡「%1」的設定檔沒有輸入，可切換到「%2」</translation>
+    </message>
+    <message>
+        <source>输入处于挂起或出错状态，录音时也没有恢复</source>
+        <translation>輸入處於暫停或錯誤狀態，錄音時也沒有恢復</translation>
+    </message>
+    <message>
+        <source>这个输入没有声音，“%1”有声音</source>
+        <translation>這個輸入沒有聲音，「%1」有聲音</translation>
+    </message>
+    <message>
+        <source>左声道无声音，右声道有声音</source>
+        <translation>左聲道無聲音，右聲道有聲音</translation>
+    </message>
+    <message>
+        <source>右声道无声音，左声道有声音</source>
+        <translation>右聲道無聲音，左聲道有聲音</translation>
+    </message>
+    <message>
+        <source>直流偏移 %1%（满幅度）</source>
+        <translation>直流偏移 %1%（滿刻度）</translation>
+    </message>
+    <message>
+        <source>%1 Hz 交流声占声音的 %2%：多为接地环路，请检查电源和连线</source>
+        <translation>%1 Hz 交流聲占聲音的 %2%：多為接地迴路，請檢查電源和連線</translation>
+    </message>
+    <message>
+        <source>无声音，未找到其他原因：请检查麦克风的硬件开关、连线和设备自身的增益</source>
+        <translation>無聲音，未找到其他原因：請檢查麥克風的硬體開關、連線和裝置本身的增益</translation>
+    </message>
+    <message>
+        <source>削波：请调低输入音量</source>
+        <translation>削波：請調低輸入音量</translation>
+    </message>
+    <message>
+        <source>电平太响：峰值 %1 dBFS，高于 %2 dBFS</source>
+        <translation>音量太大：峰值 %1 dBFS，高於 %2 dBFS</translation>
+    </message>
+    <message>
+        <source>改用“%1”</source>
+        <translation>改用「%1」</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>取消靜音</translation>
+    </message>
+    <message>
+        <source>取消本程序的静音</source>
+        <translation>取消本程式的靜音</translation>
+    </message>
+    <message>
+        <source>本程序的音量调到 %1%</source>
+        <translation>本程式的音量調到 %1%</translation>
+    </message>
+    <message>
+        <source>换到端口“%1”</source>
+        <translation>換到輸入埠「%1」</translation>
+    </message>
+    <message>
+        <source>声卡切换到“%1”</source>
+        <translation>音效卡切換到「%1」</translation>
+    </message>
+    <message>
+        <source>音量调到 %1%（超过 100% 是软件增益）</source>
+        <translation>音量調到 %1%（超過 100% 是軟體增益）</translation>
+    </message>
+    <message>
+        <source>音量调到 %1%</source>
+        <translation>音量調到 %1%</translation>
+    </message>
+    <message>
+        <source>音量调低到 %1%</source>
+        <translation>音量調低到 %1%</translation>
+    </message>
+</context>
+<context>
     <name>FailureText</name>
     <message>
         <source>正常</source>

@@ -2,6 +2,7 @@
 // mended from its menu.
 #include "app/InputCauses.h"
 
+#include "app/CauseText.h"
 #include "app/RecorderWindow.h"
 #include "platform/audio/InputLevels.h"
 #include "platform/audio/InputServerState.h"
@@ -44,7 +45,7 @@ QString causeLines(const std::vector<monitor::Cause>& causes)
 {
     QString lines;
     for (const monitor::Cause& cause : causes)
-        lines += InputCausesWords::tr("\n原因：") + QString::fromStdString(cause.chinese);
+        lines += InputCausesWords::tr("\n原因：") + causeText(cause);
     return lines;
 }
 
@@ -68,7 +69,7 @@ std::vector<ui::MenuEntry> MendEntries::entries() const
 {
     std::vector<ui::MenuEntry> entries;
     for (const monitor::Cause& cause : mends_)
-        entries.push_back({QString::fromStdString(cause.mendChinese), false, true});
+        entries.push_back({mendText(cause), false, true});
     return entries;
 }
 

@@ -1,5 +1,6 @@
 #include "CheckCauses.h"
 
+#include "CauseText.h"
 #include "JsonText.h"
 #include "platform/audio/InputLevels.h"
 #include "platform/audio/InputServerState.h"
@@ -56,7 +57,7 @@ std::vector<MendResult> applyMends(audio::WaveInSystem& system, const std::vecto
         if (!cause.mend)
             continue;
         const bool done = control && control->apply(*cause.mend, kMendWait);
-        results.push_back({cause.id, cause.mendEnglish, done});
+        results.push_back({cause.id, mendText(cause), done});
     }
     // The server announces a change just after it answered: wait for that
     // news, so the next listening opens what the server holds now.
@@ -72,9 +73,9 @@ std::vector<MendResult> applyMends(audio::WaveInSystem& system, const std::vecto
 void printCauses(const std::vector<monitor::Cause>& causes)
 {
     for (const monitor::Cause& cause : causes) {
-        std::printf("cause: %s (%s)\n", cause.english.c_str(), cause.id.c_str());
+        std::printf("cause: %s (%s)\n", causeText(cause).c_str(), cause.id.c_str());
         if (cause.mend)
-            std::printf("  fix: %s (songguo-mic check --fix)\n", cause.mendEnglish.c_str());
+            std::printf("  fix: %s (songguo-mic check --fix)\n", mendText(cause).c_str());
     }
 }
 
@@ -90,8 +91,8 @@ std::string causesJson(const std::vector<monitor::Cause>& causes, const std::vec
     for (std::size_t i = 0; i < causes.size(); ++i) {
         const monitor::Cause& cause = causes[i];
         json += (i ? "," : "");
-        json += "{\"id\":" + jsonString(cause.id) + ",\"text\":" + jsonString(cause.english) +
-                ",\"fix\":" + (cause.mend ? jsonString(cause.mendEnglish) : std::string("null")) + "}";
+        json += "{\"id\":" + jsonString(cause.id) + ",\"text\":" + jsonString(causeText(cause)) +
+                ",\"fix\":" + (cause.mend ? jsonString(mendText(cause)) : std::string("null")) + "}";
     }
     json += "]";
     if (mends) {

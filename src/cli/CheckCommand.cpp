@@ -3,6 +3,7 @@
 #include "ChosenInput.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "FailureText.h"
 #include "JsonText.h"
 #include "ListenLoop.h"
 #include "StopSignals.h"
@@ -171,12 +172,12 @@ Listening listen(audio::WaveInSystem& system, const audio::PcmFormat& format, co
     Listener listener(format);
     std::unique_ptr<audio::WaveInPort> port;
     if (const auto e = system.open(0, format, listener.handler(), port); e != audio::PortError::ok) {
-        result.error = describe(e);
+        result.error = portErrorText(e);
         return result;
     }
     if (const auto e = listener.begin(*port); e != audio::PortError::ok) {
         listener.end(*port);
-        result.error = describe(e);
+        result.error = portErrorText(e);
         return result;
     }
 
@@ -217,7 +218,7 @@ Listening listen(audio::WaveInSystem& system, const audio::PcmFormat& format, co
     if (live)
         std::printf("\n");
     if (health != audio::PortError::ok)
-        result.error = describe(health);
+        result.error = portErrorText(health);
     else if (listener.frames() == 0 && !stop.requested())
         result.error = "the input delivered no sound data";
     return result;

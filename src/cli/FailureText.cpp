@@ -6,8 +6,6 @@
 
 namespace sg::cli {
 
-namespace {
-
 std::string systemErrorText(int code)
 {
     if (code == record::WaveFileError::kInvalidFile)
@@ -15,7 +13,22 @@ std::string systemErrorText(int code)
     return std::strerror(code);
 }
 
-} // namespace
+const char* portErrorText(audio::PortError error)
+{
+    using audio::PortError;
+    switch (error) {
+    case PortError::ok: return "ok";
+    case PortError::noDevice: return "no input device";
+    case PortError::formatRefused: return "the input device does not accept this format";
+    case PortError::openRefused: return "the input device could not be opened";
+    case PortError::serverGone: return "the audio server is not reachable";
+    case PortError::deviceLost: return "the input device was lost";
+    case PortError::invalidBuffer: return "invalid capture buffer";
+    case PortError::stillQueued: return "a capture buffer is still queued";
+    case PortError::closed: return "the input device is closed";
+    }
+    return "unknown audio error";
+}
 
 std::string failureText(const record::TakeFailure& failure)
 {
@@ -24,7 +37,7 @@ std::string failureText(const record::TakeFailure& failure)
     switch (failure.kind) {
     case TakeFailureKind::none: return {};
     case TakeFailureKind::unsupportedFormat: return "unsupported recording format";
-    case TakeFailureKind::port: return audio::describe(failure.port);
+    case TakeFailureKind::port: return portErrorText(failure.port);
     case TakeFailureKind::spoolNotCreated: return "cannot create " + path + ": " + systemErrorText(failure.code);
     case TakeFailureKind::memory:
         if (failure.frames == 0)

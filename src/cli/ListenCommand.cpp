@@ -3,6 +3,7 @@
 #include "ChosenInput.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "FailureText.h"
 #include "StopSignals.h"
 #include "platform/audio/InputServerState.h"
 #include "platform/audio/ListenRoute.h"
@@ -99,7 +100,7 @@ int runListen(const CommandLine& line)
             std::printf("latency: %.1f ms from input to output\n", *ms);
     listening->stop();
     if (health != audio::PortError::ok) {
-        printError(std::string("listening ended: ") + describe(health));
+        printError(std::string("listening ended: ") + portErrorText(health));
         return kExitUnavailable;
     }
     return kExitOk;

@@ -34,7 +34,7 @@ std::string cannotCreate(const fs::path& path, bool force)
         ::close(probe.fd);
         fs::remove(probe.path, ec);
     } catch (const record::WaveFileError& e) {
-        return "cannot create " + path.string() + ": " + e.cause();
+        return "cannot create " + path.string() + ": " + systemErrorText(e.code());
     }
     return {};
 }
@@ -62,16 +62,17 @@ bool placeSpool(record::TakeSpool& spool, const fs::path& path, bool force, bool
 {
     using Move = record::TakeSpool::Move;
     movedAside = false;
-    switch (spool.MoveTo(path, force, error)) {
+    int code = 0;
+    switch (spool.MoveTo(path, force, code)) {
     case Move::moved: return true;
-    case Move::failed: return false;
+    case Move::failed: error = systemErrorText(code); return false;
     case Move::taken: break; // someone created the file while we recorded: keep the take anyway
     }
     movedAside = true;
     for (int n = 1; n < 10000; ++n) {
-        switch (spool.MoveTo(numberedBeside(path, n), false, error)) {
+        switch (spool.MoveTo(numberedBeside(path, n), false, code)) {
         case Move::moved: return true;
-        case Move::failed: return false;
+        case Move::failed: error = systemErrorText(code); return false;
         case Move::taken: continue;
         }
     }
@@ -86,7 +87,7 @@ fs::path saveToFallback(const record::TakeSpool& spool, std::string& error)
         try {
             return spool.SaveTo(target, false) ? record::Claim::claimed : record::Claim::taken;
         } catch (const record::WaveFileError& e) {
-            error = "cannot write " + target.string() + ": " + e.cause();
+            error = "cannot write " + target.string() + ": " + systemErrorText(e.code());
             return record::Claim::failed;
         }
     });

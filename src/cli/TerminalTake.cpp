@@ -111,7 +111,7 @@ std::optional<std::chrono::milliseconds> TerminalTake::poll()
         placed_ = true;
     }
     if (spool_->HasWriteError() && !writeErrorTold_) {
-        printError("cannot write " + spool_->Path().string() + ": " + spool_->WriteError() +
+        printError("cannot write " + spool_->Path().string() + ": " + systemErrorText(spool_->WriteErrorCode()) +
                    "; recording goes on in memory");
         writeErrorTold_ = true;
     }
@@ -132,7 +132,7 @@ void TerminalTake::finishEmpty(const ListenResult& how)
     std::string why;
     switch (how.end) {
     case ListenEnd::stopped: why = "stopped before the input delivered any sound"; break;
-    case ListenEnd::lost: why = std::string(audio::describe(how.health)) + " before any sound came"; break;
+    case ListenEnd::lost: why = std::string(portErrorText(how.health)) + " before any sound came"; break;
     default: why = "the input delivered no sound"; break;
     }
     (void)failed(kExitUnavailable,
@@ -182,7 +182,7 @@ void TerminalTake::finish(const ListenResult& how)
     if (!stopProblem.empty() && how.end != ListenEnd::lost)
         warnings_ += "songguo-mic: warning: " + stopProblem + "\n";
     if (how.end == ListenEnd::lost)
-        (void)failed(kExitUnavailable, std::string(audio::describe(how.health)) + " after " + secondsText(seconds) +
+        (void)failed(kExitUnavailable, std::string(portErrorText(how.health)) + " after " + secondsText(seconds) +
                                            "; what was captured is saved");
     else if (how.end == ListenEnd::starved)
         (void)failed(kExitUnavailable,

@@ -11,15 +11,33 @@
 
 namespace sg::monitor {
 
-// One reason the input may be silent or spoilt, as the window (Chinese) and
-// the terminal (English) tell it, with the one change that ends it, if any.
+// What a cause's words need, as data: the front ends word it (the window in
+// the user's language, the terminal in English). Only the fields a cause's
+// id names are set.
+struct CauseFigures {
+    // The input, port or card the cause is about (its description, else its
+    // server name), and the input, port or profile offered in its place.
+    std::string name;
+    std::string other;
+    int volumePercent = 0;       // source-/stream-volume-low; level-low at the most
+    bool volumeAtMost = false;   // level-low: the input's volume is kMaxVolumePercent already
+    int channel = 0;             // one-channel-silent: the silent one, 0 left, 1 right
+    double dcOffset = 0.0;       // dc-offset: of full scale
+    int humHz = 0;               // hum: the mains frequency
+    double humShare = 0.0;       // hum: its share of the sound
+    double peakDbfs = 0.0;       // level-low/high: the loud part's peak
+    double limitDbfs = 0.0;      // level-low/high: the limit it crossed
+    double noiseFloorDbfs = 0.0; // noisy
+    std::optional<double> snrDb; // noisy: none when nothing rose above the floor
+};
+
+// One reason the input may be silent or spoilt (its id is what `check
+// --json` names), with the figures its words need and the one change that
+// ends it, if any (a volume mend carries its target volume).
 struct Cause {
     std::string id; // "source-muted", "hum", ...
-    std::string chinese;
-    std::string english;
+    CauseFigures figures;
     std::optional<audio::Mend> mend;
-    std::string mendChinese; // the menu entry: "取消静音"
-    std::string mendEnglish; // what `check --fix` does: "unmute the input"
 };
 
 // What the diagnosis looks at: the server's state (none for an input

@@ -70,32 +70,12 @@ CWaveRecorder::~CWaveRecorder()
     FreeBuffers();
 }
 
-namespace {
-
-const char* stepWords(PortStep step)
-{
-    switch (step) {
-    case PortStep::checkFormat: return "check the recording format";
-    case PortStep::open: return "open the input device";
-    case PortStep::close: return "close the input device";
-    case PortStep::reset: return "reset the input device";
-    case PortStep::pause: return "pause the input device";
-    case PortStep::start: return "start the input device";
-    case PortStep::queue: return "queue a capture buffer";
-    }
-    return "use the input device";
-}
-
-} // namespace
-
 bool CWaveRecorder::Check(PortError error, PortStep step)
 {
     if (error == PortError::ok) {
-        lastError_.clear();
         lastFailure_ = {};
         return true;
     }
-    lastError_ = std::string(stepWords(step)) + ": " + audio::describe(error);
     lastFailure_ = TakeFailure::ofPort(step, error);
     return false;
 }

@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace sg::record {
@@ -42,7 +41,7 @@ public:
     CWaveRecorder(const CWaveRecorder&) = delete;
     CWaveRecorder& operator=(const CWaveRecorder&) = delete;
 
-    // Each returns false when a port call fails (LastError says which).
+    // Each returns false when a port call fails (LastFailure says which).
     bool OpenDevice();
     bool CloseDevice();
     bool ResetDevice();
@@ -76,9 +75,8 @@ public:
     [[nodiscard]] WaveFormatEx GetFormat() const;
     void SetDevice(const CWaveInDevice& device) { device_ = device; }
 
-    // What the last failed operation ran into ("" after success).
-    [[nodiscard]] const std::string& LastError() const { return lastError_; }
-    // The same as data: the step and the port's answer (none after a success).
+    // What the last failed operation ran into: the step and the port's
+    // answer (none after a success).
     [[nodiscard]] const TakeFailure& LastFailure() const { return lastFailure_; }
     // Frames of this take that were not kept: dropped by the port (no buffer
     // ready) before the capture was told to stop, or lost because memory for
@@ -125,7 +123,6 @@ private:
 
     // Caller's thread only.
     CWaveInDevice device_;
-    std::string lastError_;
     TakeFailure lastFailure_;
     std::uint64_t droppedByClosedPorts_ = 0;
     std::optional<std::uint64_t> droppedAtStop_; // the open port's drops when its capture was told to stop

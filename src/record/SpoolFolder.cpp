@@ -55,14 +55,13 @@ std::vector<RecoveredSpool> RecoverSpoolFolder(const fs::path& folder,
             !entry.is_regular_file(ec))
             continue;
         const RecoveryResult result = RecoverSpool(entry.path());
-        RecoveredSpool item{entry.path(), {}, result.frames, result.error, result.failure};
+        RecoveredSpool item{entry.path(), {}, result.frames, result.failure};
         switch (result.outcome) {
         case Recovery::live: continue;
         case Recovery::empty: fs::remove(entry.path(), ec); continue;
         case Recovery::failed: found.push_back(item); continue;
         case Recovery::recovered: try { item.placed = place(entry.path());
             } catch (const WaveFileError& e) {
-                item.error = e.cause();
                 item.failure = TakeFailure::ofFile(TakeFailureKind::fileError, e.code(), e.path());
             }
             found.push_back(item);

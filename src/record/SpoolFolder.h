@@ -22,8 +22,7 @@ struct RecoveredSpool {
     std::filesystem::path spool;  // where it was found
     std::filesystem::path placed; // where the recovered take is now
     std::uint64_t frames = 0;
-    std::string error;   // why it could not be recovered or placed ("" when placed)
-    TakeFailure failure; // the same as data (none when placed)
+    TakeFailure failure; // why it could not be recovered or placed (none when placed)
 };
 
 // Recovers every spool in `folder` left by a process that is no longer

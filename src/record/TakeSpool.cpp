@@ -234,12 +234,6 @@ std::size_t TakeSpool::PendingBuffers() const
     return filled_.size();
 }
 
-std::string TakeSpool::WriteError() const
-{
-    const int code = WriteErrorCode();
-    return code == 0 ? std::string() : std::strerror(code);
-}
-
 int TakeSpool::WriteErrorCode() const
 {
     std::lock_guard lock(queueMutex_);
@@ -279,7 +273,7 @@ bool TakeSpool::Finish()
     return !writeFailed_.load();
 }
 
-TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool replace, std::string& error)
+TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool replace, int& errorCode)
 {
     std::error_code ec;
     if (std::filesystem::equivalent(path_, target, ec))
@@ -289,10 +283,7 @@ TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool repl
         switch (MoveWithoutReplacing(path_, target, why)) {
         case Claim::claimed: path_ = target; return Move::moved;
         case Claim::taken: return Move::taken;
-        case Claim::failed:
-            error = std::strerror(why);
-            errno = why;
-            return Move::failed;
+        case Claim::failed: errorCode = why; return Move::failed;
         }
     }
     if (::rename(path_.c_str(), target.c_str()) == 0) {
@@ -301,14 +292,13 @@ TakeSpool::Move TakeSpool::MoveTo(const std::filesystem::path& target, bool repl
         return Move::moved;
     }
     if (errno != EXDEV) {
-        error = std::strerror(errno);
+        errorCode = errno;
         return Move::failed;
     }
     try { // another filesystem: one copy, replacing the target whole
         (void)SaveTo(target, true);
     } catch (const WaveFileError& e) {
-        error = e.cause();
-        errno = e.code() > 0 ? e.code() : EIO;
+        errorCode = e.code() > 0 ? e.code() : EIO;
         return Move::failed;
     }
     std::filesystem::remove(path_, ec);

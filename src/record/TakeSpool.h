@@ -65,8 +65,9 @@ public:
     // one filesystem; a copy across filesystems). With `replace` false an
     // existing target is never written over, even when another process
     // takes the name during the copy: answers `taken`.
+    // `errorCode` is the errno value of a move that failed.
     enum class Move { moved, taken, failed };
-    Move MoveTo(const std::filesystem::path& target, bool replace, std::string& error);
+    Move MoveTo(const std::filesystem::path& target, bool replace, int& errorCode);
     // After Finish: writes the frames in the file and those kept in memory
     // to `target`, which is complete or absent. With `replace` false an
     // existing target is never written over: false then. Throws
@@ -82,9 +83,8 @@ public:
     // Buffers handed over and not yet taken by the writer.
     [[nodiscard]] std::size_t PendingBuffers() const;
     [[nodiscard]] bool HasWriteError() const { return writeFailed_.load(); }
-    // Why the first write failed ("" while none did); read after HasWriteError.
-    [[nodiscard]] std::string WriteError() const;
-    // The same as its errno value (0 while none did).
+    // Why the first write failed, as its errno value (0 while none did);
+    // read after HasWriteError.
     [[nodiscard]] int WriteErrorCode() const;
     // True once the first sync made frames durable.
     [[nodiscard]] bool HasDurableFrames() const { return durableBytes_.load() > 0; }
@@ -141,8 +141,7 @@ enum class Recovery {
 struct RecoveryResult {
     Recovery outcome = Recovery::failed;
     std::uint64_t frames = 0;
-    std::string error;   // why it failed, in words
-    TakeFailure failure; // the same as data
+    TakeFailure failure; // why it failed (the front ends word it)
 };
 
 // Turns a spool left by a process that died into a valid WAV in place: keeps

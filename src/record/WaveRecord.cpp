@@ -61,31 +61,27 @@ WaveRecord::~WaveRecord()
 
 bool WaveRecord::Report(bool ok)
 {
-    lastError_ = ok ? std::string() : recorder_.LastError();
     failure_ = ok ? TakeFailure() : recorder_.LastFailure();
     return ok;
 }
 
-bool WaveRecord::Fail(const TakeFailure& failure, std::string words)
+bool WaveRecord::Fail(const TakeFailure& failure)
 {
     failure_ = failure;
-    lastError_ = std::move(words);
     return false;
 }
 
 bool WaveRecord::Saved(const std::filesystem::path& path)
 {
     if (!FileExists(path))
-        return Fail(TakeFailure::ofFile(TakeFailureKind::savedFileUnreadable, 0, path),
-                    "the saved file cannot be opened");
-    lastError_.clear();
+        return Fail(TakeFailure::ofFile(TakeFailureKind::savedFileUnreadable, 0, path));
     failure_ = {};
     return true;
 }
 
 bool WaveRecord::NameTaken(const std::filesystem::path& path)
 {
-    return Fail(TakeFailure::ofFile(TakeFailureKind::nameTaken, EEXIST, path), "the file exists already");
+    return Fail(TakeFailure::ofFile(TakeFailureKind::nameTaken, EEXIST, path));
 }
 
 bool WaveRecord::Apply(RecordCommand command, bool ok)
@@ -108,10 +104,8 @@ RecordState WaveRecord::State() const
 // with it (its frames stay in the take until the next start).
 bool WaveRecord::FailStart()
 {
-    const std::string cause = lastError_;
     const TakeFailure failure = failure_;
     (void)recorder_.CloseDevice();
-    lastError_ = cause;
     failure_ = failure;
     state_ = NextState(state_, RecordCommand::startFailed);
     return false;
@@ -137,11 +131,10 @@ bool WaveRecord::SetRecordFormat(int channels, int samplesPerSec, int bitsPerSam
 {
     const bool ok = audio::isPortFormat({channels, samplesPerSec, bitsPerSample});
     if (!ok)
-        return Fail(TakeFailure::of(TakeFailureKind::unsupportedFormat), "unsupported recording format");
+        return Fail(TakeFailure::of(TakeFailureKind::unsupportedFormat));
     channels_ = channels;
     samplesPerSec_ = samplesPerSec;
     bitsPerSample_ = bitsPerSample;
-    lastError_.clear();
     failure_ = {};
     return true;
 }
@@ -150,8 +143,7 @@ bool WaveRecord::StartRecording()
 {
     const audio::PcmFormat format{channels_, samplesPerSec_, bitsPerSample_};
     if (const audio::PortError e = device_.QueryFormat(system_, format); e != audio::PortError::ok) {
-        (void)Fail(TakeFailure::ofPort(PortStep::checkFormat, e),
-                   std::string("check the recording format: ") + audio::describe(e));
+        (void)Fail(TakeFailure::ofPort(PortStep::checkFormat, e));
         // Only a refused format leaves what runs: no device, or no server,
         // is the end of an earlier capture too.
         return e == audio::PortError::formatRefused ? RefuseFormat() : FailStart();
@@ -193,8 +185,7 @@ bool WaveRecord::StartSpool()
     try {
         spool_ = std::make_shared<TakeSpool>(spoolPath_, takeWave_.GetFormat(), spoolFrameLimit_);
     } catch (const WaveFileError& e) {
-        return Fail(TakeFailure::ofFile(TakeFailureKind::spoolNotCreated, e.code(), e.path()),
-                    "cannot create " + e.path().string() + ": " + e.cause());
+        return Fail(TakeFailure::ofFile(TakeFailureKind::spoolNotCreated, e.code(), e.path()));
     }
     recorder_.SetSpool(spool_);
     return true;
@@ -223,8 +214,7 @@ bool WaveRecord::StopRecording()
     if (recorder_.HadMemoryFault()) {
         TakeFailure failure = TakeFailure::of(TakeFailureKind::memory);
         failure.frames = recorder_.DroppedFrames();
-        return Fail(failure,
-                    "memory ran out while recording; " + std::to_string(failure.frames) + " frames could not be kept");
+        return Fail(failure);
     }
     return true;
 }
@@ -241,7 +231,7 @@ bool WaveRecord::SaveRecording(const std::filesystem::path& path, bool overwrite
     try {
         takeWave_ = recorder_.CollectTake();
     } catch (const std::bad_alloc&) {
-        return Fail(TakeFailure::of(TakeFailureKind::memory), "not enough memory to join the take");
+        return Fail(TakeFailure::of(TakeFailureKind::memory));
     }
     // WaveFileError goes to the caller.
     if (!takeWave_.Save(path, overwrite ? Commit::replace : Commit::claim))
@@ -253,11 +243,11 @@ bool WaveRecord::SaveSpooled(const std::filesystem::path& path, bool overwrite)
 {
     const bool whole = spool_->Finish();
     if (whole && !spoolSaved_) {
-        std::string error;
-        switch (spool_->MoveTo(path, overwrite, error)) {
+        int code = 0;
+        switch (spool_->MoveTo(path, overwrite, code)) {
         case TakeSpool::Move::moved: spoolSaved_ = true; break;
         case TakeSpool::Move::taken: return NameTaken(path);
-        case TakeSpool::Move::failed: throw WaveFileError(errno, error, path);
+        case TakeSpool::Move::failed: throw WaveFileError::fromErrno(code, path);
         }
     } else {
         // After a write error the spool holds only its durable part: the

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <string>
 
 namespace sg::record {
 
@@ -99,9 +98,8 @@ public:
     bool SaveRecording(const std::filesystem::path& path, bool overwrite);
 
     // --- for reporting (the window and the terminal commands) ---
-    // Why the last command failed, in words ("" after a success).
-    [[nodiscard]] const std::string& LastError() const { return lastError_; }
-    // The same as data, for the window's and the terminal's own words.
+    // Why the last command failed (none after a success), as data: the
+    // window and the terminal word it each in their own table.
     [[nodiscard]] const TakeFailure& Failure() const { return failure_; }
     // Frames of the current take that were not kept (no buffer ready, memory).
     [[nodiscard]] std::uint64_t DroppedFrames() const { return recorder_.DroppedFrames(); }
@@ -119,7 +117,7 @@ public:
 
 private:
     bool Report(bool ok);
-    bool Fail(const TakeFailure& failure, std::string words);
+    bool Fail(const TakeFailure& failure);
     bool Saved(const std::filesystem::path& path);
     bool NameTaken(const std::filesystem::path& path);
     bool Apply(RecordCommand command, bool ok);
@@ -136,7 +134,6 @@ private:
     int channels_ = 1;
     int samplesPerSec_ = 8000;
     int bitsPerSample_ = 16;
-    std::string lastError_;
     TakeFailure failure_;
     RecordState state_ = RecordState::Idle;
     std::filesystem::path spoolPath_;

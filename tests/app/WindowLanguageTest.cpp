@@ -2,6 +2,8 @@
 // translations it loads for each, and the window built in each: no Chinese
 // left in English.
 #include "app/WindowLanguage.h"
+#include "CauseWords.h"
+#include "app/CauseText.h"
 #include "app/Layout.h"
 
 #include <QAbstractButton>
@@ -10,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTranslator>
 
@@ -29,6 +32,8 @@ private slots:
     void translations();
     void windowInEachLanguage_data();
     void windowInEachLanguage();
+    void causesInEachLanguage_data();
+    void causesInEachLanguage();
 };
 
 void WindowLanguageTest::choice_data()
@@ -161,6 +166,49 @@ void WindowLanguageTest::windowInEachLanguage()
         QVERIFY(texts.size() > 50); // the 50 controls' texts and names, and the title
         for (const QString& text : texts)
             QVERIFY2(!hasChinese(text), qPrintable(text));
+    }
+}
+
+void WindowLanguageTest::causesInEachLanguage_data()
+{
+    QTest::addColumn<WindowLanguage>("language");
+    QTest::newRow("traditional") << WindowLanguage::traditional;
+    QTest::newRow("english") << WindowLanguage::english;
+}
+
+// Every cause and its mend is translated, with its figures and names as
+// they are in the Chinese written (numbers keep their formats), and no
+// Chinese is left in English.
+void WindowLanguageTest::causesInEachLanguage()
+{
+    QFETCH(WindowLanguage, language);
+    // Figures, and names in the quotation marks of each language.
+    const QRegularExpression kept(QStringLiteral("-?\\d+(\\.\\d+)?|“([^”]*)”|「([^」]*)」|\"([^\"]*)\""));
+    const auto keptParts = [&kept](QString text) {
+        QStringList parts;
+        for (const QRegularExpressionMatch& match : kept.globalMatch(text)) {
+            QString part = match.captured();
+            for (int name = 2; name <= 4; ++name)
+                if (!match.captured(name).isNull())
+                    part = match.captured(name);
+            parts << part;
+        }
+        parts.sort();
+        return parts;
+    };
+    QObject translators;
+    sg::app::installTranslations(language, translators);
+    for (const sg::test::CauseWords& words : sg::test::causeWords()) {
+        const QString written = QString::fromStdString(words.chinese);
+        const QString shown = sg::app::causeText(words.cause);
+        const QString mend = sg::app::mendText(words.cause);
+        QCOMPARE(mend.isEmpty(), words.chineseMend.empty());
+        QCOMPARE(keptParts(shown), keptParts(written));
+        QCOMPARE(keptParts(mend), keptParts(QString::fromStdString(words.chineseMend)));
+        if (language == WindowLanguage::english) {
+            QVERIFY2(!hasChinese(shown), qPrintable(shown));
+            QVERIFY2(!hasChinese(mend), qPrintable(mend));
+        }
     }
 }
 

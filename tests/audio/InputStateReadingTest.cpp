@@ -71,7 +71,8 @@ TEST(InputStateReading, UnpluggedJackIsPortUnplugged)
     ASSERT_TRUE(causes[0].mend);
     EXPECT_EQ(causes[0].mend->kind, audio::Mend::Kind::switchPort);
     EXPECT_EQ(causes[0].mend->choice, "analog-input-internal-mic");
-    EXPECT_NE(causes[0].chinese.find("Internal Microphone"), std::string::npos) << causes[0].chinese;
+    EXPECT_EQ(causes[0].figures.name, "Headset Microphone");
+    EXPECT_EQ(causes[0].figures.other, "Internal Microphone");
 }
 
 TEST(InputStateReading, PlaybackOnlyProfileIsProfileWithoutInput)

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         break;
     case Recovery::failed:
-        if (header || noFrame || !unchanged || result.error.empty())
+        if (header || noFrame || !unchanged || !result.failure.failed())
             std::abort();
         break;
     case Recovery::recovered:

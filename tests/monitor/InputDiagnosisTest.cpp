@@ -220,10 +220,6 @@ TEST_P(Diagnosis, CausesAndMends)
     std::vector<std::string> ids;
     for (const Cause& cause : causes) {
         ids.push_back(cause.id);
-        EXPECT_FALSE(cause.chinese.empty()) << cause.id;
-        EXPECT_FALSE(cause.english.empty()) << cause.id;
-        EXPECT_EQ(cause.mend.has_value(), !cause.mendChinese.empty()) << cause.id;
-        EXPECT_EQ(cause.mend.has_value(), !cause.mendEnglish.empty()) << cause.id;
     }
     EXPECT_EQ(ids, c.ids);
     if (!causes.empty()) {
@@ -290,8 +286,7 @@ TEST(Diagnosis, SaysTheFigures)
     server.sources[0].volumePercent = 7;
     const auto causes = sg::monitor::diagnose({&server, "", kSilent});
     ASSERT_EQ(causes.size(), 1u);
-    EXPECT_NE(causes[0].chinese.find("7%"), std::string::npos) << causes[0].chinese;
-    EXPECT_NE(causes[0].english.find("7 %"), std::string::npos) << causes[0].english;
+    EXPECT_EQ(causes[0].figures.volumePercent, 7);
 }
 
 // The snapshot may show one of our two streams muted or turned down while

@@ -79,8 +79,7 @@ TEST_P(OtherInput, Cause)
     EXPECT_EQ(found->mend->kind, Mend::Kind::useRealInput);
     EXPECT_EQ(found->mend->choice, *c.switchTo);
     const std::string description = s.source(*c.switchTo)->description;
-    EXPECT_EQ(found->mendChinese, "改用“" + description + "”");
-    EXPECT_NE(found->english.find(description), std::string::npos) << found->english;
+    EXPECT_EQ(found->figures.other, description) << "the words name the other input by its description";
     EXPECT_EQ(causes.front().id, "sound-on-other-input") << "nothing else is wrong here";
 }
 

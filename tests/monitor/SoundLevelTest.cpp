@@ -102,7 +102,7 @@ struct LevelCase {
     std::optional<Level> level;
     std::vector<std::string> ids;  // the causes, in order
     std::optional<int> mendVolume; // of the first cause
-    const char* inText = "";       // in the first cause's or mend's English text
+    bool atMost = false;           // the first cause finds the volume at its most already
     double floorAtMost = 0.0;      // the noise floor, dBFS
     double floorAtLeast = -120.0;
     bool snrKnown = true;
@@ -133,8 +133,14 @@ TEST_P(SoundLevel, FiguresAndCauses)
         if (c.mendVolume) {
             EXPECT_NEAR(first.mend->volumePercent, *c.mendVolume, 1) << "the peaks come near -12 dBFS";
         }
-        EXPECT_NE((first.english + " / " + first.mendEnglish).find(c.inText), std::string::npos)
-            << first.english << " / " << first.mendEnglish;
+        EXPECT_EQ(first.figures.volumeAtMost, c.atMost);
+        if (c.atMost) {
+            EXPECT_EQ(first.figures.volumePercent, c.volumePercent);
+        }
+        if (first.id == "noisy") {
+            EXPECT_EQ(first.figures.noiseFloorDbfs, heard.sound.room.noiseFloorDbfs.value_or(0.0));
+            EXPECT_EQ(first.figures.snrDb, heard.sound.room.snrDb);
+        }
     }
     const sg::monitor::RoomToneFigures& room = heard.sound.room;
     ASSERT_TRUE(room.noiseFloorDbfs);
@@ -146,65 +152,20 @@ TEST_P(SoundLevel, FiguresAndCauses)
 const LevelCase kLevelCases[] = {
     // -6 dBFS through a volume of 20 % (-41.9 dB) peaks near -48 dBFS: 36 dB
     // more on the cubic curve is 20 % × 10^(36/60), about 80 %.
-    {"TurnedDownToneIsLow",
-     sine(-47.9),
-     20,
-     Level::low,
-     {"level-low"},
-     80,
-     "raise the input's volume to ",
-     -47.0,
-     -52.0,
-     false},
-    {"LowAtFullVolumeGetsSoftwareGain",
-     sine(-47.9),
-     100,
-     Level::low,
-     {"level-low"},
-     150,
-     "software gain",
-     -47.0,
-     -52.0,
-     false},
-    {"LowAtTheMostHasNoMend",
-     sine(-47.9),
-     150,
-     Level::low,
-     {"level-low"},
-     std::nullopt,
-     "speak closer",
-     -47.0,
-     -52.0,
-     false},
-    {"NearFullScaleIsHigh",
-     sine(-1.0),
-     100,
-     Level::high,
-     {"level-high"},
-     66,
-     "lower the input's volume to 6",
-     -3.0,
-     -6.0,
-     false},
-    {"WhiteNoiseIsNoisy",
-     noise(-35.0),
-     100,
-     Level::good,
-     {"noisy"},
-     std::nullopt,
-     "noise floor of -35 dBFS",
-     -34.0,
-     -36.5,
-     false},
-    {"SteadyToneIsNoNoise", sine(-32.0), 100, Level::low, {"level-low"}, 150, "", -34.0, -36.0, false},
-    {"ToneWithGapsHasALowFloor", withGaps(sine(-12.0)), 100, Level::good, {}, std::nullopt, "", -70.0, -120.0, true},
+    {"TurnedDownToneIsLow", sine(-47.9), 20, Level::low, {"level-low"}, 80, false, -47.0, -52.0, false},
+    {"LowAtFullVolumeGetsSoftwareGain", sine(-47.9), 100, Level::low, {"level-low"}, 150, false, -47.0, -52.0, false},
+    {"LowAtTheMostHasNoMend", sine(-47.9), 150, Level::low, {"level-low"}, std::nullopt, true, -47.0, -52.0, false},
+    {"NearFullScaleIsHigh", sine(-1.0), 100, Level::high, {"level-high"}, 66, false, -3.0, -6.0, false},
+    {"WhiteNoiseIsNoisy", noise(-35.0), 100, Level::good, {"noisy"}, std::nullopt, false, -34.0, -36.5, false},
+    {"SteadyToneIsNoNoise", sine(-32.0), 100, Level::low, {"level-low"}, 150, false, -34.0, -36.0, false},
+    {"ToneWithGapsHasALowFloor", withGaps(sine(-12.0)), 100, Level::good, {}, std::nullopt, false, -70.0, -120.0, true},
     {"SilenceHasNoLevel",
      [](double, std::mt19937&) { return 0.0; },
      100,
      std::nullopt,
      {"silent-no-cause"},
      std::nullopt,
-     "",
+     false,
      -120.0,
      -120.0,
      false},

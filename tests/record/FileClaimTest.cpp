@@ -127,7 +127,7 @@ TEST(FileClaim, ACrashedTakeIsRecoveredOntoADesktopOnAnotherFilesystem)
         return ClaimFirstFree(recovered, [&](int n) { return disks.second() / (std::to_string(n) + ".wav"); });
     });
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].error, "");
+    EXPECT_FALSE(found[0].failure.failed());
     EXPECT_EQ(found[0].placed, disks.second() / "2.wav");
     EXPECT_EQ(readAll(disks.second() / "2.wav").size(), 44u + 2000u);
     EXPECT_EQ(readAll(disks.second() / "1.wav"), fromHex("AA"));
@@ -174,7 +174,7 @@ TEST(FileClaim, ASaveNeverReplacesATakeAnotherProcessClaimsDuringTheCopy)
             EXPECT_EQ(readAll(disks.second() / "other.wav"), fromHex("5A5A")) << "the other take stays where it was";
             continue;
         }
-        EXPECT_EQ(record.LastError(), "the file exists already");
+        EXPECT_EQ(record.Failure().kind, TakeFailureKind::nameTaken);
         EXPECT_EQ(readAll(target), fromHex("5A5A")) << "the other process's take is never replaced";
         ASSERT_TRUE(record.SaveRecording(folder / "2.wav", false)) << "the take stays and is saved under the next name";
         EXPECT_EQ(readAll(folder / "2.wav").size(), 44u + 4'000'000u);

@@ -64,7 +64,8 @@ TEST_F(MemoryFault, CaptureKeepsWhatItHasAndStopReportsTheLoss)
     push(100); // lands in the buffer still queued
 
     EXPECT_FALSE(record.StopRecording());
-    EXPECT_NE(record.LastError().find("memory"), std::string::npos);
+    EXPECT_EQ(record.Failure().kind, TakeFailureKind::memory);
+    EXPECT_EQ(record.Failure().frames, 1024u);
     EXPECT_EQ(record.DroppedFrames(), 1024u);
     ASSERT_TRUE(record.SaveRecording(folder / "take.wav", false));
     const auto frames = savedFrames(folder / "take.wav");
@@ -82,7 +83,8 @@ TEST_F(MemoryFault, JoiningFailsCleanlyAndTheTakeStays)
     const bool saved = record.SaveRecording(folder / "take.wav", false);
     failLargeAllocations = false;
     EXPECT_FALSE(saved);
-    EXPECT_FALSE(record.LastError().empty());
+    EXPECT_EQ(record.Failure().kind, TakeFailureKind::memory);
+    EXPECT_EQ(record.Failure().frames, 0u) << "the take could not be joined";
     EXPECT_EQ(record.TakeFrames(), 5000u);
     ASSERT_TRUE(record.SaveRecording(folder / "take.wav", false));
     EXPECT_EQ(savedFrames(folder / "take.wav"), expectedFrames(0, 5000, 1));

@@ -57,7 +57,7 @@ TEST(RecordPulse, RecordsThreeSecondsOfAToneFromTheDefaultInput)
 
     WaveRecord record(system);
     ASSERT_TRUE(record.SetRecordFormat(2, 44100, 16));
-    ASSERT_TRUE(record.StartRecording()) << record.LastError();
+    ASSERT_TRUE(record.StartRecording()) << "port error " << static_cast<int>(record.Failure().port);
     // The server's stream takes a moment to deliver its first fragment;
     // the 3 s are counted from there.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -66,7 +66,7 @@ TEST(RecordPulse, RecordsThreeSecondsOfAToneFromTheDefaultInput)
     ASSERT_GT(record.TakeFrames(), 0u) << "no data from the default input";
     std::this_thread::sleep_for(std::chrono::seconds(3)); // the length of the take
     EXPECT_TRUE(record.IsRecording());
-    ASSERT_TRUE(record.StopRecording()) << record.LastError();
+    ASSERT_TRUE(record.StopRecording()) << "port error " << static_cast<int>(record.Failure().port);
     const auto take = folder / "take.wav";
     ASSERT_TRUE(record.SaveRecording(take, false));
     EXPECT_EQ(record.DroppedFrames(), 0u);

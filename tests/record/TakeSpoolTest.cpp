@@ -135,7 +135,7 @@ TEST(TakeSpool, TruncatedSpoolsRecoverTheirWholeFrames)
             EXPECT_EQ(result.outcome, Recovery::empty);
             continue;
         }
-        ASSERT_EQ(result.outcome, Recovery::recovered) << result.error;
+        ASSERT_EQ(result.outcome, Recovery::recovered) << "errno " << result.failure.code;
         EXPECT_EQ(result.frames, wholeFrames);
         const auto file = readAll(path);
         ASSERT_EQ(file.size(), 44u + wholeFrames * 4);
@@ -232,7 +232,7 @@ TEST(TakeSpool, WriteErrorKeepsTheRestInMemoryAndSavesTheWholeTake)
 
     EXPECT_FALSE(finished);
     EXPECT_TRUE(spool.HasWriteError());
-    EXPECT_FALSE(spool.WriteError().empty());
+    EXPECT_NE(spool.WriteErrorCode(), 0);
     const auto partial = readAll(folder / "a.spool");
     ASSERT_GE(partial.size(), 44u);
     EXPECT_EQ(le32(partial, 40), partial.size() - 44) << "the spool stays a valid WAV of its durable part";

@@ -79,7 +79,7 @@ std::optional<fs::path> recovered(const fs::path& path)
     const RecoveryResult result = RecoverSpool(path);
     if (result.outcome == Recovery::empty)
         return std::nullopt;
-    EXPECT_EQ(result.outcome, Recovery::recovered) << result.error;
+    EXPECT_EQ(result.outcome, Recovery::recovered) << "errno " << result.failure.code;
     return path;
 }
 

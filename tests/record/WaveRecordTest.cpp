@@ -311,7 +311,7 @@ TEST_F(WaveRecordTest, RefusedOpenOrNoDeviceKeepsTheOldTake)
         ASSERT_TRUE(recorder.StopRecording());
         c.fault(input);
         EXPECT_FALSE(recorder.StartRecording());
-        EXPECT_FALSE(recorder.LastError().empty());
+        EXPECT_TRUE(recorder.Failure().failed());
         EXPECT_FALSE(recorder.IsRecording());
         EXPECT_EQ(recorder.TakeFrames(), 3000u);
         const auto path = folder / (std::string(c.name) + ".wav");
@@ -330,7 +330,7 @@ TEST_F(WaveRecordTest, DeviceLostMidTakeKeepsWhatWasCapturedAndSavesIt)
     EXPECT_FALSE(record.IsRecording());
     EXPECT_FALSE(record.PauseRecording());
     EXPECT_FALSE(record.ResumeRecording());
-    EXPECT_FALSE(record.LastError().empty());
+    EXPECT_EQ(record.Failure().kind, TakeFailureKind::port);
     EXPECT_TRUE(record.StopRecording());
     ASSERT_TRUE(record.SaveRecording(folder / "take.wav", false));
     EXPECT_EQ(savedFrames(folder / "take.wav"), expectedFrames(0, 1500, 2));
@@ -434,7 +434,6 @@ TEST(WaveRecordFailure, EveryFailedCommandNamesItsFailure)
         EXPECT_FALSE(c.run(recorder, input, folder.path()));
         const TakeFailure& failure = recorder.Failure();
         EXPECT_EQ(failure.kind, c.kind);
-        EXPECT_FALSE(recorder.LastError().empty()) << "the words stay beside the data";
         if (c.kind == Kind::port) {
             EXPECT_EQ(failure.step, c.step);
             EXPECT_EQ(failure.port, c.port);
@@ -442,6 +441,5 @@ TEST(WaveRecordFailure, EveryFailedCommandNamesItsFailure)
         EXPECT_EQ(failure.code, c.code);
         EXPECT_TRUE(recorder.SetRecordFormat(1, 8000, 16));
         EXPECT_FALSE(recorder.Failure().failed());
-        EXPECT_TRUE(recorder.LastError().empty());
     }
 }

@@ -24,20 +24,4 @@ std::string WaveInSystem::deviceId(unsigned device)
     return device < numbered.size() ? numbered[device].id : std::string{};
 }
 
-const char* describe(PortError error)
-{
-    switch (error) {
-    case PortError::ok: return "ok";
-    case PortError::noDevice: return "no input device";
-    case PortError::formatRefused: return "the input device does not accept this format";
-    case PortError::openRefused: return "the input device could not be opened";
-    case PortError::serverGone: return "the audio server is not reachable";
-    case PortError::deviceLost: return "the input device was lost";
-    case PortError::invalidBuffer: return "invalid capture buffer";
-    case PortError::stillQueued: return "a capture buffer is still queued";
-    case PortError::closed: return "the input device is closed";
-    }
-    return "unknown audio error";
-}
-
 } // namespace sg::audio

@@ -26,8 +26,6 @@ enum class PortError {
     closed,        // the port was closed
 };
 
-[[nodiscard]] const char* describe(PortError error);
-
 // A caller-owned capture buffer, handed to the port by prepare + queue and
 // returned with one completion. `flags` is read by the owner while the audio
 // thread updates it, hence atomic; every other field belongs to whoever
