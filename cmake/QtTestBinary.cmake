@@ -16,7 +16,9 @@ function(sg_qt_test_entry name)
     message(FATAL_ERROR "sg_qt_test_entry(${name}): COMMAND and LABELS are needed")
   endif()
   add_test(NAME ${name} COMMAND ${arg_COMMAND})
-  set(environment ${arg_ENVIRONMENT})
+  # The window speaks its texts as written whatever the machine's language;
+  # a test of another language sets its own.
+  set(environment LANGUAGE= LC_ALL=C.UTF-8 ${arg_ENVIRONMENT})
   if(arg_PLATFORM)
     list(PREPEND environment "QT_QPA_PLATFORM=${arg_PLATFORM}")
   endif()

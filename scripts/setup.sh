@@ -11,6 +11,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-wayland libqt6multimedia6
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libpulse-dev pulseaudio-utils libebur128-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-wqy-microhei xdg-utils

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // The layout names of the controls that more than one part of the window
@@ -16,9 +17,16 @@ inline const QString kTimer1 = QStringLiteral("时钟1");  // waveform refresh
 inline const QString kLabel8 = QStringLiteral("标签8");  // the panel's delete label
 inline const QString kStatusLabel = QStringLiteral("透明标签2");
 
-inline const QString kReadyStatus = QStringLiteral("准备就绪.....");
-// The title of the recorder's message boxes.
-inline const QString kMessageTitle = QStringLiteral("松果麦克风测试 录音机");
+// The status of the window at rest and the title of the recorder's message
+// boxes (the window's own title), in the user's language.
+inline QString readyStatus()
+{
+    return QCoreApplication::translate("Window", "准备就绪.....");
+}
+inline QString messageTitle()
+{
+    return QCoreApplication::translate("Window", "松果麦克风测试 录音机");
+}
 
 // Section and key of Record.ini and of the fixed counter file.
 inline const QString kCounterSection = QStringLiteral("config");

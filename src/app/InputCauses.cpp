@@ -7,11 +7,18 @@
 #include "platform/audio/InputLevels.h"
 #include "platform/audio/InputServerState.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 
 namespace sg::app {
 
 namespace {
+
+// The words of this file, in the user's language (translations/).
+struct InputCausesWords {
+    Q_DECLARE_TR_FUNCTIONS(InputCauses)
+};
 
 // The longest the window's thread waits for the server to carry out a
 // mend; it keeps handling its events meanwhile (the server waiter).
@@ -38,7 +45,7 @@ QString causeLines(const std::vector<monitor::Cause>& causes)
 {
     QString lines;
     for (const monitor::Cause& cause : causes)
-        lines += QStringLiteral("\n原因：") + causeText(cause);
+        lines += InputCausesWords::tr("\n原因：") + causeText(cause);
     return lines;
 }
 

@@ -10,13 +10,22 @@
 #include "platform/ui/EventLoop.h"
 #include "record/WaveRecord.h"
 
+#include <QCoreApplication>
+
 #include <thread>
 
 namespace sg::app {
 
 namespace {
 
-const QString kLostTakeStatus = QStringLiteral("输入设备已断开");
+// The words of this file, in the user's language (translations/).
+struct InputEventsWords {
+    Q_DECLARE_TR_FUNCTIONS(InputEvents)
+};
+
+constexpr const char* kLostTakeStatus = QT_TRANSLATE_NOOP("InputEvents", "输入设备已断开");
+constexpr const char* kLostTakeMessage =
+    QT_TRANSLATE_NOOP("InputEvents", "录音的输入设备已断开（%1）。\n已录下的声音会在停止录音时保存。");
 
 } // namespace
 
@@ -80,7 +89,7 @@ void InputEvents::check()
 
 void InputEvents::reportLostTakeSoon()
 {
-    window_.form().setCaption(control::kStatusLabel, kLostTakeStatus);
+    window_.form().setCaption(control::kStatusLabel, InputEventsWords::tr(kLostTakeStatus));
     // From the event loop, not inside this check: a timer never runs its
     // handler again while that handler waits, and the checks must go on
     // while the box is open, so the level monitor follows a returning input.
@@ -96,8 +105,8 @@ void InputEvents::reportLostTakeSoon()
 void InputEvents::reportLostTake()
 {
     const QString cause = portErrorText(window_.recorder().Health());
-    shell::showMessageBox(QStringLiteral("录音的输入设备已断开（%1）。\n已录下的声音会在停止录音时保存。").arg(cause),
-                          control::kMessageTitle, shell::MessageIcon::warning);
+    shell::showMessageBox(InputEventsWords::tr(kLostTakeMessage).arg(cause), control::messageTitle(),
+                          shell::MessageIcon::warning);
 }
 
 } // namespace sg::app

@@ -13,6 +13,8 @@
 #include "platform/audio/DeviceEvents.h"
 #include "platform/ui/ChoiceMenu.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -23,10 +25,15 @@ namespace sg::app {
 
 namespace {
 
-const QString kMenuTitle = QStringLiteral("输入设备");
-const QString kDefaultMark = QStringLiteral("（默认）");
-const QString kAbsentMark = QStringLiteral("（未连接）");
-const QString kFollowDefault = QStringLiteral("跟随默认输入");
+// The words of this file, in the user's language (translations/).
+struct InputMenuWords {
+    Q_DECLARE_TR_FUNCTIONS(InputMenu)
+};
+
+constexpr const char* kMenuTitle = QT_TRANSLATE_NOOP("InputMenu", "输入设备");
+constexpr const char* kDefaultMark = QT_TRANSLATE_NOOP("InputMenu", "（默认）");
+constexpr const char* kAbsentMark = QT_TRANSLATE_NOOP("InputMenu", "（未连接）");
+constexpr const char* kFollowDefault = QT_TRANSLATE_NOOP("InputMenu", "跟随默认输入");
 
 // For an input without server events: the longest the UI thread waits for a
 // fresh list before it shows the last one.
@@ -82,18 +89,18 @@ void showInputMenu(RecorderWindow& window, QPoint place)
         const audio::InputDevice& device = devices[i];
         QString text = QString::fromStdString(device.description);
         if (device.isDefault)
-            text += kDefaultMark;
+            text += InputMenuWords::tr(kDefaultMark);
         entries.push_back({text, inUse == i, true});
         selectedListed = selectedListed || (selectedId && device.id == *selectedId);
     }
     if (selectedId && !selectedListed) {
         const std::string& name = tester.picked ? tester.picked->description : *selectedId;
-        entries.push_back({QString::fromStdString(name) + kAbsentMark, false, false});
+        entries.push_back({QString::fromStdString(name) + InputMenuWords::tr(kAbsentMark), false, false});
     }
     // Picking the default device pins that device; this entry follows
     // whichever input the server calls its default, now and later.
     const int followIndex = static_cast<int>(entries.size());
-    entries.push_back({kFollowDefault, tester.selected.followsDefault(), true, true});
+    entries.push_back({InputMenuWords::tr(kFollowDefault), tester.selected.followsDefault(), true, true});
     int listenIndex = -1;
     if (const std::optional<ui::MenuEntry> listen = selfListenEntry(window)) {
         listenIndex = static_cast<int>(entries.size());
@@ -105,7 +112,7 @@ void showInputMenu(RecorderWindow& window, QPoint place)
     if (!mendEntries.empty() && !entries.empty())
         entries.front().separated = true;
     entries.insert(entries.begin(), mendEntries.begin(), mendEntries.end());
-    ui::popUpChoiceMenu(window.form().widget(control::kCanvas1), place, kMenuTitle, entries,
+    ui::popUpChoiceMenu(window.form().widget(control::kCanvas1), place, InputMenuWords::tr(kMenuTitle), entries,
                         [&window, devices, followIndex, listenIndex, mends](int index) {
                             if (index < mends.count()) {
                                 const MendEntries::Outcome outcome = mends.apply(window, index);

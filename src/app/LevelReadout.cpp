@@ -12,12 +12,19 @@
 #include "monitor/WaveInForm.h"
 #include "platform/ui/Canvas.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <cstdint>
 
 namespace sg::app {
 
 namespace {
+
+// The words of this file, in the user's language (translations/).
+struct LevelReadoutWords {
+    Q_DECLARE_TR_FUNCTIONS(LevelReadout)
+};
 
 // While the tooltip is up the input list is renewed every second (10 ticks),
 // off the UI thread, so a description follows a plugged or renamed input.
@@ -26,10 +33,10 @@ constexpr int kTicksPerListing = 10;
 QString verdictText(monitor::Verdict verdict)
 {
     switch (verdict) {
-    case monitor::Verdict::signal: return QStringLiteral("有信号");
-    case monitor::Verdict::silent: return QStringLiteral("无声音");
-    case monitor::Verdict::clipping: return QStringLiteral("削波");
-    case monitor::Verdict::noDevice: return QStringLiteral("无输入");
+    case monitor::Verdict::signal: return LevelReadoutWords::tr("有信号");
+    case monitor::Verdict::silent: return LevelReadoutWords::tr("无声音");
+    case monitor::Verdict::clipping: return LevelReadoutWords::tr("削波");
+    case monitor::Verdict::noDevice: return LevelReadoutWords::tr("无输入");
     }
     return {};
 }
@@ -39,9 +46,9 @@ QString levelText(const std::optional<monitor::Level>& level)
     if (!level)
         return QStringLiteral("—");
     switch (*level) {
-    case monitor::Level::good: return QStringLiteral("合适");
-    case monitor::Level::low: return QStringLiteral("太轻");
-    case monitor::Level::high: return QStringLiteral("太响");
+    case monitor::Level::good: return LevelReadoutWords::tr("合适");
+    case monitor::Level::low: return LevelReadoutWords::tr("太轻");
+    case monitor::Level::high: return LevelReadoutWords::tr("太响");
     }
     return {};
 }
@@ -56,15 +63,15 @@ QString soundLines(const monitor::LevelFigures& lastSecond, const monitor::Sound
 {
     const monitor::LoudnessFigures& l = sound.loudness;
     const bool shortTerm = l.shortTermLufs.has_value();
-    QString lines = QStringLiteral("\n响度：%1 LUFS（%2）\n真峰值：%3 dBTP")
+    QString lines = LevelReadoutWords::tr("\n响度：%1 LUFS（%2）\n真峰值：%3 dBTP")
                         .arg(figure(shortTerm ? l.shortTermLufs : l.momentaryLufs, 1))
-                        .arg(shortTerm ? QStringLiteral("短时") : QStringLiteral("瞬时"))
+                        .arg(shortTerm ? LevelReadoutWords::tr("短时") : LevelReadoutWords::tr("瞬时"))
                         .arg(figure(l.truePeakDbtp, 1));
     const monitor::RoomToneFigures& room = sound.room;
-    lines += QStringLiteral("\n底噪：%1 dBFS").arg(figure(room.noiseFloorDbfs, 0));
+    lines += LevelReadoutWords::tr("\n底噪：%1 dBFS").arg(figure(room.noiseFloorDbfs, 0));
     if (room.snrDb)
-        lines += QStringLiteral("，信噪比 %1 dB").arg(figure(room.snrDb, 0));
-    return lines + QStringLiteral("\n电平：") + levelText(monitor::judgeLevel(lastSecond, sound));
+        lines += LevelReadoutWords::tr("，信噪比 %1 dB").arg(figure(room.snrDb, 0));
+    return lines + LevelReadoutWords::tr("\n电平：") + levelText(monitor::judgeLevel(lastSecond, sound));
 }
 
 QString inputDescription(InputTester& tester)
@@ -72,7 +79,7 @@ QString inputDescription(InputTester& tester)
     const std::vector<audio::InputDevice> devices = tester.devices.latest();
     if (const auto inUse = tester.selected.inUse(devices))
         return QString::fromStdString(devices[*inUse].description);
-    return QStringLiteral("（无）");
+    return LevelReadoutWords::tr("（无）");
 }
 
 // Adds the level monitor's latest block to the readout's last second, once.
@@ -131,8 +138,8 @@ QString levelReadoutText(RecorderWindow& window)
     const monitor::Verdict verdict = figures.frames == 0 ? monitor::Verdict::noDevice : monitor::judge(figures);
     const monitor::SoundFigures sound = tester.sound.figures();
     const auto causes = inputCauses(window, figures.frames ? std::optional(figures) : std::nullopt, sound);
-    return QStringLiteral("输入：%1\n格式：%2 声道，%3 Hz，%4 位\n峰值：%5 dBFS\n有效值：%6 dBFS（最近 1 秒）\n"
-                          "削波：%7 段%8\n判断：%9%10")
+    return LevelReadoutWords::tr("输入：%1\n格式：%2 声道，%3 Hz，%4 位\n峰值：%5 dBFS\n有效值：%6 dBFS（最近 1 秒）\n"
+                                 "削波：%7 段%8\n判断：%9%10")
         .arg(inputDescription(tester))
         .arg(1)
         .arg(monitor::WaveInForm::kSampleRate)

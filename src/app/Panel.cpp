@@ -12,9 +12,16 @@
 #include "platform/ui/Colour.h"
 #include "record/WaveRecord.h"
 
+#include <QCoreApplication>
+
 namespace sg::app {
 
 namespace {
+
+// The words of this file, in the user's language (translations/).
+struct PanelWords {
+    Q_DECLARE_TR_FUNCTIONS(Panel)
+};
 
 using ui::Event;
 using ui::Form;
@@ -31,22 +38,22 @@ const QString kNextButton = QStringLiteral("按钮下一曲");
 const QString kHeightButton = QStringLiteral("按钮2");
 
 // Window titles and their suffixes.
-const QString kPlainTitle = QStringLiteral("录音机");
-const QString kPanelTitle = QStringLiteral("木舟录音机");
-const QString kRecordingSuffix = QStringLiteral("．．．．．正在录制");
-const QString kPausedSuffix = QStringLiteral("．．．．．录制暂停");
-const QString kStoppedSuffix = QStringLiteral("．．．．．录制停止");
+constexpr const char* kPlainTitle = QT_TRANSLATE_NOOP("Panel", "录音机");
+constexpr const char* kPanelTitle = QT_TRANSLATE_NOOP("Panel", "木舟录音机");
+constexpr const char* kRecordingSuffix = QT_TRANSLATE_NOOP("Panel", "．．．．．正在录制");
+constexpr const char* kPausedSuffix = QT_TRANSLATE_NOOP("Panel", "．．．．．录制暂停");
+constexpr const char* kStoppedSuffix = QT_TRANSLATE_NOOP("Panel", "．．．．．录制停止");
 
 // Captions of 按钮录音: what its next click does.
-const QString kRecordCaption = QStringLiteral("录音");
-const QString kPauseCaption = QStringLiteral("暂停");
-const QString kContinueCaption = QStringLiteral("继续");
+constexpr const char* kRecordCaption = QT_TRANSLATE_NOOP("Panel", "录音");
+constexpr const char* kPauseCaption = QT_TRANSLATE_NOOP("Panel", "暂停");
+constexpr const char* kContinueCaption = QT_TRANSLATE_NOOP("Panel", "继续");
 
 // Captions of 按钮2.
 const QString kDownCaption = QStringLiteral("↓");
 const QString kUpCaption = QStringLiteral("↑");
 
-const QString kAboutText = QStringLiteral("欢迎使用石榴论坛专用录音软件");
+constexpr const char* kAboutText = QT_TRANSLATE_NOOP("Panel", "欢迎使用石榴论坛专用录音软件");
 const QString kAboutTitle = QStringLiteral("bbs.example.org");
 
 constexpr ui::Colour kHoverColour = ui::rgb(0, 96, 192); // 0xC06000
@@ -64,9 +71,9 @@ void setDisplayButtonsDisabled(Form& form, bool disabled)
 void showPanelNext(RecorderWindow& window, PanelRecordNext next)
 {
     window.state().panelNext = next;
-    const QString caption = next == PanelRecordNext::record  ? kRecordCaption
-                            : next == PanelRecordNext::pause ? kPauseCaption
-                                                             : kContinueCaption;
+    const QString caption = next == PanelRecordNext::record  ? PanelWords::tr(kRecordCaption)
+                            : next == PanelRecordNext::pause ? PanelWords::tr(kPauseCaption)
+                                                             : PanelWords::tr(kContinueCaption);
     window.form().setCaption(kRecordButton, caption);
 }
 
@@ -147,31 +154,31 @@ void onRecordButtonClicked(RecorderWindow& window)
     if (started)
         window.monitoring().captureStarted();
     refreshWaveform(window);
-    form.setTitle(kPanelTitle);
+    form.setTitle(PanelWords::tr(kPanelTitle));
 
     switch (state.panelNext) {
     case PanelRecordNext::record:
-        form.setTitle(form.title() + kRecordingSuffix);
+        form.setTitle(form.title() + PanelWords::tr(kRecordingSuffix));
         window.monitoring().resumePicture();
         showPanelNext(window, PanelRecordNext::pause);
         setDisplayButtonsDisabled(form, true);
         break;
     case PanelRecordNext::pause:
-        form.setTitle(kPanelTitle);
+        form.setTitle(PanelWords::tr(kPanelTitle));
         if (recorder.IsRecording()) {
             recorder.PauseRecording();
             window.monitoring().stopPicture();
             showPanelNext(window, PanelRecordNext::resume);
-            form.setTitle(form.title() + kPausedSuffix);
+            form.setTitle(form.title() + PanelWords::tr(kPausedSuffix));
         } else {
-            form.setTitle(form.title() + kStoppedSuffix);
+            form.setTitle(form.title() + PanelWords::tr(kStoppedSuffix));
         }
         break;
     case PanelRecordNext::resume:
         recorder.ResumeRecording();
         showPanelNext(window, PanelRecordNext::pause);
         window.monitoring().resumePicture();
-        form.setTitle(form.title() + kRecordingSuffix);
+        form.setTitle(form.title() + PanelWords::tr(kRecordingSuffix));
         break;
     }
 
@@ -188,11 +195,11 @@ void onStopButtonClicked(RecorderWindow& window)
         return;
     Form& form = window.form();
     record::WaveRecord& recorder = window.recorder();
-    form.setTitle(kPlainTitle);
+    form.setTitle(PanelWords::tr(kPlainTitle));
     if (!recorder.IsRecording())
         return;
     if (recorder.StopRecording()) {
-        form.setTitle(form.title() + kStoppedSuffix);
+        form.setTitle(form.title() + PanelWords::tr(kStoppedSuffix));
         window.monitoring().stopPicture();
     }
     setDisplayButtonsDisabled(form, false);
@@ -235,7 +242,7 @@ void onHeightButtonClicked(RecorderWindow& window)
 // 分组框2 double-clicked.
 void onPanelDoubleClicked()
 {
-    shell::showMessageBox(kAboutText, kAboutTitle);
+    shell::showMessageBox(PanelWords::tr(kAboutText), kAboutTitle);
 }
 
 } // namespace

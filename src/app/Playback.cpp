@@ -8,28 +8,35 @@
 #include "platform/audio/SoundPlayer.h"
 #include "platform/shell/OpenFolder.h"
 
+#include <QCoreApplication>
+
 #include <filesystem>
 
 namespace sg::app {
 
 namespace {
 
-const QString kPlayCaption = QStringLiteral("播放录音");
-const QString kStopPlayCaption = QStringLiteral("停录播放");
-const QString kPlayingStatus = QStringLiteral("正在播放中.....");
-const QString kStoppedStatus = QStringLiteral("停止播放.....");
+// The words of this file, in the user's language (translations/).
+struct PlaybackWords {
+    Q_DECLARE_TR_FUNCTIONS(Playback)
+};
+
+constexpr const char* kPlayCaption = QT_TRANSLATE_NOOP("Playback", "播放录音");
+constexpr const char* kStopPlayCaption = QT_TRANSLATE_NOOP("Playback", "停录播放");
+constexpr const char* kPlayingStatus = QT_TRANSLATE_NOOP("Playback", "正在播放中.....");
+constexpr const char* kStoppedStatus = QT_TRANSLATE_NOOP("Playback", "停止播放.....");
 
 // 按钮5 clicked (hidden; 按钮4 runs it): stop every sound.
 void onButton5Clicked(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    form.setCaption(control::kStatusLabel, kStoppedStatus);
+    form.setCaption(control::kStatusLabel, PlaybackWords::tr(kStoppedStatus));
     window.sounds().stopAll();
     form.setDisabled(control::kButton4, false);
     form.setDisabled(control::kButton1, false);
     form.setDisabled(control::kButton6, false);
     form.setDisabled(control::kButton3, false);
-    form.setCaption(control::kStatusLabel, control::kReadyStatus);
+    form.setCaption(control::kStatusLabel, control::readyStatus());
 }
 
 // 按钮4 clicked: plays, or stops what it plays (its caption shows which). The last
@@ -40,13 +47,13 @@ void onButton4Clicked(RecorderWindow& window)
     bool& playing = window.state().playing;
     if (playing) {
         playing = false;
-        form.setCaption(control::kButton4, kPlayCaption);
+        form.setCaption(control::kButton4, PlaybackWords::tr(kPlayCaption));
         onButton5Clicked(window);
         return;
     }
     playing = true;
-    form.setCaption(control::kButton4, kStopPlayCaption);
-    form.setCaption(control::kStatusLabel, kPlayingStatus);
+    form.setCaption(control::kButton4, PlaybackWords::tr(kStopPlayCaption));
+    form.setCaption(control::kStatusLabel, PlaybackWords::tr(kPlayingStatus));
     const QString path = takeFile(readTakeCounterText());
     window.sounds().stopAll();
     (void)window.sounds().play(toPath(path));

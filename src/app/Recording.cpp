@@ -21,6 +21,7 @@
 #include "record/WaveFileError.h"
 #include "record/WaveRecord.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
@@ -37,18 +38,23 @@ namespace sg::app {
 
 namespace {
 
+// The words of this file, in the user's language (translations/).
+struct RecordingWords {
+    Q_DECLARE_TR_FUNCTIONS(Recording)
+};
+
 const QString kSizeTimer = QStringLiteral("时钟2");
 const QString kSecondsTimer = QStringLiteral("时钟3");
 const QString kSizeLabel = QStringLiteral("标签录音状态1");
 const QString kSecondsLabel = QStringLiteral("标签录音状态");
 
-const QString kStartCaption = QStringLiteral("开始录音");
-const QString kStopCaption = QStringLiteral("停止录音");
-const QString kRecordingStatus = QStringLiteral("正在录音中.....");
-const QString kFinishedStatus = QStringLiteral("完成录音.....");
-const QString kSavingStatus = QStringLiteral("正在保存.....");
-const QString kSaveFailedStatus = QStringLiteral("保存失败.....");
-const QString kStartFailedStatus = QStringLiteral("无法录音.....");
+constexpr const char* kStartCaption = QT_TRANSLATE_NOOP("Recording", "开始录音");
+constexpr const char* kStopCaption = QT_TRANSLATE_NOOP("Recording", "停止录音");
+constexpr const char* kRecordingStatus = QT_TRANSLATE_NOOP("Recording", "正在录音中.....");
+constexpr const char* kFinishedStatus = QT_TRANSLATE_NOOP("Recording", "完成录音.....");
+constexpr const char* kSavingStatus = QT_TRANSLATE_NOOP("Recording", "正在保存.....");
+constexpr const char* kSaveFailedStatus = QT_TRANSLATE_NOOP("Recording", "保存失败.....");
+constexpr const char* kStartFailedStatus = QT_TRANSLATE_NOOP("Recording", "无法录音.....");
 
 constexpr int kCounterPeriodMs = 1000;
 // What 时钟2 adds each second: the take's bit rate in kbit/s (1411).
@@ -154,19 +160,20 @@ SaveOutcome rescueTake(RecorderWindow& window)
 
 void showProblem(const QString& text)
 {
-    shell::showMessageBox(text, control::kMessageTitle, shell::MessageIcon::warning);
+    shell::showMessageBox(text, control::messageTitle(), shell::MessageIcon::warning);
 }
 
 // `spool` is where the audio stays when even the rescue failed ("" for a
 // take in memory).
 QString saveFailureText(const SaveOutcome& outcome, const SaveOutcome& rescue, const QString& spool)
 {
-    QString text = QStringLiteral("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, failureText(outcome.cause));
+    QString text =
+        RecordingWords::tr("录音没有保存。\n文件：%1\n原因：%2").arg(outcome.path, failureText(outcome.cause));
     if (rescue.saved)
-        return text + QStringLiteral("\n录音已另存为：%1").arg(rescue.path);
-    text += QStringLiteral("\n另存为 %1 也没有成功：%2").arg(rescue.path, failureText(rescue.cause));
+        return text + RecordingWords::tr("\n录音已另存为：%1").arg(rescue.path);
+    text += RecordingWords::tr("\n另存为 %1 也没有成功：%2").arg(rescue.path, failureText(rescue.cause));
     if (!spool.isEmpty())
-        text += QStringLiteral("\n录下的声音保留在 %1，下次启动本程序时会恢复为录音文件。").arg(spool);
+        text += RecordingWords::tr("\n录下的声音保留在 %1，下次启动本程序时会恢复为录音文件。").arg(spool);
     return text;
 }
 
@@ -199,20 +206,20 @@ void reportSpoolTrouble(RecorderWindow& window)
     if (!spool || !spool->HasWriteError() || window.state().spoolTroubleShown)
         return;
     window.state().spoolTroubleShown = true;
-    showProblem(QStringLiteral("录音无法写入磁盘：%1\n文件：%2\n录音继续进行，之后录下的声音暂存在内存中，"
-                               "停止录音时一并保存。")
+    showProblem(RecordingWords::tr("录音无法写入磁盘：%1\n文件：%2\n录音继续进行，之后录下的声音暂存在内存中，"
+                                   "停止录音时一并保存。")
                     .arg(systemErrorText(spool->WriteErrorCode()), spoolPath(window.recorder())));
 }
 
 QString troubleText(const SaveOutcome& outcome, const CaptureTrouble& trouble)
 {
-    QStringList lines{QStringLiteral("录音已保存为 %1，但录下的声音不完整：").arg(outcome.path)};
+    QStringList lines{RecordingWords::tr("录音已保存为 %1，但录下的声音不完整：").arg(outcome.path)};
     if (trouble.health != audio::PortError::ok)
-        lines << QStringLiteral("输入设备在录音中停止送出声音（%1）。").arg(portErrorText(trouble.health));
+        lines << RecordingWords::tr("输入设备在录音中停止送出声音（%1）。").arg(portErrorText(trouble.health));
     if (trouble.droppedFrames > 0)
-        lines << QStringLiteral("有 %1 帧声音没能录下。").arg(trouble.droppedFrames);
+        lines << RecordingWords::tr("有 %1 帧声音没能录下。").arg(trouble.droppedFrames);
     if (trouble.stopError.failed())
-        lines << QStringLiteral("停止录音时出错：%1").arg(failureText(trouble.stopError));
+        lines << RecordingWords::tr("停止录音时出错：%1").arg(failureText(trouble.stopError));
     return lines.join(u'\n');
 }
 
@@ -231,14 +238,14 @@ void enableAfterStop(ui::Form& form)
 void abandonStart(RecorderWindow& window, const QString& cause)
 {
     ui::Form& form = window.form();
-    form.setCaption(control::kButton1, kStartCaption);
+    form.setCaption(control::kButton1, RecordingWords::tr(kStartCaption));
     form.setPeriod(kSizeTimer, 0);
     form.setPeriod(kSecondsTimer, 0);
     enableAfterStop(form);
-    form.setCaption(control::kStatusLabel, kStartFailedStatus);
+    form.setCaption(control::kStatusLabel, RecordingWords::tr(kStartFailedStatus));
     window.state().buttonTakeEnds();
     window.monitoring().restartSoon(RestartReason::takeEnded); // the display must not stay flat
-    showProblem(QStringLiteral("无法开始录音。\n原因：%1").arg(cause));
+    showProblem(RecordingWords::tr("无法开始录音。\n原因：%1").arg(cause));
 }
 
 // Starts the take spooled in the first spool place that takes a spool
@@ -271,8 +278,8 @@ bool startSpooledTake(record::WaveRecord& recorder, std::optional<record::TakeFa
 
 void reportTakeInMemory(const record::TakeFailure& spoolFailure)
 {
-    showProblem(QStringLiteral("录音无法写入磁盘上的暂存文件（%1）。\n本次录音只保存在内存中，停止录音时照常保存；"
-                               "但如果程序意外退出，这段录音会丢失。")
+    showProblem(RecordingWords::tr("录音无法写入磁盘上的暂存文件（%1）。\n本次录音只保存在内存中，停止录音时照常保存；"
+                                   "但如果程序意外退出，这段录音会丢失。")
                     .arg(failureText(spoolFailure)));
 }
 
@@ -280,7 +287,7 @@ void startRecording(RecorderWindow& window)
 {
     ui::Form& form = window.form();
     window.state().buttonTakeBegins(); // keeps the monitoring restart and the panel away
-    form.setCaption(control::kButton1, kStopCaption);
+    form.setCaption(control::kButton1, RecordingWords::tr(kStopCaption));
     (void)shell::createDirectories(recordingsFolder()); // a failure shows at the save
     window.state().takeCounter = readTakeCounter();
     record::WaveRecord& recorder = window.recorder();
@@ -295,7 +302,7 @@ void startRecording(RecorderWindow& window)
     window.monitoring().captureStarted();
     form.setPeriod(kSizeTimer, kCounterPeriodMs);
     form.setPeriod(kSecondsTimer, kCounterPeriodMs);
-    form.setCaption(control::kStatusLabel, kRecordingStatus);
+    form.setCaption(control::kStatusLabel, RecordingWords::tr(kRecordingStatus));
     refreshWaveform(window);
     form.setDisabled(control::kButton3, false);
     form.setDisabled(control::kButton4, true);
@@ -310,7 +317,7 @@ void startRecording(RecorderWindow& window)
 void onButton3Clicked(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    form.setCaption(control::kStatusLabel, kFinishedStatus);
+    form.setCaption(control::kStatusLabel, RecordingWords::tr(kFinishedStatus));
     form.setPeriod(kSizeTimer, 0);
     form.setPeriod(kSecondsTimer, 0);
     record::WaveRecord& recorder = window.recorder();
@@ -334,9 +341,10 @@ void onButton3Clicked(RecorderWindow& window)
     else if (trouble.any())
         problem = troubleText(outcome, trouble);
 
-    form.setCaption(control::kStatusLabel, kSavingStatus);
+    form.setCaption(control::kStatusLabel, RecordingWords::tr(kSavingStatus));
     enableAfterStop(form);
-    form.setCaption(control::kStatusLabel, outcome.saved ? control::kReadyStatus : kSaveFailedStatus);
+    form.setCaption(control::kStatusLabel,
+                    outcome.saved ? control::readyStatus() : RecordingWords::tr(kSaveFailedStatus));
     // The take is in its file, its rescue or its kept spool before any box
     // opens: whatever closes the window while the user reads, it is not
     // saved a second time, and monitoring does not wait for the box.
@@ -356,7 +364,7 @@ void onButton1Clicked(RecorderWindow& window)
         startRecording(window);
         return;
     }
-    window.form().setCaption(control::kButton1, kStartCaption);
+    window.form().setCaption(control::kButton1, RecordingWords::tr(kStartCaption));
     onButton3Clicked(window);
 }
 
@@ -365,12 +373,12 @@ void onButton1Clicked(RecorderWindow& window)
 void dropEmptyTake(RecorderWindow& window)
 {
     ui::Form& form = window.form();
-    form.setCaption(control::kButton1, kStartCaption);
+    form.setCaption(control::kButton1, RecordingWords::tr(kStartCaption));
     form.setPeriod(kSizeTimer, 0);
     form.setPeriod(kSecondsTimer, 0);
     window.monitoring().stopPicture();
     enableAfterStop(form);
-    form.setCaption(control::kStatusLabel, control::kReadyStatus);
+    form.setCaption(control::kStatusLabel, control::readyStatus());
     window.state().buttonTakeEnds();
 }
 
@@ -388,7 +396,7 @@ void onSecondsTimerTick(RecorderWindow& window)
 {
     int& counter = window.state().secondsCounter;
     counter = addWrapping(counter, 1);
-    window.form().setCaption(kSecondsLabel, shell::integerToText(counter) + QStringLiteral("秒"));
+    window.form().setCaption(kSecondsLabel, shell::integerToText(counter) + RecordingWords::tr("秒"));
 }
 
 } // namespace

@@ -9,14 +9,21 @@
 #include "platform/audio/SelfListening.h"
 #include "platform/shell/MessageBox.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 namespace sg::app {
 
 namespace {
 
-const QString kListenText = QStringLiteral("监听（请戴耳机）");
-const QString kFeedbackReason = QStringLiteral("（不可用：输入听得到默认输出，会形成回授）");
+// The words of this file, in the user's language (translations/).
+struct SelfListenWords {
+    Q_DECLARE_TR_FUNCTIONS(SelfListen)
+};
+
+constexpr const char* kListenText = QT_TRANSLATE_NOOP("SelfListen", "监听（请戴耳机）");
+constexpr const char* kFeedbackReason = QT_TRANSLATE_NOOP("SelfListen", "（不可用：输入听得到默认输出，会形成回授）");
 
 std::optional<audio::ListenRoute> routeNow(RecorderWindow& window)
 {
@@ -37,10 +44,11 @@ std::optional<ui::MenuEntry> selfListenEntry(RecorderWindow& window)
     const bool playing = tester.listening && tester.listening->running();
     const std::optional<audio::ListenRoute> route = routeNow(window);
     if (!route || !route->known)
-        return ui::MenuEntry{kListenText, false, false, true};
+        return ui::MenuEntry{SelfListenWords::tr(kListenText), false, false, true};
     if (route->feedback && !playing)
-        return ui::MenuEntry{kListenText + kFeedbackReason, false, false, true};
-    return ui::MenuEntry{kListenText, playing, true, true};
+        return ui::MenuEntry{SelfListenWords::tr(kListenText) + SelfListenWords::tr(kFeedbackReason), false, false,
+                             true};
+    return ui::MenuEntry{SelfListenWords::tr(kListenText), playing, true, true};
 }
 
 void toggleSelfListen(RecorderWindow& window)
@@ -57,9 +65,9 @@ void toggleSelfListen(RecorderWindow& window)
         return;
     if (route->speaker && !tester.speakerWarned) {
         tester.speakerWarned = true;
-        shell::showMessageBox(QStringLiteral("默认输出“%1”是扬声器：麦克风会听到自己的声音。\n请戴耳机监听。")
+        shell::showMessageBox(SelfListenWords::tr("默认输出“%1”是扬声器：麦克风会听到自己的声音。\n请戴耳机监听。")
                                   .arg(QString::fromStdString(route->output)),
-                              control::kMessageTitle, shell::MessageIcon::warning);
+                              control::messageTitle(), shell::MessageIcon::warning);
     }
     if (listening->start(window.input().deviceId(0)) == audio::ListenStart::started)
         tester.listening = listening;

@@ -13,12 +13,22 @@
 #include "platform/shell/MessageBox.h"
 #include "record/TakeFiles.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <filesystem>
 #include <vector>
 
 namespace sg::app {
+
+namespace {
+
+// The words of this file, in the user's language (translations/).
+struct TakeRecoveryWords {
+    Q_DECLARE_TR_FUNCTIONS(TakeRecovery)
+};
+
+} // namespace
 
 void recoverLeftTakes(RecorderWindow& window)
 {
@@ -33,19 +43,19 @@ void recoverLeftTakes(RecorderWindow& window)
         if (!item.failure.failed())
             placed << fromPath(item.placed);
         else
-            failed << QStringLiteral("%1（%2）").arg(fromPath(item.spool), failureText(item.failure));
+            failed << TakeRecoveryWords::tr("%1（%2）").arg(fromPath(item.spool), failureText(item.failure));
     }
     if (last != counter && writeTakeCounter(last))
         window.state().takeCounter = last;
     QString text;
     if (!placed.isEmpty())
-        text = QStringLiteral("上次录音没有正常结束，录下的声音已恢复为：\n%1").arg(placed.join(u'\n'));
+        text = TakeRecoveryWords::tr("上次录音没有正常结束，录下的声音已恢复为：\n%1").arg(placed.join(u'\n'));
     if (!failed.isEmpty()) {
         if (!text.isEmpty())
             text += u'\n';
-        text += QStringLiteral("以下录音没能恢复，文件留在原处：\n%1").arg(failed.join(u'\n'));
+        text += TakeRecoveryWords::tr("以下录音没能恢复，文件留在原处：\n%1").arg(failed.join(u'\n'));
     }
-    shell::showMessageBox(text, control::kMessageTitle,
+    shell::showMessageBox(text, control::messageTitle(),
                           failed.isEmpty() ? shell::MessageIcon::information : shell::MessageIcon::warning);
 }
 

@@ -5,6 +5,7 @@
 // program, which words it.
 #include "WindowProgram.h"
 #include "app/RecorderWindow.h"
+#include "app/WindowLanguage.h"
 #include "app/WindowStart.h"
 #include "cli/Arguments.h"
 #include "cli/ExitCodes.h"
@@ -69,6 +70,8 @@ int runWindow(const char* programName, sg::cli::CommandLine request)
         return sg::cli::kExitNoDisplay;
     }
 
+    // The user's language, before the first text of the window is made.
+    (void)sg::app::installWindowLanguage(app);
     const std::unique_ptr<sg::audio::SoundPlayer> sounds = sg::audio::makeLoadedPulseSoundPlayer();
     // The window with all its controls, components and handlers; show()
     // fires the created event, which starts monitoring.

@@ -2,13 +2,15 @@
 # The real program under a screen reader's eyes: a session bus and the
 # accessibility bus of its own (at-spi-bus-launcher), the window on the test
 # display with Qt's AT-SPI bridge on, and accessibility_tree.py (pyatspi, under
-# the system's python) reading and pressing it.
-#   accessibility_e2e.sh SONGGUO_MIC
+# the system's python) reading and pressing it, in the language of LOCALE
+# (C.UTF-8 when not given: the texts as written).
+#   accessibility_e2e.sh SONGGUO_MIC [LOCALE]
 # Prints Qt Test's "SKIP   :" without the test display or the AT-SPI tools.
 # Everything it starts is stopped by its pid.
 set -euo pipefail
 
 program=$1
+locale=${2:-C.UTF-8}
 here=$(cd "$(dirname "$0")" && pwd)
 launcher=/usr/libexec/at-spi-bus-launcher
 python=/usr/bin/python3 # the system's python, which has pyatspi
@@ -58,13 +60,15 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+# The window's language comes from these alone (LANGUAGE would come first).
+env -u LANGUAGE LC_ALL="$locale" LANG="$locale" \
+  QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   "$program" --input sine:440 >"$work/program.log" 2>&1 &
 pids+=($!)
 window=$!
 
 set +e
-"$python" "$here/accessibility_tree.py" "$home" "$work/link"
+"$python" "$here/accessibility_tree.py" "$home" "$work/link" "$locale"
 status=$?
 kill -TERM "$window"
 wait "$window"

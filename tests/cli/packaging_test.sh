@@ -32,6 +32,19 @@ files)
   grep -qx 'Categories=AudioVideo;Audio;Recorder;' "$source/packaging/songguo-mic.desktop" || fail "Categories"
   grep -qx 'Exec=songguo-mic' "$source/packaging/songguo-mic.desktop" || fail "Exec"
   grep -qx 'Icon=songguo-mic' "$source/packaging/songguo-mic.desktop" || fail "Icon"
+  # English when untranslated, and both Chinese scripts.
+  for key in Name GenericName Comment; do
+    for entry in "$key" "$key\[zh_CN\]" "$key\[zh_TW\]"; do
+      grep -q "^$entry=" "$source/packaging/songguo-mic.desktop" || fail "no $entry in the desktop entry"
+    done
+  done
+  grep -qx 'Name=Songguo Mic' "$source/packaging/songguo-mic.desktop" || fail "the untranslated Name is not English"
+  for tag in name summary p; do
+    for lang in zh-CN zh-TW; do
+      grep -q "<$tag xml:lang=\"$lang\">" "$source/packaging/$app_id.metainfo.xml" ||
+        fail "no <$tag xml:lang=\"$lang\"> in the AppStream metadata"
+    done
+  done
   ;;
 manpage)
   program=$4

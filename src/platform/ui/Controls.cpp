@@ -23,9 +23,9 @@ void setColourRole(QWidget& widget, QPalette::ColorRole role, Colour colour)
     widget.setPalette(palette);
 }
 
-QWidget* createLabel(const ControlSpec& spec, QWidget* parent)
+QWidget* createLabel(const ControlSpec& spec, const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(QString::fromUtf8(spec.text), parent);
+    auto* label = new QLabel(text, parent);
     label->setWordWrap(false);
     label->setAlignment(((spec.flags & CentredText) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
@@ -41,13 +41,13 @@ QWidget* createLabel(const ControlSpec& spec, QWidget* parent)
     return label;
 }
 
-QWidget* createComboBox(const ControlSpec& spec, QWidget* parent)
+QWidget* createComboBox(const ControlSpec& spec, const char* textContext, QWidget* parent)
 {
     auto* combo = new DropDownBox(parent);
     combo->setEditable(false);
     combo->setItemDelegate(new TallerRowDelegate(combo));
     for (const ComboItem& item : spec.items)
-        combo->addItem(QString::fromUtf8(item.text), item.value);
+        combo->addItem(shownText(textContext, item.text), item.value);
     combo->setCurrentIndex(-1);
     setColourRole(*combo, QPalette::Text, spec.textColour);
     setColourRole(*combo, QPalette::Base, spec.backColour);
@@ -79,46 +79,47 @@ QWidget* createSlider(const ControlSpec& spec, QWidget* parent)
     return slider;
 }
 
-QWidget* createGroupBox(const ControlSpec& spec, QWidget* parent)
+QWidget* createGroupBox(const ControlSpec& spec, const QString& text, QWidget* parent)
 {
-    auto* box = new QGroupBox(QString::fromUtf8(spec.text), parent);
+    auto* box = new QGroupBox(text, parent);
     box->setAlignment(Qt::AlignLeft);
     setColourRole(*box, QPalette::WindowText, spec.textColour);
     return box;
 }
 
-QWidget* createSurface(const ControlSpec& spec, QWidget* parent)
+QWidget* createSurface(const ControlSpec& spec, const char* textContext, QWidget* parent)
 {
+    const QString text = shownText(textContext, spec.text);
     switch (spec.kind) {
     case ControlKind::Button: {
-        auto* button = new QPushButton(QString::fromUtf8(spec.text), parent);
+        auto* button = new QPushButton(text, parent);
         button->setAutoDefault(false); // Enter neither presses it nor moves on
         return button;
     }
     case ControlKind::Label:
-    case ControlKind::TransLabel: return createLabel(spec, parent);
-    case ControlKind::GroupBox: return createGroupBox(spec, parent);
+    case ControlKind::TransLabel: return createLabel(spec, text, parent);
+    case ControlKind::GroupBox: return createGroupBox(spec, text, parent);
     case ControlKind::ShapeBox: return new ShapeBox(parent);
-    case ControlKind::ComboBox: return createComboBox(spec, parent);
+    case ControlKind::ComboBox: return createComboBox(spec, textContext, parent);
     case ControlKind::ListBox: return createListBox(spec, parent);
     case ControlKind::SliderBar: return createSlider(spec, parent);
     case ControlKind::DrawPanel: return new Canvas(spec.canvas, QSize(spec.width, spec.height), parent);
-    case ControlKind::SimpleHtml:
-        return new LinkLabel(QString::fromUtf8(spec.text), QString::fromUtf8(spec.target), parent);
+    case ControlKind::SimpleHtml: return new LinkLabel(text, QString::fromUtf8(spec.target), parent);
     default: return nullptr;
     }
 }
 
 } // namespace
 
-QWidget* createControlWidget(const ControlSpec& spec, const QCursor& arrowPointer, QWidget* parent)
+QWidget* createControlWidget(const ControlSpec& spec, const char* textContext, const QCursor& arrowPointer,
+                             QWidget* parent)
 {
-    QWidget* widget = createSurface(spec, parent);
+    QWidget* widget = createSurface(spec, textContext, parent);
     if (!widget)
         return nullptr;
     widget->setObjectName(QString::fromUtf8(spec.name));
     if (*spec.accessibleName)
-        widget->setAccessibleName(QString::fromUtf8(spec.accessibleName));
+        widget->setAccessibleName(shownText(textContext, spec.accessibleName));
     widget->resize(spec.width, spec.height);
     widget->setFocusPolicy((spec.flags & TabStop) ? Qt::StrongFocus : Qt::NoFocus);
     widget->setEnabled(!(spec.flags & Disabled));

@@ -11,9 +11,11 @@
 namespace sg::ui {
 
 // Builds the widget of one control with the settings of its kind, its size,
-// text, colours, focus policy and pointer. Not yet placed or shown; the
-// caller owns the result through `parent`. Null for kinds without a surface.
-QWidget* createControlWidget(const ControlSpec& spec, const QCursor& arrowPointer, QWidget* parent);
+// text, colours, focus policy and pointer; its texts are translated in
+// `textContext` (shownText). Not yet placed or shown; the caller owns the
+// result through `parent`. Null for kinds without a surface.
+QWidget* createControlWidget(const ControlSpec& spec, const char* textContext, const QCursor& arrowPointer,
+                             QWidget* parent);
 
 // Sets a label's background; kDefaultColour is the palette's button face.
 void setLabelBackground(QWidget& label, Colour colour);

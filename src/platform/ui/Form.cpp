@@ -76,7 +76,7 @@ Form::Form(const WindowSpec& window, const std::vector<ControlSpec>& controls)
     if (!windowSpec_.arrowPointerResource.isEmpty())
         arrowPointer_ = QCursor(QPixmap(windowSpec_.arrowPointerResource), windowSpec_.arrowHotSpot.x(),
                                 windowSpec_.arrowHotSpot.y());
-    window_->setWindowTitle(QString::fromUtf8(windowSpec_.title));
+    window_->setWindowTitle(shownText(windowSpec_.textContext, windowSpec_.title));
     if (!windowSpec_.iconResource.isEmpty())
         window_->setWindowIcon(QIcon(windowSpec_.iconResource));
     // Until a window manager frames the window, outer and client size agree.
@@ -102,7 +102,7 @@ void Form::buildControls(const std::vector<ControlSpec>& specs)
         auto control = std::make_unique<Control>();
         control->spec = spec;
         control->place = QPoint(spec.left, spec.top);
-        control->widget = createControlWidget(spec, arrowPointer_, window_.get());
+        control->widget = createControlWidget(spec, windowSpec_.textContext, arrowPointer_, window_.get());
         if (control->widget)
             control->widget->move(control->place);
         if (spec.kind == ControlKind::Timer) {

@@ -1,5 +1,7 @@
 #include "platform/ui/LayoutData.h"
 
+#include <QCoreApplication>
+
 namespace sg::ui {
 
 bool hasSurface(ControlKind kind)
@@ -13,6 +15,11 @@ bool hasSurface(ControlKind kind)
     case ControlKind::AudioConvert: return false;
     default: return true;
     }
+}
+
+QString shownText(const char* context, const char* text)
+{
+    return *context ? QCoreApplication::translate(context, text) : QString::fromUtf8(text);
 }
 
 } // namespace sg::ui

@@ -35,6 +35,10 @@ enum class ControlKind {
 // True for kinds that are widgets (everything but timers and components).
 bool hasSurface(ControlKind kind);
 
+// A text of the layout as the user reads it: in the user's language when
+// `context` is given and a translator knows the text, else as written.
+QString shownText(const char* context, const char* text);
+
 // Creation flags of a control.
 enum ControlFlag : std::uint32_t {
     Visible = 1u << 0,
@@ -78,7 +82,9 @@ struct ControlSpec {
     int width = 0;
     int height = 0;
     std::uint32_t flags = 0;
-    const char* text = ""; // caption, group box title or link text (UTF-8)
+    // Caption, group box title or link text (UTF-8), in the layout's
+    // language; the form shows it translated (WindowSpec::textContext).
+    const char* text = "";
     Colour textColour = kBlack;
     Colour backColour = kDefaultColour;
     int period = 0;                 // Timer: milliseconds, 0 = stopped
@@ -93,6 +99,9 @@ struct ControlSpec {
 // The top-level window. Its outer size includes the window manager's frame.
 struct WindowSpec {
     const char* title = ""; // UTF-8
+    // The translation context of the title and of every text, item and
+    // accessible name of the controls; empty: they are shown as written.
+    const char* textContext = "";
     int outerWidth = 0;
     int outerHeight = 0;
     QString iconResource{};         // e.g. ":/songguo/icon.png"

@@ -1,0 +1,710 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
+<context>
+    <name>CauseText</name>
+    <message>
+        <source>电平太轻：峰值 %1 dBFS，低于 %2 dBFS；输入音量已是 %3%：请靠近麦克风说话，或调高麦克风自身的增益</source>
+        <translation>音量太小：峰值 %1 dBFS，低於 %2 dBFS；輸入音量已是 %3%：請靠近麥克風說話，或調高麥克風本身的增益</translation>
+    </message>
+    <message>
+        <source>电平太轻：峰值 %1 dBFS，低于 %2 dBFS</source>
+        <translation>音量太小：峰值 %1 dBFS，低於 %2 dBFS</translation>
+    </message>
+    <message>
+        <source>噪声大：底噪 %1 dBFS，信噪比 %2 dB。调低增益并靠近麦克风说话、换更安静的房间或用降噪输入会有帮助</source>
+        <translation>雜訊大：底噪 %1 dBFS，訊噪比 %2 dB。調低增益並靠近麥克風說話、換更安靜的房間或使用降噪輸入會有幫助</translation>
+    </message>
+    <message>
+        <source>噪声大：底噪 %1 dBFS，没有高出底噪的声音。调低增益并靠近麦克风说话、换更安静的房间或用降噪输入会有帮助</source>
+        <translation>雜訊大：底噪 %1 dBFS，沒有高出底噪的聲音。調低增益並靠近麥克風說話、換更安靜的房間或使用降噪輸入會有幫助</translation>
+    </message>
+    <message>
+        <source>没有麦克风：声音服务器只有输出的监视源</source>
+        <translation>沒有麥克風：音訊伺服器只有輸出的監聽來源</translation>
+    </message>
+    <message>
+        <source>正在使用输出的监视源“%1”：听到的是播放的声音，不是麦克风</source>
+        <translation>正在使用輸出的監聽來源「%1」：聽到的是播放的聲音，不是麥克風</translation>
+    </message>
+    <message>
+        <source>输入在声音服务器中已静音</source>
+        <translation>輸入在音訊伺服器中已靜音</translation>
+    </message>
+    <message>
+        <source>输入音量只有 %1%</source>
+        <translation>輸入音量只有 %1%</translation>
+    </message>
+    <message>
+        <source>本程序的录音流在声音服务器中被静音</source>
+        <translation>本程式的錄音串流在音訊伺服器中被靜音</translation>
+    </message>
+    <message>
+        <source>本程序的录音流音量只有 %1%</source>
+        <translation>本程式的錄音串流音量只有 %1%</translation>
+    </message>
+    <message>
+        <source>输入端口“%1”未插入，可换到“%2”</source>
+        <translation>輸入埠「%1」未插入，可換到「%2」</translation>
+    </message>
+    <message>
+        <source>输入端口“%1”未插入</source>
+        <translation>輸入埠「%1」未插入</translation>
+    </message>
+    <message>
+        <source>声卡“%1”的配置没有输入，可切换到“%2”</source>
+        <translation>音效卡「%1」的設定檔沒有輸入，可切換到「%2」</translation>
+    </message>
+    <message>
+        <source>输入处于挂起或出错状态，录音时也没有恢复</source>
+        <translation>輸入處於暫停或錯誤狀態，錄音時也沒有恢復</translation>
+    </message>
+    <message>
+        <source>这个输入没有声音，“%1”有声音</source>
+        <translation>這個輸入沒有聲音，「%1」有聲音</translation>
+    </message>
+    <message>
+        <source>左声道无声音，右声道有声音</source>
+        <translation>左聲道無聲音，右聲道有聲音</translation>
+    </message>
+    <message>
+        <source>右声道无声音，左声道有声音</source>
+        <translation>右聲道無聲音，左聲道有聲音</translation>
+    </message>
+    <message>
+        <source>直流偏移 %1%（满幅度）</source>
+        <translation>直流偏移 %1%（滿刻度）</translation>
+    </message>
+    <message>
+        <source>%1 Hz 交流声占声音的 %2%：多为接地环路，请检查电源和连线</source>
+        <translation>%1 Hz 交流聲占聲音的 %2%：多為接地迴路，請檢查電源和連線</translation>
+    </message>
+    <message>
+        <source>无声音，未找到其他原因：请检查麦克风的硬件开关、连线和设备自身的增益</source>
+        <translation>無聲音，未找到其他原因：請檢查麥克風的硬體開關、連線和裝置本身的增益</translation>
+    </message>
+    <message>
+        <source>削波：请调低输入音量</source>
+        <translation>削波：請調低輸入音量</translation>
+    </message>
+    <message>
+        <source>电平太响：峰值 %1 dBFS，高于 %2 dBFS</source>
+        <translation>音量太大：峰值 %1 dBFS，高於 %2 dBFS</translation>
+    </message>
+    <message>
+        <source>改用“%1”</source>
+        <translation>改用「%1」</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>取消靜音</translation>
+    </message>
+    <message>
+        <source>取消本程序的静音</source>
+        <translation>取消本程式的靜音</translation>
+    </message>
+    <message>
+        <source>本程序的音量调到 %1%</source>
+        <translation>本程式的音量調到 %1%</translation>
+    </message>
+    <message>
+        <source>换到端口“%1”</source>
+        <translation>換到輸入埠「%1」</translation>
+    </message>
+    <message>
+        <source>声卡切换到“%1”</source>
+        <translation>音效卡切換到「%1」</translation>
+    </message>
+    <message>
+        <source>音量调到 %1%（超过 100% 是软件增益）</source>
+        <translation>音量調到 %1%（超過 100% 是軟體增益）</translation>
+    </message>
+    <message>
+        <source>音量调到 %1%</source>
+        <translation>音量調到 %1%</translation>
+    </message>
+    <message>
+        <source>音量调低到 %1%</source>
+        <translation>音量調低到 %1%</translation>
+    </message>
+</context>
+<context>
+    <name>FailureText</name>
+    <message>
+        <source>正常</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>没有找到录音设备</source>
+        <translation>找不到錄音裝置</translation>
+    </message>
+    <message>
+        <source>录音设备不支持这种录音格式</source>
+        <translation>錄音裝置不支援這種錄音格式</translation>
+    </message>
+    <message>
+        <source>录音设备无法打开</source>
+        <translation>無法開啟錄音裝置</translation>
+    </message>
+    <message>
+        <source>无法连接音频服务器</source>
+        <translation>無法連線到音訊伺服器</translation>
+    </message>
+    <message>
+        <source>录音设备已断开</source>
+        <translation>錄音裝置已中斷連線</translation>
+    </message>
+    <message>
+        <source>录音缓冲区无效</source>
+        <translation>錄音緩衝區無效</translation>
+    </message>
+    <message>
+        <source>录音缓冲区仍在使用中</source>
+        <translation>錄音緩衝區仍在使用中</translation>
+    </message>
+    <message>
+        <source>录音设备已关闭</source>
+        <translation>錄音裝置已關閉</translation>
+    </message>
+    <message>
+        <source>录音设备出错</source>
+        <translation>錄音裝置發生錯誤</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>磁碟已滿</translation>
+    </message>
+    <message>
+        <source>超出了磁盘配额</source>
+        <translation>超出磁碟配額</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>沒有寫入權限</translation>
+    </message>
+    <message>
+        <source>磁盘是只读的</source>
+        <translation>磁碟是唯讀的</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>資料夾不存在</translation>
+    </message>
+    <message>
+        <source>路径中有一项不是文件夹</source>
+        <translation>路徑中有一項不是資料夾</translation>
+    </message>
+    <message>
+        <source>同名的文件夹已存在</source>
+        <translation>已有同名的資料夾</translation>
+    </message>
+    <message>
+        <source>同名的文件已存在</source>
+        <translation>已有同名的檔案</translation>
+    </message>
+    <message>
+        <source>文件名太长</source>
+        <translation>檔案名稱太長</translation>
+    </message>
+    <message>
+        <source>文件太大</source>
+        <translation>檔案太大</translation>
+    </message>
+    <message>
+        <source>磁盘读写出错</source>
+        <translation>磁碟讀寫錯誤</translation>
+    </message>
+    <message>
+        <source>不能跨磁盘移动文件</source>
+        <translation>無法跨磁碟移動檔案</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>記憶體不足</translation>
+    </message>
+    <message>
+        <source>不是有效的 WAV 文件</source>
+        <translation>不是有效的 WAV 檔案</translation>
+    </message>
+    <message>
+        <source>文件操作失败（错误码 %1）</source>
+        <translation>檔案操作失敗（錯誤碼 %1）</translation>
+    </message>
+    <message>
+        <source>不支持这种录音格式</source>
+        <translation>不支援這種錄音格式</translation>
+    </message>
+    <message>
+        <source>无法创建暂存文件 %1：%2</source>
+        <translation>無法建立暫存檔 %1：%2</translation>
+    </message>
+    <message>
+        <source>内存不足，无法合并录音</source>
+        <translation>記憶體不足，無法合併錄音</translation>
+    </message>
+    <message>
+        <source>录音时内存不足，有 %1 帧声音没能保留</source>
+        <translation>錄音時記憶體不足，有 %1 個音框沒能保留</translation>
+    </message>
+    <message>
+        <source>文件 %1 已存在</source>
+        <translation>檔案 %1 已存在</translation>
+    </message>
+    <message>
+        <source>保存后的文件 %1 无法打开</source>
+        <translation>儲存後的檔案 %1 無法開啟</translation>
+    </message>
+    <message>
+        <source>录音编号已经用完</source>
+        <translation>錄音編號已經用完</translation>
+    </message>
+    <message>
+        <source>录音出错</source>
+        <translation>錄音發生錯誤</translation>
+    </message>
+</context>
+<context>
+    <name>InputCauses</name>
+    <message>
+        <source>
+原因：</source>
+        <translation>
+原因：</translation>
+    </message>
+</context>
+<context>
+    <name>InputEvents</name>
+    <message>
+        <source>输入设备已断开</source>
+        <translation>輸入裝置已中斷</translation>
+    </message>
+    <message>
+        <source>录音的输入设备已断开（%1）。
+已录下的声音会在停止录音时保存。</source>
+        <translation>錄音的輸入裝置已中斷連線（%1）。
+已錄下的聲音會在停止錄音時儲存。</translation>
+    </message>
+</context>
+<context>
+    <name>InputMenu</name>
+    <message>
+        <source>输入设备</source>
+        <translation>輸入裝置</translation>
+    </message>
+    <message>
+        <source>（默认）</source>
+        <translation>（預設）</translation>
+    </message>
+    <message>
+        <source>（未连接）</source>
+        <translation>（未連接）</translation>
+    </message>
+    <message>
+        <source>跟随默认输入</source>
+        <translation>跟隨預設輸入</translation>
+    </message>
+</context>
+<context>
+    <name>LevelReadout</name>
+    <message>
+        <source>有信号</source>
+        <translation>有訊號</translation>
+    </message>
+    <message>
+        <source>无声音</source>
+        <translation>無聲音</translation>
+    </message>
+    <message>
+        <source>削波</source>
+        <translation>削波</translation>
+    </message>
+    <message>
+        <source>无输入</source>
+        <translation>無輸入</translation>
+    </message>
+    <message>
+        <source>合适</source>
+        <translation>適中</translation>
+    </message>
+    <message>
+        <source>太轻</source>
+        <translation>太小聲</translation>
+    </message>
+    <message>
+        <source>太响</source>
+        <translation>太大聲</translation>
+    </message>
+    <message>
+        <source>
+响度：%1 LUFS（%2）
+真峰值：%3 dBTP</source>
+        <translation>
+響度：%1 LUFS（%2）
+真峰值：%3 dBTP</translation>
+    </message>
+    <message>
+        <source>短时</source>
+        <translation>短期</translation>
+    </message>
+    <message>
+        <source>瞬时</source>
+        <translation>瞬時</translation>
+    </message>
+    <message>
+        <source>
+底噪：%1 dBFS</source>
+        <translation>
+底噪：%1 dBFS</translation>
+    </message>
+    <message>
+        <source>，信噪比 %1 dB</source>
+        <translation>，訊噪比 %1 dB</translation>
+    </message>
+    <message>
+        <source>
+电平：</source>
+        <translation>
+音量：</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>（無）</translation>
+    </message>
+    <message>
+        <source>输入：%1
+格式：%2 声道，%3 Hz，%4 位
+峰值：%5 dBFS
+有效值：%6 dBFS（最近 1 秒）
+削波：%7 段%8
+判断：%9%10</source>
+        <translation>輸入：%1
+格式：%2 聲道，%3 Hz，%4 位元
+峰值：%5 dBFS
+有效值：%6 dBFS（最近 1 秒）
+削波：%7 段%8
+判斷：%9%10</translation>
+    </message>
+</context>
+<context>
+    <name>Panel</name>
+    <message>
+        <source>录音机</source>
+        <translation>錄音機</translation>
+    </message>
+    <message>
+        <source>木舟录音机</source>
+        <translation>木舟錄音機</translation>
+    </message>
+    <message>
+        <source>．．．．．正在录制</source>
+        <translation>．．．．．正在錄製</translation>
+    </message>
+    <message>
+        <source>．．．．．录制暂停</source>
+        <translation>．．．．．錄製暫停</translation>
+    </message>
+    <message>
+        <source>．．．．．录制停止</source>
+        <translation>．．．．．錄製停止</translation>
+    </message>
+    <message>
+        <source>录音</source>
+        <translation>錄音</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>暫停</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>繼續</translation>
+    </message>
+    <message>
+        <source>欢迎使用石榴论坛专用录音软件</source>
+        <translation>歡迎使用石榴論壇專用錄音軟體</translation>
+    </message>
+</context>
+<context>
+    <name>Playback</name>
+    <message>
+        <source>播放录音</source>
+        <translation>播放錄音</translation>
+    </message>
+    <message>
+        <source>停录播放</source>
+        <translation>停止播放</translation>
+    </message>
+    <message>
+        <source>正在播放中.....</source>
+        <translation>正在播放.....</translation>
+    </message>
+    <message>
+        <source>停止播放.....</source>
+        <translation>停止播放.....</translation>
+    </message>
+</context>
+<context>
+    <name>Recording</name>
+    <message>
+        <source>开始录音</source>
+        <translation>開始錄音</translation>
+    </message>
+    <message>
+        <source>停止录音</source>
+        <translation>停止錄音</translation>
+    </message>
+    <message>
+        <source>正在录音中.....</source>
+        <translation>正在錄音.....</translation>
+    </message>
+    <message>
+        <source>完成录音.....</source>
+        <translation>錄音完成.....</translation>
+    </message>
+    <message>
+        <source>正在保存.....</source>
+        <translation>正在儲存.....</translation>
+    </message>
+    <message>
+        <source>保存失败.....</source>
+        <translation>儲存失敗.....</translation>
+    </message>
+    <message>
+        <source>无法录音.....</source>
+        <translation>無法錄音.....</translation>
+    </message>
+    <message>
+        <source>录音没有保存。
+文件：%1
+原因：%2</source>
+        <translation>錄音沒有儲存。
+檔案：%1
+原因：%2</translation>
+    </message>
+    <message>
+        <source>
+录音已另存为：%1</source>
+        <translation>
+錄音已另存為：%1</translation>
+    </message>
+    <message>
+        <source>
+另存为 %1 也没有成功：%2</source>
+        <translation>
+另存為 %1 也沒有成功：%2</translation>
+    </message>
+    <message>
+        <source>
+录下的声音保留在 %1，下次启动本程序时会恢复为录音文件。</source>
+        <translation>
+錄下的聲音保留在 %1，下次啟動本程式時會復原為錄音檔案。</translation>
+    </message>
+    <message>
+        <source>录音无法写入磁盘：%1
+文件：%2
+录音继续进行，之后录下的声音暂存在内存中，停止录音时一并保存。</source>
+        <translation>錄音無法寫入磁碟：%1
+檔案：%2
+錄音繼續進行，之後錄下的聲音暫存在記憶體中，停止錄音時一併儲存。</translation>
+    </message>
+    <message>
+        <source>录音已保存为 %1，但录下的声音不完整：</source>
+        <translation>錄音已儲存為 %1，但錄下的聲音不完整：</translation>
+    </message>
+    <message>
+        <source>输入设备在录音中停止送出声音（%1）。</source>
+        <translation>輸入裝置在錄音中停止送出聲音（%1）。</translation>
+    </message>
+    <message>
+        <source>有 %1 帧声音没能录下。</source>
+        <translation>有 %1 個音框沒能錄下。</translation>
+    </message>
+    <message>
+        <source>停止录音时出错：%1</source>
+        <translation>停止錄音時發生錯誤：%1</translation>
+    </message>
+    <message>
+        <source>无法开始录音。
+原因：%1</source>
+        <translation>無法開始錄音。
+原因：%1</translation>
+    </message>
+    <message>
+        <source>录音无法写入磁盘上的暂存文件（%1）。
+本次录音只保存在内存中，停止录音时照常保存；但如果程序意外退出，这段录音会丢失。</source>
+        <translation>錄音無法寫入磁碟上的暫存檔（%1）。
+本次錄音只保存在記憶體中，停止錄音時照常儲存；但如果程式意外結束，這段錄音會遺失。</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>秒</translation>
+    </message>
+</context>
+<context>
+    <name>SelfListen</name>
+    <message>
+        <source>监听（请戴耳机）</source>
+        <translation>監聽（請戴耳機）</translation>
+    </message>
+    <message>
+        <source>（不可用：输入听得到默认输出，会形成回授）</source>
+        <translation>（無法使用：輸入聽得到預設輸出，會形成回授）</translation>
+    </message>
+    <message>
+        <source>默认输出“%1”是扬声器：麦克风会听到自己的声音。
+请戴耳机监听。</source>
+        <translation>預設輸出「%1」是喇叭：麥克風會聽到自己的聲音。
+請戴耳機監聽。</translation>
+    </message>
+</context>
+<context>
+    <name>TakeRecovery</name>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>上次录音没有正常结束，录下的声音已恢复为：
+%1</source>
+        <translation>上次錄音沒有正常結束，錄下的聲音已復原為：
+%1</translation>
+    </message>
+    <message>
+        <source>以下录音没能恢复，文件留在原处：
+%1</source>
+        <translation>以下錄音沒能復原，檔案留在原處：
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>准备就绪.....</source>
+        <translation>準備就緒.....</translation>
+    </message>
+    <message>
+        <source>松果麦克风测试 录音机</source>
+        <translation>松果麥克風測試 錄音機</translation>
+    </message>
+    <message>
+        <source>松果软件官网 查看更多</source>
+        <translation>松果軟體官網 查看更多</translation>
+    </message>
+    <message>
+        <source>准备就绪....</source>
+        <translation>準備就緒....</translation>
+    </message>
+    <message>
+        <source>停止录音</source>
+        <translation>停止錄音</translation>
+    </message>
+    <message>
+        <source>开始录音</source>
+        <translation>開始錄音</translation>
+    </message>
+    <message>
+        <source>停止播放</source>
+        <translation>停止播放</translation>
+    </message>
+    <message>
+        <source>播放录音</source>
+        <translation>播放錄音</translation>
+    </message>
+    <message>
+        <source>录音文件</source>
+        <translation>錄音檔案</translation>
+    </message>
+    <message>
+        <source>输入波形</source>
+        <translation>輸入波形</translation>
+    </message>
+    <message>
+        <source>比特率：</source>
+        <translation>位元率：</translation>
+    </message>
+    <message>
+        <source>滑块条</source>
+        <translation>滑桿</translation>
+    </message>
+    <message>
+        <source>立体声</source>
+        <translation>立體聲</translation>
+    </message>
+    <message>
+        <source>彻底删除文件</source>
+        <translation>徹底刪除檔案</translation>
+    </message>
+    <message>
+        <source>采样率</source>
+        <translation>取樣率</translation>
+    </message>
+    <message>
+        <source>8字节</source>
+        <translation>8位元</translation>
+    </message>
+    <message>
+        <source>16字节</source>
+        <translation>16位元</translation>
+    </message>
+    <message>
+        <source>采样精度</source>
+        <translation>取樣精度</translation>
+    </message>
+    <message>
+        <source>单声道</source>
+        <translation>單聲道</translation>
+    </message>
+    <message>
+        <source>立体声双声道</source>
+        <translation>立體聲雙聲道</translation>
+    </message>
+    <message>
+        <source>声道</source>
+        <translation>聲道</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>录音</source>
+        <translation>錄音</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>暫停</translation>
+    </message>
+    <message>
+        <source>文件列表</source>
+        <translation>檔案清單</translation>
+    </message>
+    <message>
+        <source>采样精度：16bit</source>
+        <translation>取樣精度：16bit</translation>
+    </message>
+    <message>
+        <source>采样率：</source>
+        <translation>取樣率：</translation>
+    </message>
+    <message>
+        <source>线路数：</source>
+        <translation>聲道數：</translation>
+    </message>
+    <message>
+        <source>参数：</source>
+        <translation>參數：</translation>
+    </message>
+    <message>
+        <source>时间：</source>
+        <translation>時間：</translation>
+    </message>
+    <message>
+        <source>大小：</source>
+        <translation>大小：</translation>
+    </message>
+</context>
+</TS>
