@@ -1,5 +1,8 @@
 #include "ChosenInput.h"
 
+#include "Commands.h"
+#include "ExitCodes.h"
+
 #include "platform/audio/DeviceChoice.h"
 #include "platform/audio/PulseWaveIn.h"
 
@@ -42,6 +45,18 @@ std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, Input
     }
     chosen.description = std::move(*description);
     return chosen;
+}
+
+std::optional<ChosenInput> chooseInputOrExit(const audio::InputOptions& options, int& exitCode)
+{
+    std::string error;
+    InputProblem problem{};
+    std::optional<ChosenInput> input = chooseInput(options, problem, error);
+    if (!input) {
+        printError(error);
+        exitCode = problem == InputProblem::badOptions ? kExitUsage : kExitUnavailable;
+    }
+    return input;
 }
 
 } // namespace sg::cli

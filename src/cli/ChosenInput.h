@@ -31,6 +31,10 @@ enum class InputProblem {
 // stands for; nullopt with `problem` and `error` (one line) when it cannot.
 [[nodiscard]] std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, InputProblem& problem,
                                                      std::string& error);
+// The same for a command that ends when there is no input: the error is
+// printed and `exitCode` is what the command exits with (a usage error, or
+// the input unavailable).
+[[nodiscard]] std::optional<ChosenInput> chooseInputOrExit(const audio::InputOptions& options, int& exitCode);
 
 // The description of the device `options` name among those of `system`, read
 // now (a mend may have moved the default input); nullopt with `error` when

@@ -43,13 +43,10 @@ const char* startProblem(audio::ListenStart start)
 int runListen(const CommandLine& line)
 {
     StopSignals stop; // before any thread starts
-    std::string error;
-    InputProblem problem{};
-    const std::optional<ChosenInput> input = chooseInput(line.input, problem, error);
-    if (!input) {
-        printError(error);
-        return problem == InputProblem::badOptions ? kExitUsage : kExitUnavailable;
-    }
+    int exitCode = kExitOk;
+    const std::optional<ChosenInput> input = chooseInputOrExit(line.input, exitCode);
+    if (!input)
+        return exitCode;
     audio::WaveInSystem& system = *input->system;
     audio::SelfListening* listening = system.selfListening();
     audio::ServerInputControl* control = system.serverInput();

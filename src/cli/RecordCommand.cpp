@@ -19,13 +19,10 @@ int runRecord(const CommandLine& line)
         return kExitCannotCreate;
     }
 
-    std::string error;
-    InputProblem problem{};
-    const std::optional<ChosenInput> input = chooseInput(line.input, problem, error);
-    if (!input) {
-        printError(error);
-        return problem == InputProblem::badOptions ? kExitUsage : kExitUnavailable;
-    }
+    int exitCode = kExitOk;
+    const std::optional<ChosenInput> input = chooseInputOrExit(line.input, exitCode);
+    if (!input)
+        return exitCode;
 
     recoverLeftSpools(line.file);
 
