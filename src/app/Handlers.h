@@ -39,5 +39,7 @@ void setDisplayRunning(RecorderWindow& window, bool running);
 void updateLevelReadout(RecorderWindow& window);
 // The tooltip of 画板1 as it reads now.
 QString levelReadoutText(RecorderWindow& window);
+// Its verdict on the input in use, over the last second ("有信号", …).
+QString inputVerdictText(RecorderWindow& window);
 
 } // namespace sg::app
