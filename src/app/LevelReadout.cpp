@@ -8,6 +8,7 @@
 #include "app/InputCauses.h"
 #include "app/InputTester.h"
 #include "app/RecorderWindow.h"
+#include "app/SelfListen.h"
 #include "monitor/LevelMeter.h"
 #include "monitor/WaveInForm.h"
 #include "platform/ui/Canvas.h"
@@ -160,6 +161,7 @@ void updateLevelReadout(RecorderWindow& window)
     InputTester& tester = window.tester();
     feedLevelReadout(window);
     followOtherInputs(window);
+    followPlayback(window);
     ui::Canvas* canvas = window.form().canvas(control::kCanvas1);
     if (!canvas || !canvas->toolTipShown()) {
         tester.ticksShown = 0;

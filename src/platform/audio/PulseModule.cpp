@@ -144,6 +144,11 @@ public:
         if (SoundPlayer* pulse = player_.ifMade())
             pulse->stopAll();
     }
+    bool playing() const override
+    {
+        const SoundPlayer* pulse = player_.ifMade();
+        return pulse && pulse->playing();
+    }
 
 private:
     LoadedOnFirstUse<SoundPlayer> player_{makeSoundPlayerFromModule};

@@ -25,6 +25,9 @@ public:
     virtual bool play(const std::filesystem::path& file) = 0;
     // Asks every playing sound to stop and returns without waiting for them.
     virtual void stopAll() = 0;
+    // True while a sound that play() started has neither played out nor
+    // been stopped.
+    [[nodiscard]] virtual bool playing() const = 0;
 };
 
 // Why WavFrameReader::open refused a file.
