@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PcmFormat.h"
+#include "StreamNames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,8 @@ public:
     // True while a sound that play() started has neither played out nor
     // been stopped.
     [[nodiscard]] virtual bool playing() const = 0;
+    // What a mixer calls the sounds played from now on (its `playback`).
+    virtual void setStreamNames(const StreamNames& names) { (void)names; }
 };
 
 // Why WavFrameReader::open refused a file.
