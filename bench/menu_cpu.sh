@@ -2,7 +2,8 @@
 # CPU time of the window while its input menu is open with four inputs (a
 # peak stream per input, the entries' levels renewed as their values come),
 # beside the same window idling without the menu, both running at once for
-# the same time while a tone plays. Run it with the test servers:
+# the same time (the idle one starts once the first is mapped) while a tone
+# plays. Run it with the test servers:
 #   bash scripts/test-servers.sh bash bench/menu_cpu.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 
@@ -28,34 +29,35 @@ start_window() {
     QT_QPA_PLATFORM=xcb "$cpu_of" "$work/$1.time" timeout -s TERM "$seconds" "$program" >"$work/$1.out" 2>&1 &
   pids+=($!)
 }
-# The window's own pid: cpu_of.py's grandchild, under timeout.
-window_pid() {
-  local waiter="" pid=""
-  for _ in $(seq 100); do
-    waiter=$(pgrep -P "$1" | head -n 1 || true)
-    [[ -n "$waiter" ]] && pid=$(pgrep -P "$waiter" | head -n 1 || true)
-    [[ -n "$pid" ]] && { echo "$pid"; return; }
-    sleep 0.05
-  done
-  return 1
-}
+# The program's windows on the display (its title), one a line.
+program_windows() { xdotool search --name '录音机' 2>/dev/null || true; }
 
+# The menu's window first; the idle one starts once it is mapped, so that
+# the menu key goes to the first one.
 start_window menu
 menu_runner=${pids[-1]}
+for _ in $(seq 200); do [[ -n "$(program_windows)" ]] && break; sleep 0.05; done
+window=$(program_windows | head -n 1)
 start_window idle
 idle_runner=${pids[-1]}
-menu_pid=$(window_pid "$menu_runner")
-window=$(xdotool search --sync --onlyvisible --pid "$menu_pid" | head -n 1)
-sleep 1
-xdotool windowactivate --sync "$window" key Menu
-sleep 1
-peaks=$(pactl list source-outputs | grep -c 'media.name = "peak of' || true)
-windows=$(xdotool search --onlyvisible --pid "$menu_pid" | wc -l)
+sleep 2
+# The menu key, again if the menu's peak streams do not come (a loaded
+# machine may drop the first press while the window settles).
+peak_streams() { pactl list source-outputs | grep -c 'media.role = "test"' || true; }
+for _ in 1 2 3; do
+  xdotool windowactivate --sync "$window"
+  sleep 0.5
+  xdotool key --clearmodifiers Menu
+  for _ in $(seq 20); do (($(peak_streams) > 0)) && break; sleep 0.1; done
+  (($(peak_streams) > 0)) && break
+done
+sleep 0.5
+peaks=$(peak_streams)
 wait "$menu_runner" "$idle_runner" || true
 
 cpu() { tail -n 1 "$1" | awk '{ print $1 + $2 }'; }
 echo "CPU over $seconds s (${SONGGUO_AUDIO_SERVER:-pulseaudio}), 440 Hz tone playing:"
-echo "  while the menu was open: $peaks peak streams, $windows visible windows of the program"
+echo "  while the menu was open: $peaks peak streams (four inputs)"
 awk -v m="$(cpu "$work/menu.time")" -v i="$(cpu "$work/idle.time")" -v t="$seconds" 'BEGIN {
   printf "  window with its input menu open:  %6.3f s (%5.2f %% of one core)\n", m, 100 * m / t
   printf "  the same window idling beside it: %6.3f s (%5.2f %% of one core)\n", i, 100 * i / t
