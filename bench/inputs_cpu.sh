@@ -8,20 +8,7 @@ set -euo pipefail
 
 build=${1:-build/default}
 seconds=${2:-20}
-program="$build/bin/songguo-mic"
-[[ -x "$program" ]] || { echo "inputs_cpu.sh: $program not built" >&2; exit 2; }
-[[ -n "${PULSE_SERVER:-}" ]] || { echo "inputs_cpu.sh: run under scripts/test-servers.sh" >&2; exit 2; }
-
-work=$(mktemp -d /tmp/inputs-cpu.XXXXXX)
-modules=()
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  for ((i = ${#modules[@]} - 1; i >= 0; i--)); do pactl unload-module "${modules[i]}" 2>/dev/null || true; done
-  pactl set-default-sink nullsink 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/server_setup.sh" inputs_cpu "$build"
 cpu_of="$(dirname "$0")/cpu_of.py"
 cpu() { awk '{ printf "%.3f s", $1 + $2 }' "$1"; }
 

@@ -11,20 +11,7 @@ set -euo pipefail
 
 build=${1:-build/default}
 seconds=${2:-8}
-program="$build/bin/songguo-mic"
-[[ -x "$program" ]] || { echo "listen_latency.sh: $program not built" >&2; exit 2; }
-[[ -n "${PULSE_SERVER:-}" ]] || { echo "listen_latency.sh: run under scripts/test-servers.sh" >&2; exit 2; }
-
-work=$(mktemp -d /tmp/listen-latency.XXXXXX)
-modules=()
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  for ((i = ${#modules[@]} - 1; i >= 0; i--)); do pactl unload-module "${modules[i]}" 2>/dev/null || true; done
-  pactl set-default-sink nullsink 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/server_setup.sh" listen_latency "$build"
 
 rate=$(pactl list short sinks | awk '$2 == "nullsink" { print $0 }' | grep -o '[0-9]*Hz' | tr -d Hz)
 rate=${rate:-44100}

@@ -122,22 +122,26 @@ void BM_DiagnosisOfATick(benchmark::State& state)
 BENCHMARK(BM_DiagnosisOfATick);
 
 // What the loudness and room tone add to a second of the window's
-// monitoring: the sound meter fed the second in its blocks, and its figures
-// read on each of the tooltip's ten ticks (the quietest window's spectrum
-// among them). Compare with the window's CPU per second
-// (bench/monitoring_cpu.sh).
+// monitoring: the sound meter fed the second in its blocks as they arrive,
+// and its figures read on each of the tooltip's ten ticks in between (the
+// quietest window's spectrum among them). Compare with the window's CPU per
+// second (bench/monitoring_cpu.sh).
 void BM_SoundMeterSecondWithTenReadings(benchmark::State& state)
 {
     const std::vector<std::int16_t> samples = secondOfMonitorInput();
     sg::monitor::SoundMeter meter(1, sg::monitor::WaveInForm::kSampleRate, sg::monitor::SoundMeter::kLiveSpanSeconds);
     for (int i = 0; i < 10; ++i) // a full span first, as after ten seconds of monitoring
         meter.add(samples);
+    constexpr std::size_t kBlock = sg::monitor::WaveInForm::kSampleCount;
     for (auto _ : state) {
-        for (std::size_t at = 0; at < samples.size(); at += sg::monitor::WaveInForm::kSampleCount)
-            meter.add(std::span(samples).subspan(
-                at, std::min<std::size_t>(sg::monitor::WaveInForm::kSampleCount, samples.size() - at)));
-        for (int tick = 0; tick < 10; ++tick)
+        std::size_t fed = 0;
+        for (std::size_t tick = 1; tick <= 10; ++tick) {
+            // The blocks that have arrived by this tick.
+            const std::size_t heard = samples.size() * tick / 10;
+            for (; fed + kBlock <= heard || (tick == 10 && fed < samples.size()); fed += kBlock)
+                meter.add(std::span(samples).subspan(fed, std::min(kBlock, samples.size() - fed)));
             benchmark::DoNotOptimize(meter.figures());
+        }
     }
 }
 BENCHMARK(BM_SoundMeterSecondWithTenReadings);
@@ -155,6 +159,20 @@ void BM_SoundMeterSecondFedOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SoundMeterSecondFedOnly);
+
+// What is left of a reading's cost: the true peak (libebur128's 4×
+// oversampling) of a second of the level monitor's input, read once.
+void BM_TruePeakOfASecond(benchmark::State& state)
+{
+    const std::vector<std::int16_t> samples = secondOfMonitorInput();
+    sg::monitor::LoudnessMeter meter(1, sg::monitor::WaveInForm::kSampleRate,
+                                     sg::monitor::WaveInForm::kSampleRate * 10);
+    for (auto _ : state) {
+        meter.add(samples);
+        benchmark::DoNotOptimize(meter.figures());
+    }
+}
+BENCHMARK(BM_TruePeakOfASecond);
 
 } // namespace
 

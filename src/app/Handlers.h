@@ -14,6 +14,8 @@ void installPanel(RecorderWindow& window);        // the panel in 分组框2
 void installInputMenu(RecorderWindow& window);    // right click on 画板1
 void installLevelReadout(RecorderWindow& window); // the tooltip of 画板1
 void installClosing(RecorderWindow& window);      // close, stop signals, session end
+// What a mixer calls each stream of the window, by its purpose.
+void nameStreams(RecorderWindow& window);
 
 // A 按钮1 take that runs is stopped and saved exactly as its stop click
 // would, unless it never got a frame (then it is dropped); nothing happens
@@ -37,5 +39,7 @@ void drawInput(RecorderWindow& window);
 void updateLevelReadout(RecorderWindow& window);
 // The tooltip of 画板1 as it reads now.
 QString levelReadoutText(RecorderWindow& window);
+// Its verdict on the input in use, over the last second ("有信号", …).
+QString inputVerdictText(RecorderWindow& window);
 
 } // namespace sg::app

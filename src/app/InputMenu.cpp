@@ -7,6 +7,7 @@
 #include "app/InputCauses.h"
 #include "app/InputSettings.h"
 #include "app/InputTester.h"
+#include "app/MenuLevels.h"
 #include "app/MonitoringController.h"
 #include "app/RecorderWindow.h"
 #include "app/SelfListen.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/ChoiceMenu.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 
 #include <chrono>
 #include <optional>
@@ -76,7 +78,9 @@ void pickInput(RecorderWindow& window, const std::vector<audio::InputDevice>& de
             chooseInput(window, RememberedInput{device.id, device.description});
 }
 
-void showInputMenu(RecorderWindow& window, QPoint place)
+// From the keyboard, the entry of the input in use is the current one, so a
+// screen reader says its level and verdict at once.
+void showInputMenu(RecorderWindow& window, QPoint place, bool fromKeyboard)
 {
     InputTester& tester = window.tester();
     const std::vector<audio::InputDevice> devices = listedInputs(window);
@@ -84,12 +88,14 @@ void showInputMenu(RecorderWindow& window, QPoint place)
     const auto selectedId = tester.selected.selectedId();
 
     std::vector<ui::MenuEntry> entries;
+    std::vector<LevelEntry> levelEntries;
     bool selectedListed = false;
     for (unsigned i = 0; i < devices.size(); ++i) {
         const audio::InputDevice& device = devices[i];
         QString text = QString::fromStdString(device.description);
         if (device.isDefault)
             text += InputMenuWords::tr(kDefaultMark);
+        levelEntries.push_back({static_cast<int>(entries.size()), device.id, text, inUse == i});
         entries.push_back({text, inUse == i, true});
         selectedListed = selectedListed || (selectedId && device.id == *selectedId);
     }
@@ -112,27 +118,36 @@ void showInputMenu(RecorderWindow& window, QPoint place)
     if (!mendEntries.empty() && !entries.empty())
         entries.front().separated = true;
     entries.insert(entries.begin(), mendEntries.begin(), mendEntries.end());
-    ui::popUpChoiceMenu(window.form().widget(control::kCanvas1), place, InputMenuWords::tr(kMenuTitle), entries,
-                        [&window, devices, followIndex, listenIndex, mends](int index) {
-                            if (index < mends.count()) {
-                                const MendEntries::Outcome outcome = mends.apply(window, index);
-                                if (outcome == MendEntries::Outcome::followDefault &&
-                                    !window.tester().selected.followsDefault())
-                                    chooseInput(window, std::nullopt);
-                                if (outcome == MendEntries::Outcome::pickInput)
-                                    pickInput(window, devices, mends.inputToPick(index).value_or(""));
-                                return;
-                            }
-                            index -= mends.count();
-                            if (index >= 0 && index == listenIndex) {
-                                toggleSelfListen(window);
-                            } else if (index == followIndex) {
-                                chooseInput(window, std::nullopt);
-                            } else if (index >= 0 && static_cast<std::size_t>(index) < devices.size()) {
-                                const audio::InputDevice& device = devices[static_cast<std::size_t>(index)];
-                                chooseInput(window, RememberedInput{device.id, device.description});
-                            }
-                        });
+    int current = -1;
+    for (LevelEntry& entry : levelEntries) {
+        entry.index += mends.count();
+        if (entry.inUse && fromKeyboard)
+            current = entry.index;
+    }
+    addLevels(window, entries, levelEntries);
+    QMenu* menu = ui::popUpChoiceMenu(
+        window.form().widget(control::kCanvas1), place, InputMenuWords::tr(kMenuTitle), entries,
+        [&window, devices, followIndex, listenIndex, mends](int index) {
+            if (index < mends.count()) {
+                const MendEntries::Outcome outcome = mends.apply(window, index);
+                if (outcome == MendEntries::Outcome::followDefault && !window.tester().selected.followsDefault())
+                    chooseInput(window, std::nullopt);
+                if (outcome == MendEntries::Outcome::pickInput)
+                    pickInput(window, devices, mends.inputToPick(index).value_or(""));
+                return;
+            }
+            index -= mends.count();
+            if (index >= 0 && index == listenIndex) {
+                toggleSelfListen(window);
+            } else if (index == followIndex) {
+                chooseInput(window, std::nullopt);
+            } else if (index >= 0 && static_cast<std::size_t>(index) < devices.size()) {
+                const audio::InputDevice& device = devices[static_cast<std::size_t>(index)];
+                chooseInput(window, RememberedInput{device.id, device.description});
+            }
+        },
+        current);
+    followLevels(window, *menu, std::move(levelEntries));
 }
 
 } // namespace
@@ -151,7 +166,8 @@ void selectStartInput(InputTester& tester, const std::optional<std::string>& dev
 void installInputMenu(RecorderWindow& window)
 {
     if (ui::Canvas* canvas = window.form().canvas(control::kCanvas1))
-        canvas->setContextMenuHandler([&window](QPoint place) { showInputMenu(window, place); });
+        canvas->setContextMenuHandler(
+            [&window](QPoint place, bool fromKeyboard) { showInputMenu(window, place, fromKeyboard); });
 }
 
 } // namespace sg::app

@@ -45,9 +45,10 @@ struct InputTester {
     // The other inputs' levels, watched while the input in use is silent.
     std::optional<monitor::RecentLevel::Clock::time_point> silentSince;
     audio::InputLevels* othersWatched = nullptr; // non-null while watched
-    // Hearing yourself: non-null while it plays; `speakerWarned` once the
+    // Hearing yourself: non-null while it runs; `speakerWarned` once the
     // loudspeaker box was shown.
     audio::SelfListening* listening = nullptr;
+    bool listeningHeld = false; // paused while the window plays a sound
     bool speakerWarned = false;
 };
 

@@ -8,6 +8,7 @@
 #include "app/InputCauses.h"
 #include "app/InputTester.h"
 #include "app/RecorderWindow.h"
+#include "app/SelfListen.h"
 #include "monitor/LevelMeter.h"
 #include "monitor/WaveInForm.h"
 #include "platform/ui/Canvas.h"
@@ -125,7 +126,18 @@ void followOtherInputs(RecorderWindow& window)
     }
 }
 
+// No sound in the last second is what `check` calls "no device".
+monitor::Verdict verdictOf(const monitor::LevelFigures& lastSecond)
+{
+    return lastSecond.frames == 0 ? monitor::Verdict::noDevice : monitor::judge(lastSecond);
+}
+
 } // namespace
+
+QString inputVerdictText(RecorderWindow& window)
+{
+    return verdictText(verdictOf(window.tester().level.figures(monitor::RecentLevel::Clock::now())));
+}
 
 QString levelReadoutText(RecorderWindow& window)
 {
@@ -134,8 +146,7 @@ QString levelReadoutText(RecorderWindow& window)
     feedLevelReadout(window);
     InputTester& tester = window.tester();
     const monitor::LevelFigures figures = tester.level.figures(monitor::RecentLevel::Clock::now());
-    // No sound in the last second is what `check` calls "no device".
-    const monitor::Verdict verdict = figures.frames == 0 ? monitor::Verdict::noDevice : monitor::judge(figures);
+    const monitor::Verdict verdict = verdictOf(figures);
     const monitor::SoundFigures sound = tester.sound.figures();
     const auto causes = inputCauses(window, figures.frames ? std::optional(figures) : std::nullopt, sound);
     return LevelReadoutWords::tr("输入：%1\n格式：%2 声道，%3 Hz，%4 位\n峰值：%5 dBFS\n有效值：%6 dBFS（最近 1 秒）\n"
@@ -157,6 +168,7 @@ void updateLevelReadout(RecorderWindow& window)
     InputTester& tester = window.tester();
     feedLevelReadout(window);
     followOtherInputs(window);
+    followPlayback(window);
     ui::Canvas* canvas = window.form().canvas(control::kCanvas1);
     if (!canvas || !canvas->toolTipShown()) {
         tester.ticksShown = 0;

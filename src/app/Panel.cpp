@@ -5,6 +5,7 @@
 #include "app/Handlers.h"
 #include "app/MonitoringController.h"
 #include "app/RecorderWindow.h"
+#include "app/SelfListen.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/Files.h"
 #include "platform/shell/MediaPlay.h"
@@ -135,8 +136,8 @@ void onFileListItemDoubleClicked(RecorderWindow& window)
     Form& form = window.form();
     const QString file = form.itemText(kFileList, form.focusedItem(kFileList));
     shell::MediaPlay& player = window.mediaPlayer();
-    if (player.Open(file))
-        player.Play();
+    if (player.Open(file) && player.Play())
+        followPlayback(window);
 }
 
 // 按钮录音 clicked: a fresh take every time, then record, pause or continue

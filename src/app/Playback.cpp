@@ -4,6 +4,7 @@
 #include "app/Handlers.h"
 #include "app/PathText.h"
 #include "app/RecorderWindow.h"
+#include "app/SelfListen.h"
 #include "app/TakeCounter.h"
 #include "platform/audio/SoundPlayer.h"
 #include "platform/shell/OpenFolder.h"
@@ -57,6 +58,7 @@ void onButton4Clicked(RecorderWindow& window)
     const QString path = takeFile(readTakeCounterText());
     window.sounds().stopAll();
     (void)window.sounds().play(toPath(path));
+    followPlayback(window);
 }
 
 // 按钮6 clicked: the file manager shows the recordings folder; the folder

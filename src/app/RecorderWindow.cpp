@@ -16,6 +16,7 @@ RecorderWindow::RecorderWindow(audio::WaveInSystem& input, audio::SoundPlayer& s
       converter2_(QStringLiteral("音频转换2")), state_(recorder_), monitoring_(*this)
 {
     selectStartInput(*tester_, deviceOverride);
+    nameStreams(*this);
     installMonitoring(*this);
     installInputMenu(*this);
     installLevelReadout(*this);

@@ -7,6 +7,8 @@
 #include "platform/audio/InputServerState.h"
 #include "platform/audio/ListenRoute.h"
 #include "platform/audio/SelfListening.h"
+#include "platform/audio/SoundPlayer.h"
+#include "platform/shell/MediaPlay.h"
 #include "platform/shell/MessageBox.h"
 
 #include <QCoreApplication>
@@ -51,12 +53,22 @@ std::optional<ui::MenuEntry> selfListenEntry(RecorderWindow& window)
     return ui::MenuEntry{SelfListenWords::tr(kListenText), playing, true, true};
 }
 
+void followPlayback(RecorderWindow& window)
+{
+    InputTester& tester = window.tester();
+    const bool playing = tester.listening && (window.sounds().playing() || window.mediaPlayer().IsPlaying());
+    if (tester.listening && playing != tester.listeningHeld)
+        tester.listening->hold(playing);
+    tester.listeningHeld = playing;
+}
+
 void toggleSelfListen(RecorderWindow& window)
 {
     InputTester& tester = window.tester();
     if (tester.listening) {
         tester.listening->stop();
         tester.listening = nullptr;
+        tester.listeningHeld = false;
         return;
     }
     audio::SelfListening* listening = window.input().selfListening();
@@ -69,8 +81,10 @@ void toggleSelfListen(RecorderWindow& window)
                                   .arg(QString::fromStdString(route->output)),
                               control::messageTitle(), shell::MessageIcon::warning);
     }
-    if (listening->start(window.input().deviceId(0)) == audio::ListenStart::started)
+    if (listening->start(window.input().deviceId(0)) == audio::ListenStart::started) {
         tester.listening = listening;
+        followPlayback(window);
+    }
 }
 
 } // namespace sg::app

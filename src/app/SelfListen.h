@@ -14,5 +14,9 @@ class RecorderWindow;
 [[nodiscard]] std::optional<ui::MenuEntry> selfListenEntry(RecorderWindow& window);
 // Starts or stops it; the first start onto a loudspeaker shows a box first.
 void toggleSelfListen(RecorderWindow& window);
+// While the window plays a take or a listed file, what it hears is not played
+// (it would be heard over the playback); it goes on once that has ended.
+// When a playback starts, and on every tick.
+void followPlayback(RecorderWindow& window);
 
 } // namespace sg::app

@@ -29,6 +29,19 @@ std::optional<std::string> describeChosenInput(audio::WaveInSystem& system, cons
     return devices[index].description;
 }
 
+void nameStreams(audio::WaveInSystem& system, bool capturesAreTakes)
+{
+    audio::StreamNames names;
+    names.capture = "monitoring";
+    names.take = "take";
+    names.peakOf = "peak of %1";
+    names.hearYourself = "hear yourself";
+    names.playback = "playback";
+    if (capturesAreTakes)
+        names.isTake = [](const audio::PcmFormat&) { return true; };
+    system.setStreamNames(names);
+}
+
 std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, InputProblem& problem, std::string& error)
 {
     ChosenInput chosen;
@@ -37,6 +50,7 @@ std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, Input
         problem = InputProblem::badOptions;
         return std::nullopt;
     }
+    nameStreams(*chosen.system, false);
     std::optional<std::string> description = describeChosenInput(*chosen.system, options, error);
     if (!description) {
         problem = InputProblem::noDevice;

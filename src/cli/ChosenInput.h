@@ -27,6 +27,10 @@ enum class InputProblem {
     noDevice,   // --device names no input, or there is none
 };
 
+// What a mixer calls the command's streams, by their purpose: its captures
+// are takes (record) or not (check, listen, devices --levels).
+void nameStreams(audio::WaveInSystem& system, bool capturesAreTakes);
+
 // Opens the input system that `options` ask for and finds the device it
 // stands for; nullopt with `problem` and `error` (one line) when it cannot.
 [[nodiscard]] std::optional<ChosenInput> chooseInput(const audio::InputOptions& options, InputProblem& problem,

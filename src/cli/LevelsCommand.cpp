@@ -1,5 +1,6 @@
 // devices --levels: every input's level at once, from the server's peak
 // streams (one per input, 25 values a second), never a full-rate capture.
+#include "ChosenInput.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "JsonText.h"
@@ -61,6 +62,7 @@ int runLevels(const CommandLine& line)
         printError(error);
         return kExitUsage;
     }
+    nameStreams(*system, false);
     audio::InputLevels* levels = system->inputLevels();
     audio::ServerInputControl* control = system->serverInput();
     if (!levels || !control) {

@@ -23,6 +23,7 @@ int runRecord(const CommandLine& line)
     const std::optional<ChosenInput> input = chooseInputOrSay(line.input, exitCode);
     if (!input)
         return exitCode;
+    nameStreams(*input->system, true);
 
     recoverLeftSpools(line.file);
 

@@ -7,16 +7,19 @@
 
 namespace sg::monitor {
 
-namespace {
-
-constexpr double kFullScale = 32768.0;
-
 double dbfs(double magnitude)
 {
     if (magnitude <= 0.0)
         return LevelMeter::kFloorDbfs;
     return std::max(LevelMeter::kFloorDbfs, 20.0 * std::log10(magnitude / kFullScale));
 }
+
+double dbfsOfMeanSquare(double meanSquare)
+{
+    return dbfs(std::sqrt(std::max(0.0, meanSquare)) * kFullScale);
+}
+
+namespace {
 
 // +1 at the top of the range, -1 at the bottom, 0 in between.
 int fullScaleSide(std::int16_t sample)

@@ -14,6 +14,14 @@ inline constexpr int kMaxChannels = 2;
 // families of three.
 inline constexpr std::array<int, 6> kHumFrequencies = {50, 100, 150, 60, 120, 180};
 
+// Full scale of 16-bit PCM.
+inline constexpr double kFullScale = 32768.0;
+
+// The level of a magnitude of 16-bit PCM (0..kFullScale), and of a mean
+// square over full scale squared, in dBFS, floored at LevelMeter::kFloorDbfs.
+[[nodiscard]] double dbfs(double magnitude);
+[[nodiscard]] double dbfsOfMeanSquare(double meanSquare);
+
 // Level figures of 16-bit PCM: peak and RMS in dBFS (full scale = 32768,
 // floored at kFloorDbfs), and how many runs of full-scale samples were seen;
 // per channel the RMS and the constant (DC) offset; and how much of the

@@ -50,6 +50,16 @@ struct LoudnessMeter::State {
     };
     std::deque<Piece> pieces; // oldest first
 
+    // What a reading found, and when: a figure is measured again only once
+    // the sound it depends on has moved on. The library adds a gating block
+    // for the integrated loudness every 100 ms of sound (its own rounding of
+    // that to frames) and a short-term block for the range every second.
+    LoudnessFigures last;
+    std::optional<std::uint64_t> lastAt;     // frames heard at the last reading
+    std::optional<std::uint64_t> gatingSeen; // the 100 ms step of the last integrated loudness
+    std::optional<std::uint64_t> rangeSeen;  // the second of the last loudness range
+    std::uint64_t framesPer100ms = 1;
+
     void measureRecentPeaks();
 };
 
@@ -86,6 +96,7 @@ LoudnessMeter::LoudnessMeter(int channels, int sampleRate, std::uint64_t recentF
     state_->channels = std::clamp(channels, 1, 2);
     state_->sampleRate = std::max(1, sampleRate);
     state_->recentFrames = recentFrames;
+    state_->framesPer100ms = static_cast<std::uint64_t>((state_->sampleRate + 5) / 10);
     const int peakMode = recentFrames > 0 ? 0 : EBUR128_MODE_TRUE_PEAK;
     state_->st.reset(
         ebur128_init(static_cast<unsigned>(state_->channels), static_cast<unsigned long>(state_->sampleRate),
@@ -135,11 +146,17 @@ void LoudnessMeter::addedFrames(std::uint64_t frames)
 
 LoudnessFigures LoudnessMeter::figures()
 {
-    LoudnessFigures f;
-    ebur128_state* st = state_->st.get();
-    if (!st || state_->frames == 0)
-        return f;
-    const double heard = static_cast<double>(state_->frames) / state_->sampleRate;
+    State& state = *state_;
+    ebur128_state* st = state.st.get();
+    if (!st || state.frames == 0)
+        return {};
+    if (state.lastAt == state.frames)
+        return state.last;
+    const std::uint64_t gatingStep = state.frames / state.framesPer100ms;
+    const std::uint64_t rangeStep = state.frames / (10 * state.framesPer100ms);
+    state.lastAt = state.frames;
+    LoudnessFigures& f = state.last;
+    const double heard = static_cast<double>(state.frames) / state.sampleRate;
     double value = 0.0;
     if (heard >= kMomentarySeconds) {
         const int error = ebur128_loudness_momentary(st, &value);
@@ -149,24 +166,26 @@ LoudnessFigures LoudnessMeter::figures()
         const int error = ebur128_loudness_shortterm(st, &value);
         f.shortTermLufs = known(error, value);
     }
-    {
+    if (state.gatingSeen != gatingStep) {
         const int error = ebur128_loudness_global(st, &value);
         f.integratedLufs = known(error, value);
+        state.gatingSeen = gatingStep;
     }
-    if (heard >= kShortTermSeconds) {
+    if (heard >= kShortTermSeconds && state.rangeSeen != rangeStep) {
         const int error = ebur128_loudness_range(st, &value);
         f.rangeLu = known(error, value);
+        state.rangeSeen = rangeStep;
     }
     double peak = 0.0;
-    if (state_->recentFrames == 0) {
-        for (int c = 0; c < state_->channels; ++c) {
+    if (state.recentFrames == 0) {
+        for (int c = 0; c < state.channels; ++c) {
             double channelPeak = 0.0;
             if (ebur128_true_peak(st, static_cast<unsigned>(c), &channelPeak) == EBUR128_SUCCESS)
                 peak = std::max(peak, channelPeak);
         }
     } else {
-        state_->measureRecentPeaks();
-        for (const State::Piece& piece : state_->pieces)
+        state.measureRecentPeaks();
+        for (const State::Piece& piece : state.pieces)
             peak = std::max(peak, piece.truePeak);
     }
     f.truePeakDbtp = known(EBUR128_SUCCESS, dbtp(peak));

@@ -6,25 +6,12 @@
 
 namespace sg::monitor {
 
-namespace {
-
-constexpr double kRoomFullScale = 32768.0;
-
-double dbOfMeanSquare(double meanSquare)
+void RoomTone::Bin::add(const Bin& other)
 {
-    if (meanSquare <= 0.0)
-        return RoomTone::kFloorDbfs;
-    return std::max(RoomTone::kFloorDbfs, 10.0 * std::log10(meanSquare));
+    windows += other.windows;
+    meanSquares += other.meanSquares;
+    peak = std::max(peak, other.peak);
 }
-
-double dbOfPeak(int peak)
-{
-    if (peak <= 0)
-        return RoomTone::kFloorDbfs;
-    return std::max(RoomTone::kFloorDbfs, 20.0 * std::log10(peak / kRoomFullScale));
-}
-
-} // namespace
 
 RoomTone::RoomTone(int channels, int sampleRate, double spanSeconds)
     : channels_(std::max(1, channels)), sampleRate_(std::max(1, sampleRate)),
@@ -74,25 +61,22 @@ void RoomTone::closeStep()
         squares += step.squares;
         window.peak = std::max(window.peak, step.peak);
     }
-    window.meanSquare = squares / static_cast<double>(windowFrames_ * static_cast<std::size_t>(channels_)) /
-                        (kRoomFullScale * kRoomFullScale);
+    window.meanSquare =
+        squares / static_cast<double>(windowFrames_ * static_cast<std::size_t>(channels_)) / (kFullScale * kFullScale);
     window.end = monoWritten_;
     addWindow(window);
 }
 
-void RoomTone::addWindow(const Window& window)
+void RoomTone::addWindow(Window window)
 {
+    window.bin = static_cast<std::size_t>(std::lround((dbfsOfMeanSquare(window.meanSquare) - kFloorDbfs) * kBinsPerDb));
     if (!whole_) {
         windows_.push_back(window);
         if (windows_.size() > spanWindows_)
             windows_.pop_front();
         return;
     }
-    const double db = dbOfMeanSquare(window.meanSquare);
-    Bin& bin = bins_[static_cast<std::size_t>(std::lround((db - kFloorDbfs) * kBinsPerDb))];
-    ++bin.windows;
-    bin.meanSquares += window.meanSquare;
-    bin.peak = std::max(bin.peak, window.peak);
+    bins_[window.bin].add({1, window.meanSquare, window.peak});
     if (!quietest_ || window.meanSquare < quietest_->meanSquare) {
         quietest_ = window;
         quietestFlatness_ = flatnessOf(window);
@@ -112,54 +96,58 @@ double RoomTone::flatnessOf(const Window& window) const
 
 RoomToneFigures RoomTone::figures() const
 {
-    if (whole_) {
-        if (!quietest_)
-            return {};
-        return figuresOf(bins_, *quietest_, quietestFlatness_);
-    }
+    if (!whole_)
+        return spanFigures();
+    if (!quietest_)
+        return {};
+    const PartFrom partFrom = [this](std::size_t firstBin) {
+        Bin part;
+        for (std::size_t i = firstBin; i < kBins; ++i)
+            part.add(bins_[i]);
+        return part;
+    };
+    return figuresOf(partFrom, *quietest_, quietestFlatness_);
+}
+
+// The span's hundred windows are added up as they are, without a histogram.
+RoomToneFigures RoomTone::spanFigures() const
+{
     if (windows_.empty())
         return {};
+    if (figuresSeen_ && figuresSeen_->first == windows_.back().end)
+        return figuresSeen_->second;
     const auto quietest = std::min_element(
         windows_.begin(), windows_.end(), [](const Window& a, const Window& b) { return a.meanSquare < b.meanSquare; });
-    Histogram bins{};
-    for (const Window& window : windows_) {
-        const double db = dbOfMeanSquare(window.meanSquare);
-        Bin& bin = bins[static_cast<std::size_t>(std::lround((db - kFloorDbfs) * kBinsPerDb))];
-        ++bin.windows;
-        bin.meanSquares += window.meanSquare;
-        bin.peak = std::max(bin.peak, window.peak);
-    }
     if (!flatnessSeen_ || flatnessSeen_->first != quietest->end)
         flatnessSeen_ = std::pair(quietest->end, flatnessOf(*quietest));
-    return figuresOf(bins, *quietest, flatnessSeen_->second);
+    const PartFrom partFrom = [this](std::size_t firstBin) {
+        Bin part;
+        for (const Window& window : windows_)
+            if (window.bin >= firstBin)
+                part.add({1, window.meanSquare, window.peak});
+        return part;
+    };
+    figuresSeen_ = std::pair(windows_.back().end, figuresOf(partFrom, *quietest, flatnessSeen_->second));
+    return figuresSeen_->second;
 }
 
 // The loud part is every window kLoudAboveFloorDb above the floor; when none
 // stands out (a steady sound), the whole stretch.
-RoomToneFigures RoomTone::figuresOf(const Histogram& bins, const Window& quietest, double flatness) const
+RoomToneFigures RoomTone::figuresOf(const PartFrom& partFrom, const Window& quietest, double flatness)
 {
     RoomToneFigures f;
-    const double floor = dbOfMeanSquare(quietest.meanSquare);
+    const double floor = dbfsOfMeanSquare(quietest.meanSquare);
     f.noiseFloorDbfs = floor;
     f.floorFlatness = flatness;
     f.floorIsNoise = quietest.meanSquare > 0.0 && flatness >= kBroadbandFlatness;
     const auto firstLoud = static_cast<std::size_t>(
         std::clamp(std::ceil((floor + kLoudAboveFloorDb - kFloorDbfs) * kBinsPerDb), 0.0, double(kBins)));
-    auto partOf = [&](std::size_t from) {
-        Bin part;
-        for (std::size_t i = from; i < kBins; ++i) {
-            part.windows += bins[i].windows;
-            part.meanSquares += bins[i].meanSquares;
-            part.peak = std::max(part.peak, bins[i].peak);
-        }
-        return part;
-    };
-    Bin loud = partOf(firstLoud);
+    Bin loud = partFrom(firstLoud);
     const bool standsOut = loud.windows > 0;
     if (!standsOut)
-        loud = partOf(0);
-    f.speechDbfs = dbOfMeanSquare(loud.meanSquares / static_cast<double>(std::max<std::uint64_t>(1, loud.windows)));
-    f.speechPeakDbfs = dbOfPeak(loud.peak);
+        loud = partFrom(0);
+    f.speechDbfs = dbfsOfMeanSquare(loud.meanSquares / static_cast<double>(std::max<std::uint64_t>(1, loud.windows)));
+    f.speechPeakDbfs = dbfs(loud.peak);
     if (standsOut)
         f.snrDb = *f.speechDbfs - floor;
     return f;

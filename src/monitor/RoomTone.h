@@ -1,8 +1,11 @@
 #pragma once
 
+#include "LevelMeter.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -31,7 +34,7 @@ class RoomTone {
 public:
     static constexpr double kWindowSeconds = 0.4;
     static constexpr int kStepsPerWindow = 4; // a window every 100 ms
-    static constexpr double kFloorDbfs = -120.0;
+    static constexpr double kFloorDbfs = LevelMeter::kFloorDbfs;
     static constexpr double kLoudAboveFloorDb = 10.0;
     static constexpr double kBroadbandFlatness = 0.3;
     static constexpr double kFlatnessLowHz = 100.0;
@@ -47,21 +50,27 @@ private:
         double meanSquare = 0.0; // over full scale squared
         int peak = 0;            // 0..32768
         std::uint64_t end = 0;   // the mono sample after its last
+        std::size_t bin = 0;     // its 0.1 dB step of RMS
     };
     // What the windows of one 0.1 dB step of RMS add up to.
     struct Bin {
         std::uint64_t windows = 0;
         double meanSquares = 0.0;
         int peak = 0;
+
+        void add(const Bin& other);
     };
     static constexpr int kBinsPerDb = 10;
     static constexpr std::size_t kBins = 120 * kBinsPerDb + 1;
     using Histogram = std::array<Bin, kBins>;
+    // What the windows from a 0.1 dB step of RMS upwards add up to.
+    using PartFrom = std::function<Bin(std::size_t firstBin)>;
 
     void closeStep();
-    void addWindow(const Window& window);
+    void addWindow(Window window);
     [[nodiscard]] double flatnessOf(const Window& window) const;
-    [[nodiscard]] RoomToneFigures figuresOf(const Histogram& bins, const Window& quietest, double flatness) const;
+    [[nodiscard]] static RoomToneFigures figuresOf(const PartFrom& partFrom, const Window& quietest, double flatness);
+    [[nodiscard]] RoomToneFigures spanFigures() const;
 
     int channels_;
     int sampleRate_;
@@ -92,10 +101,12 @@ private:
     double quietestFlatness_ = 0.0;
     // Span: the windows that end within it, oldest first, and the flatness
     // of the last quietest one asked for (its end), which stays quietest
-    // for many readings.
+    // for many readings. The figures change only with a window (ten a
+    // second): a reading between two windows gives the last ones again.
     std::deque<Window> windows_;
     std::size_t spanWindows_ = 0;
     mutable std::optional<std::pair<std::uint64_t, double>> flatnessSeen_;
+    mutable std::optional<std::pair<std::uint64_t, RoomToneFigures>> figuresSeen_; // by the newest window's end
 };
 
 // Spectral flatness (geometric over arithmetic mean of the power) of mono

@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -84,6 +85,7 @@ private slots:
     void linkIsFollowedThroughItsAction();
     void menuKeysOpenTheInputMenu_data();
     void menuKeysOpenTheInputMenu();
+    void oneTabMovesOnFromTheLink();
 };
 
 void AccessibilityTest::windowIsAFrameNamedByItsTitle()
@@ -169,7 +171,7 @@ void AccessibilityTest::menuKeysOpenTheInputMenu_data()
 {
     QTest::addColumn<QString>("focused");
     QTest::addColumn<QKeyCombination>("keys");
-    for (const char* control : {"按钮1", "组合框1", "列表框1"}) {
+    for (const char* control : {"按钮1", "组合框1", "列表框1", "简单超文本框1"}) {
         QTest::addRow("Menu on %s", control) << QString::fromUtf8(control) << QKeyCombination(Qt::Key_Menu);
         QTest::addRow("Shift+F10 on %s", control)
             << QString::fromUtf8(control) << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
@@ -187,13 +189,44 @@ void AccessibilityTest::menuKeysOpenTheInputMenu()
     QWidget* control = f.form().widget(focused);
     control->setFocus();
     QCOMPARE(QApplication::focusWidget(), control);
+    // Sound heard, and taken in by the display's ticks.
+    f.feed(500ms);
+    QTRY_VERIFY(app::inputVerdictText(*f.window) != QStringLiteral("无输入"));
     QTest::keyClick(control, keys.key(), keys.keyboardModifiers());
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = openMenu(f.canvas(kWaveform))));
     QCOMPARE(menu->actions().first()->text(), QStringLiteral("输入设备"));
+    // The keyboard's menu starts on the input in use, named with its level
+    // and the verdict, so that a screen reader says them at once.
+    QAction* current = menu->activeAction();
+    QVERIFY(current);
+    QVERIFY(current->isChecked());
+    const int child = static_cast<int>(menu->actions().indexOf(current));
+    const QString name = accessible(menu)->child(child)->text(QAccessible::Name);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral(" (−?[0-9]+|−∞) dBFS，(有信号|无声音|削波|无输入)$")).match(name).hasMatch(),
+        qPrintable(name));
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!openMenu(f.canvas(kWaveform)));
     QTRY_COMPARE(QApplication::focusWidget(), control);
+}
+
+void AccessibilityTest::oneTabMovesOnFromTheLink()
+{
+    test::WindowFixture f;
+    QWidget* window = f.form().window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* link = f.form().widget(QStringLiteral("简单超文本框1"));
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != link);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), link);
+    // Enter still follows it.
+    const UrlCatcher catcher;
+    QTest::keyClick(link, Qt::Key_Return);
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QString::fromUtf8(app::kWebSite))});
 }
 
 QTEST_MAIN(AccessibilityTest)

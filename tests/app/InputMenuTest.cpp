@@ -8,6 +8,7 @@
 #include "app/InputSettings.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +46,45 @@ private slots:
         QMenu* menu = test::openInputMenu(*fixture.window);
         QVERIFY(menu);
         QCOMPARE(test::menuEntries(*menu), QStringList({"Mic B（默认） [x]", "USB Mic", "跟随默认输入 [x]"}));
+    }
+
+    // While the menu is open each input's entry shows the level its peak
+    // stream last told, renewed when the stream's thread says values came.
+    void entriesFollowTheLevels()
+    {
+        ListedInput input(test::threeInputs());
+        test::ToldLevels levels;
+        input.levels = &levels;
+        test::WindowFixture fixture({.system = &input});
+        QMenu* menu = test::openInputMenu(*fixture.window);
+        QVERIFY(menu);
+        QCOMPARE(levels.watchers.load(), 1);
+        const auto level = [](const char* name, double peak) { return audio::InputLevel{name, peak, peak, 5}; };
+        // The input in use also carries the tooltip's verdict, whichever it is now.
+        const QRegularExpression verdict(QStringLiteral("，(有信号|无声音|削波|无输入)$"));
+        const auto texts = [&] {
+            QStringList shown;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    shown.append(action->text());
+            if (shown.size() < 3 || !shown.first().contains(verdict))
+                return QStringLiteral("no verdict: ") + shown.join('|');
+            shown.first().remove(verdict);
+            return shown.mid(0, 3).join('|');
+        };
+        levels.hear({level("mic-a", -12.4), level("mic-b", -40.0), level("out.monitor", -75.0)});
+        QTRY_COMPARE(texts(), QStringList({"Mic B（默认）　▮▮▯▯▯▯ −40 dBFS", "Mic A　▮▮▮▮▮▯ −12 dBFS",
+                                           "Monitor of Out　▯▯▯▯▯▯ −75 dBFS"})
+                                  .join('|'));
+        // The tone moves to the other input.
+        levels.hear({level("mic-a", -130.0), level("mic-b", -3.0), level("out.monitor", -75.0)});
+        QTRY_COMPARE(texts(), QStringList({"Mic B（默认）　▮▮▮▮▮▮ −3 dBFS", "Mic A　▯▯▯▯▯▯ −∞ dBFS",
+                                           "Monitor of Out　▯▯▯▯▯▯ −75 dBFS"})
+                                  .join('|'));
+        // Closed, the streams go and nothing is told any more.
+        menu->close();
+        QTRY_COMPARE(levels.watchers.load(), 0);
+        QVERIFY(!levels.listened());
     }
 
     void pickMovesBothStreamsAndTheNextTake()

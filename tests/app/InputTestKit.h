@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "platform/audio/DeviceChoice.h"
 #include "platform/audio/DeviceEvents.h"
+#include "platform/audio/InputLevels.h"
 #include "platform/audio/PcmFormat.h"
 #include "platform/ui/Canvas.h"
 
@@ -13,11 +14,16 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QRegularExpression>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +34,56 @@ struct OpenRecord {
     std::string id;
     int sampleRate = 0;
     bool operator==(const OpenRecord&) const = default;
+};
+
+// Every input's level as a test tells it: hear() stores the levels and
+// tells the listener from a thread of its own, as the peak streams do from
+// the server's thread.
+class ToldLevels final : public audio::InputLevels {
+public:
+    void watch() override { ++watchers; }
+    void unwatch() override { --watchers; }
+    std::uint64_t generation() const override { return generation_.load(); }
+    void setListener(std::function<void()> listener) override
+    {
+        std::lock_guard lock(mutex_);
+        listener_ = std::move(listener);
+    }
+    std::vector<audio::InputLevel> levels(std::chrono::milliseconds) const override
+    {
+        std::lock_guard lock(mutex_);
+        return levels_;
+    }
+    void hear(std::vector<audio::InputLevel> levels)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            levels_ = std::move(levels);
+        }
+        ++generation_;
+        std::thread([this] {
+            std::function<void()> listener;
+            {
+                std::lock_guard lock(mutex_);
+                listener = listener_;
+            }
+            if (listener)
+                listener();
+        }).join();
+    }
+    [[nodiscard]] bool listened() const
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<bool>(listener_);
+    }
+
+    std::atomic<int> watchers{0};
+
+private:
+    mutable std::mutex mutex_; // guards levels_ and listener_
+    std::vector<audio::InputLevel> levels_;
+    std::function<void()> listener_;
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 // The simulated input under another list of inputs; every open of number N
@@ -89,6 +145,7 @@ public:
         return simulated.open(0, format, std::move(handler), port);
     }
 
+    audio::InputLevels* inputLevels() override { return levels; }
     audio::DeviceEvents* deviceEvents() override
     {
         std::lock_guard lock(mutex_);
@@ -102,6 +159,7 @@ public:
     }
 
     audio::SimulatedWaveIn simulated;
+    audio::InputLevels* levels = nullptr; // none: no peak streams
 
 private:
     mutable std::mutex mutex_; // guards the three fields below
@@ -133,15 +191,25 @@ inline QMenu* openInputMenu(app::RecorderWindow& window)
     return nullptr;
 }
 
-// The menu's entries after its heading, as "text", with "[x]" when checked
-// and "(off)" when disabled.
+// What an input's entry shows after its name while the menu is open: its
+// level ("　▮▮▮▯▯▯ −32 dBFS") and, for the input in use, the verdict.
+inline const QRegularExpression& liveLevel()
+{
+    static const QRegularExpression level(
+        QStringLiteral("(　[▮▯]+ (−?[0-9]+|−∞) dBFS)?(，(有信号|无声音|削波|无输入))?$"));
+    return level;
+}
+
+// The menu's entries after its heading, as "text" without the live level,
+// with "[x]" when checked and "(off)" when disabled.
 inline QStringList menuEntries(QMenu& menu)
 {
     QStringList entries;
     for (QAction* action : menu.actions()) {
         if (action->isSeparator())
             continue;
-        entries.append(action->text() + (action->isChecked() ? QStringLiteral(" [x]") : QString()) +
+        entries.append(QString(action->text()).remove(liveLevel()) +
+                       (action->isChecked() ? QStringLiteral(" [x]") : QString()) +
                        (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
     }
     return entries;

@@ -9,6 +9,7 @@
 #include "platform/audio/PulseWaveIn.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,24 @@ int ownPlaybackStreams()
     for (const QString& block : QString::fromStdString(listing.value_or("")).split(QStringLiteral("Sink Input #")))
         count += block.contains(ours) ? 1 : 0;
     return count;
+}
+
+// The media.name and media.role of this process's streams of one kind
+// ("source-outputs", "sink-inputs"), as "name/role", sorted.
+QStringList ownStreams(const std::string& kind)
+{
+    const std::optional<std::string> listing = pactl({"list", kind});
+    const QString ours = QStringLiteral("application.process.id = \"%1\"").arg(getpid());
+    const QRegularExpression name(QStringLiteral("media\\.name = \"([^\"]*)\""));
+    const QRegularExpression role(QStringLiteral("media\\.role = \"([^\"]*)\""));
+    QStringList streams;
+    for (const QString& block :
+         QString::fromStdString(listing.value_or("")).split(QRegularExpression("(Source Output|Sink Input) #")))
+        if (block.contains(ours) && block.contains(QStringLiteral("application.icon_name = \"songguo-mic\"")) &&
+            block.contains(QStringLiteral("application.id = \"songguo-mic\"")))
+            streams.append(name.match(block).captured(1) + '/' + role.match(block).captured(1));
+    streams.sort();
+    return streams;
 }
 
 QString entryStartingWith(QMenu& menu, const QString& start)
@@ -111,9 +130,17 @@ private slots:
         QVERIFY(menu);
         QVERIFY(test::pickEntry(*menu, QStringLiteral("监听（请戴耳机）")));
         QTRY_COMPARE_WITH_TIMEOUT(ownPlaybackStreams(), 1, 5000);
+        // Every stream is named by its purpose for a mixer.
+        QTRY_COMPARE_WITH_TIMEOUT(ownStreams("sink-inputs"), QStringList{QStringLiteral("监听/production")}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ownStreams("source-outputs").contains(QStringLiteral("监听/production")), 5000);
+        QCOMPARE(ownStreams("source-outputs").count(QStringLiteral("监测输入/production")), 2);
         menu = test::openInputMenu(*fixture.window);
         QVERIFY(menu);
         QCOMPARE(entryStartingWith(*menu, QStringLiteral("监听")), QStringLiteral("监听（请戴耳机） [x]"));
+        // While the menu is open, every input's peak stream, named by its input.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ownStreams("source-outputs").filter(QRegularExpression(QStringLiteral("^“.+”的电平/test$"))).size() >= 2,
+            5000);
         QVERIFY(test::pickEntry(*menu, QStringLiteral("监听（请戴耳机）")));
         QTRY_COMPARE_WITH_TIMEOUT(ownPlaybackStreams(), 0, 5000);
 

@@ -2,7 +2,10 @@
 // 按钮6, on a sound player that only remembers what it was asked.
 #include "WavHeader.h"
 #include "WindowFixture.h"
+#include "app/InputTester.h"
+#include "app/RecorderWindow.h"
 #include "app/TakeCounter.h"
+#include "platform/audio/SelfListening.h"
 #include "platform/shell/SpecialFolders.h"
 
 #include <QApplication>
@@ -28,6 +31,19 @@ std::filesystem::path toPath(const QString& path)
     return std::filesystem::path(path.toStdString());
 }
 
+// Hearing yourself as the window sees it: what it was told.
+class ToldListening final : public audio::SelfListening {
+public:
+    audio::ListenStart start(const std::string&) override { return audio::ListenStart::started; }
+    void stop() override {}
+    bool running() const override { return true; }
+    void hold(bool held) override { holds.push_back(held); }
+    std::optional<double> latencyMs() override { return std::nullopt; }
+    audio::PortError health() const override { return audio::PortError::ok; }
+
+    std::vector<bool> holds;
+};
+
 } // namespace
 
 class PlaybackTest : public QObject {
@@ -36,6 +52,7 @@ private slots:
     void playLastRecording_data();
     void playLastRecording();
     void playsTheTakeJustRecorded();
+    void hearingYourselfPausesWhileATakePlays();
     void theCaptionDecidesNothing();
     void folderButtonShowsRecordFolder();
 };
@@ -115,6 +132,29 @@ void PlaybackTest::playsTheTakeJustRecorded()
     const auto take = toPath(f.recordFolder() + "/1.wav");
     QCOMPARE(f.sounds.accepted(), (std::vector<std::filesystem::path>{take, take}));
     QCOMPARE(f.sounds.stopAllCount(), 3);
+}
+
+// Hearing yourself goes on during a take, pauses from the play click until
+// the take has played out, and goes on again.
+void PlaybackTest::hearingYourselfPausesWhileATakePlays()
+{
+    test::WindowFixture f;
+    ToldListening listening;
+    f.window->tester().listening = &listening;
+    f.click(kRecordButton);
+    f.feed(300ms);
+    QTest::qWait(250); // display ticks during the take
+    f.click(kRecordButton);
+    QCOMPARE(listening.holds, std::vector<bool>{});
+    f.click(kPlayButton);
+    QCOMPARE(listening.holds, std::vector<bool>{true});
+    QTest::qWait(250);
+    QCOMPARE(listening.holds, std::vector<bool>{true});
+    f.sounds.playedOut();
+    // After a take the display rests and 时钟4's ticks look.
+    f.form().fireTick("时钟4");
+    QCOMPARE(listening.holds, (std::vector<bool>{true, false}));
+    f.window->tester().listening = nullptr;
 }
 
 // The caption only shows what the next click does: whatever it reads, the

@@ -20,6 +20,7 @@ public:
         played_.push_back(file);
         if (accepted) {
             accepted_.push_back(file);
+            playing_ = true;
         }
         return accepted;
     }
@@ -27,6 +28,19 @@ public:
     {
         std::lock_guard lock(mutex_);
         ++stopAllCount_;
+        playing_ = false;
+    }
+    // From an accepted play() until stopAll() or playedOut().
+    bool playing() const override
+    {
+        std::lock_guard lock(mutex_);
+        return playing_;
+    }
+    // The sounds come to their end.
+    void playedOut()
+    {
+        std::lock_guard lock(mutex_);
+        playing_ = false;
     }
 
     // Every path given to play(), in order, accepted or not.
@@ -48,10 +62,11 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_; // guards played_, accepted_, stopAllCount_
+    mutable std::mutex mutex_; // guards played_, accepted_, stopAllCount_, playing_
     std::vector<std::filesystem::path> played_;
     std::vector<std::filesystem::path> accepted_;
     int stopAllCount_ = 0;
+    bool playing_ = false;
 };
 
 } // namespace sg::audio

@@ -285,4 +285,16 @@ void PulseCore::awaitDelivered(std::uint64_t ticket)
     changed_.wait(lock, [&] { return deliveredUpTo(ticket); });
 }
 
+void PulseCore::setStreamNames(StreamNames names)
+{
+    std::lock_guard lock(namesMutex_);
+    names_ = std::move(names);
+}
+
+StreamNames PulseCore::streamNames() const
+{
+    std::lock_guard lock(namesMutex_);
+    return names_;
+}
+
 } // namespace sg::audio

@@ -123,6 +123,10 @@ public:
     // Runs the queued handlers, in order. Loop thread only.
     void deliverPending();
 
+    // What the streams of this connection are called (StreamNames.h). Any thread.
+    void setStreamNames(StreamNames names);
+    [[nodiscard]] StreamNames streamNames() const;
+
     // The installed desktop entry (songguo-mic.desktop) and its icon.
     static constexpr const char* kApplicationId = "songguo-mic";
     static constexpr std::chrono::milliseconds kConnectTimeout{1500};
@@ -158,6 +162,9 @@ private:
     std::atomic<bool> watching_{false};                                    // watch_ is set
     std::unique_ptr<PulseInputState> inputState_;                          // mainloop lock; set once
     std::unique_ptr<PulsePeakStreams> peaks_;                              // mainloop lock; set once
+
+    mutable std::mutex namesMutex_; // guards names_
+    StreamNames names_;
 
     mutable std::mutex mutex_; // guards the fields below
     std::condition_variable changed_;

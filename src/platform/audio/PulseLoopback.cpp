@@ -76,8 +76,11 @@ ListenStart PulseLoopback::start(const std::string& source)
         health_ = PortError::ok;
         streamsReady_ = 0;
         held_ = false;
-        record_.reset(newStream(context, "hear yourself: input", spec));
-        playback_.reset(newStream(context, "hear yourself", spec));
+        std::string name = core_.streamNames().hearYourself;
+        if (name.empty())
+            name = "loopback";
+        record_.reset(newStream(context, name.c_str(), spec));
+        playback_.reset(newStream(context, name.c_str(), spec));
         if (!record_ || !playback_) {
             closeStreams();
             return ListenStart::failed;

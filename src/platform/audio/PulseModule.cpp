@@ -82,53 +82,77 @@ class LoadedPulseInput final : public WaveInSystem {
 public:
     unsigned deviceCount() override
     {
-        WaveInSystem* pulse = input_.get();
+        WaveInSystem* pulse = made();
         return pulse ? pulse->deviceCount() : 0;
     }
     std::vector<InputDevice> devices() override
     {
-        WaveInSystem* pulse = input_.get();
+        WaveInSystem* pulse = made();
         return pulse ? pulse->devices() : std::vector<InputDevice>{};
     }
     PortError queryFormat(unsigned device, const PcmFormat& format) override
     {
-        WaveInSystem* pulse = input_.get();
+        WaveInSystem* pulse = made();
         return pulse ? pulse->queryFormat(device, format) : PortError::serverGone;
     }
     PortError open(unsigned device, const PcmFormat& format, PortHandler handler,
                    std::unique_ptr<WaveInPort>& port) override
     {
-        WaveInSystem* pulse = input_.get();
+        WaveInSystem* pulse = made();
         return pulse ? pulse->open(device, format, std::move(handler), port) : PortError::serverGone;
     }
     std::string deviceId(unsigned device) override
     {
-        WaveInSystem* pulse = input_.get();
+        WaveInSystem* pulse = made();
         return pulse ? pulse->deviceId(device) : std::string();
     }
     DeviceEvents* deviceEvents() override
     {
-        WaveInSystem* pulse = input_.get();
+        WaveInSystem* pulse = made();
         return pulse ? pulse->deviceEvents() : nullptr;
     }
     ServerInputControl* serverInput() override
     {
-        WaveInSystem* pulse = input_.get();
+        WaveInSystem* pulse = made();
         return pulse ? pulse->serverInput() : nullptr;
     }
     InputLevels* inputLevels() override
     {
-        WaveInSystem* pulse = input_.get();
+        WaveInSystem* pulse = made();
         return pulse ? pulse->inputLevels() : nullptr;
     }
     SelfListening* selfListening() override
     {
-        WaveInSystem* pulse = input_.get();
+        WaveInSystem* pulse = made();
         return pulse ? pulse->selfListening() : nullptr;
     }
 
+    // Kept until the module is loaded, which the names do not make happen.
+    void setStreamNames(const StreamNames& names) override
+    {
+        {
+            std::lock_guard lock(namesMutex_);
+            names_ = names;
+        }
+        if (WaveInSystem* pulse = input_.ifMade())
+            pulse->setStreamNames(names);
+    }
+
 private:
+    WaveInSystem* made()
+    {
+        WaveInSystem* pulse = input_.get();
+        if (pulse && !named_.exchange(true)) {
+            std::lock_guard lock(namesMutex_);
+            pulse->setStreamNames(names_);
+        }
+        return pulse;
+    }
+
     LoadedOnFirstUse<WaveInSystem> input_{makeInputFromModule};
+    std::atomic<bool> named_{false}; // the names were handed to the loaded input
+    std::mutex namesMutex_;          // guards names_
+    StreamNames names_;
 };
 
 class LoadedPulseSoundPlayer final : public SoundPlayer {
@@ -136,7 +160,20 @@ public:
     bool play(const std::filesystem::path& file) override
     {
         SoundPlayer* pulse = player_.get();
+        if (pulse && !named_.exchange(true)) {
+            std::lock_guard lock(namesMutex_);
+            pulse->setStreamNames(names_);
+        }
         return pulse && pulse->play(file);
+    }
+    void setStreamNames(const StreamNames& names) override
+    {
+        {
+            std::lock_guard lock(namesMutex_);
+            names_ = names;
+        }
+        if (SoundPlayer* pulse = player_.ifMade())
+            pulse->setStreamNames(names);
     }
     // Nothing plays before the first play: no need to load the library.
     void stopAll() override
@@ -144,9 +181,17 @@ public:
         if (SoundPlayer* pulse = player_.ifMade())
             pulse->stopAll();
     }
+    bool playing() const override
+    {
+        const SoundPlayer* pulse = player_.ifMade();
+        return pulse && pulse->playing();
+    }
 
 private:
     LoadedOnFirstUse<SoundPlayer> player_{makeSoundPlayerFromModule};
+    std::atomic<bool> named_{false}; // the names were handed to the loaded player
+    std::mutex namesMutex_;          // guards names_
+    StreamNames names_;
 };
 
 } // namespace

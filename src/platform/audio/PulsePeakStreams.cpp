@@ -94,7 +94,12 @@ void PulsePeakStreams::open(pa_context* context, const ServerSource& source)
 {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kPeakValuesPerSecond, 1};
     pa_proplist* properties = pa_proplist_new();
-    const std::string name = "peak of " + (source.description.empty() ? source.name : source.description);
+    const std::string input = source.description.empty() ? source.name : source.description;
+    std::string name = core_.streamNames().peakOf;
+    if (const auto at = name.find("%1"); at != std::string::npos)
+        name.replace(at, 2, input);
+    else
+        name = "peak: " + input;
     pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, name.c_str());
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "test"); // a level meter, not a capture
     pa_proplist_sets(properties, kPeakStreamProperty, "1");

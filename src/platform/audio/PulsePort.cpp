@@ -90,7 +90,14 @@ PortError PulsePort::connect(const std::string& source)
         if (!core_.contextReady())
             return PortError::serverGone;
         const pa_sample_spec spec = sampleSpecOf(format_);
-        stream_.reset(pa_stream_new(core_.context(), "capture", &spec, nullptr));
+        const StreamNames names = core_.streamNames();
+        const std::string& named = captureName(names, format_);
+        const std::string name = named.empty() ? "capture" : named;
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, name.c_str());
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "production");
+        stream_.reset(pa_stream_new_with_proplist(core_.context(), name.c_str(), &spec, nullptr, properties));
+        pa_proplist_free(properties);
         if (!stream_) {
             closed_ = true;
             return PortError::formatRefused;

@@ -72,7 +72,13 @@ struct PulseSoundPlayer::Impl {
                                   static_cast<std::uint32_t>(format.sampleRate),
                                   static_cast<std::uint8_t>(format.channels)};
         auto playback = std::make_unique<Playback>(std::move(reader));
-        playback->stream.reset(pa_stream_new(core.context(), "sound", &spec, nullptr));
+        const std::string named = core.streamNames().playback;
+        const std::string name = named.empty() ? "sound" : named;
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, name.c_str());
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "production");
+        playback->stream.reset(pa_stream_new_with_proplist(core.context(), name.c_str(), &spec, nullptr, properties));
+        pa_proplist_free(properties);
         if (!playback->stream) {
             return false;
         }
@@ -187,6 +193,11 @@ int PulseSoundPlayer::playingCount() const
     return static_cast<int>(std::count_if(impl_->playbacks.begin(), impl_->playbacks.end(), [](const auto& playback) {
         return PA_STREAM_IS_GOOD(pa_stream_get_state(playback->stream.get()));
     }));
+}
+
+void PulseSoundPlayer::setStreamNames(const StreamNames& names)
+{
+    impl_->core.setStreamNames(names);
 }
 
 } // namespace sg::audio

@@ -26,6 +26,8 @@ public:
 
     bool play(const std::filesystem::path& file) override;
     void stopAll() override;
+    bool playing() const override { return playingCount() > 0; }
+    void setStreamNames(const StreamNames& names) override;
 
     // Sounds started and not yet played out or stopped.
     [[nodiscard]] int playingCount() const;

@@ -86,4 +86,9 @@ std::unique_ptr<WaveInSystem> makePulseInput()
     return std::make_unique<PulseWaveIn>();
 }
 
+void PulseWaveIn::setStreamNames(const StreamNames& names)
+{
+    core_->setStreamNames(names);
+}
+
 } // namespace sg::audio

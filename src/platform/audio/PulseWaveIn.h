@@ -47,6 +47,7 @@ public:
     ServerInputControl* serverInput() override;
     InputLevels* inputLevels() override;
     SelfListening* selfListening() override;
+    void setStreamNames(const StreamNames& names) override;
 
 private:
     std::unique_ptr<PulseCore> core_;

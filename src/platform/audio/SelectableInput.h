@@ -51,6 +51,7 @@ public:
     DeviceEvents* deviceEvents() override { return inner_.deviceEvents(); }
     ServerInputControl* serverInput() override { return inner_.serverInput(); }
     InputLevels* inputLevels() override { return inner_.inputLevels(); }
+    void setStreamNames(const StreamNames& names) override { inner_.setStreamNames(names); }
     SelfListening* selfListening() override { return inner_.selfListening(); }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PcmFormat.h"
+#include "StreamNames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,11 @@ public:
     virtual bool play(const std::filesystem::path& file) = 0;
     // Asks every playing sound to stop and returns without waiting for them.
     virtual void stopAll() = 0;
+    // True while a sound that play() started has neither played out nor
+    // been stopped.
+    [[nodiscard]] virtual bool playing() const = 0;
+    // What a mixer calls the sounds played from now on (its `playback`).
+    virtual void setStreamNames(const StreamNames& names) { (void)names; }
 };
 
 // Why WavFrameReader::open refused a file.

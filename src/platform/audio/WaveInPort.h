@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PcmFormat.h"
+#include "StreamNames.h"
 
 #include <atomic>
 #include <cstddef>
@@ -143,6 +144,9 @@ public:
     // An input played to the server's default output (SelfListening.h), for
     // a system on a sound server; null otherwise. Lives as long as the system.
     [[nodiscard]] virtual SelfListening* selfListening() { return nullptr; }
+    // What a mixer calls this system's streams opened from now on
+    // (StreamNames.h); a system without a sound server has none to name.
+    virtual void setStreamNames(const StreamNames& names) { (void)names; }
 };
 
 } // namespace sg::audio

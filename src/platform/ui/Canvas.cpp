@@ -197,7 +197,7 @@ void Canvas::refreshToolTip()
         QToolTip::showText(toolTipPlace_, toolTipSource_(), this);
 }
 
-void Canvas::setContextMenuHandler(std::function<void(QPoint)> handler)
+void Canvas::setContextMenuHandler(std::function<void(QPoint, bool)> handler)
 {
     contextMenuHandler_ = std::move(handler);
 }
@@ -223,7 +223,7 @@ bool Canvas::event(QEvent* event)
 void Canvas::showContextMenu()
 {
     if (contextMenuHandler_)
-        contextMenuHandler_(mapToGlobal(rect().center()));
+        contextMenuHandler_(mapToGlobal(rect().center()), true);
 }
 
 void Canvas::contextMenuEvent(QContextMenuEvent* event)
@@ -234,9 +234,10 @@ void Canvas::contextMenuEvent(QContextMenuEvent* event)
     }
     // As every event of the window: not inside a handler that waits on the
     // sound server, but after it.
-    raiseOrHold([canvas = QPointer<Canvas>(this), place = event->globalPos()] {
+    raiseOrHold([canvas = QPointer<Canvas>(this), place = event->globalPos(),
+                 keyboard = event->reason() == QContextMenuEvent::Keyboard] {
         if (canvas && canvas->contextMenuHandler_)
-            canvas->contextMenuHandler_(place);
+            canvas->contextMenuHandler_(place, keyboard);
     });
     event->accept();
 }

@@ -51,8 +51,8 @@ public:
     void refreshToolTip();
     [[nodiscard]] bool toolTipShown() const;
     // Called with the pointer's global place when a context menu is asked
-    // for (right click, menu key).
-    void setContextMenuHandler(std::function<void(QPoint)> handler);
+    // for (right click, menu key), and whether the keyboard asked.
+    void setContextMenuHandler(std::function<void(QPoint, bool fromKeyboard)> handler);
     [[nodiscard]] bool hasContextMenu() const { return static_cast<bool>(contextMenuHandler_); }
     // The context menu asked for from the keyboard: at the canvas's centre.
     void showContextMenu();
@@ -76,7 +76,7 @@ private:
     // that cannot be seen gets its paint once it is shown or uncovered.
     bool repaintRequested_ = false;
     std::function<QString()> toolTipSource_;
-    std::function<void(QPoint)> contextMenuHandler_;
+    std::function<void(QPoint, bool)> contextMenuHandler_;
     QPoint toolTipPlace_;       // global; where the tooltip was asked for
     bool toolTipAsked_ = false; // since the pointer last came in
     QTimer descriptionTimer_;   // runs while accessibility is active

@@ -3,6 +3,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FormWindow.h"
 
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -172,6 +173,29 @@ void LinkLabel::leaveEvent(QEvent* event)
 {
     render(false);
     QLabel::leaveEvent(event);
+}
+
+void LinkLabel::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->ignore(); // on to the window
+        return;
+    }
+    QLabel::contextMenuEvent(event);
+}
+
+bool LinkLabel::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        follow();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 void LinkLabel::render(bool hovered)

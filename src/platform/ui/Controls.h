@@ -44,6 +44,13 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The keyboard's context menu is the window's (the Menu key opens the
+    // input menu from anywhere); a right click still offers to copy the link.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // One Tab moves on: the label's one link is not a stop of its own.
+    bool focusNextPrevChild(bool next) override;
+    // Enter follows the link, as on the link of a page.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void render(bool hovered);

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
@@ -57,6 +58,16 @@ void FormWindow::closeEvent(QCloseEvent* event)
         const std::function<void()> handler = closing_; // may replace closing_
         handler();
     }
+    event->accept();
+}
+
+void FormWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    menuKeyPressed();
     event->accept();
 }
 

@@ -25,6 +25,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A control that leaves the keyboard's context menu to the window.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void escapePressed();
