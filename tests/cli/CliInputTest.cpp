@@ -58,6 +58,12 @@ const BadInput kBadInputs[] = {
      "not an 8- or 16-bit PCM WAV file"},
     {"RateOfZeroHz", [](const TempDir& dir, std::string& path) { path = wavAtRate(dir, 0); },
      "not an 8- or 16-bit PCM WAV file"},
+    // A frequency is a plain decimal number, as a length in seconds is.
+    {"HexadecimalFrequency", [](const TempDir&, std::string& path) { path = "sine:0x10"; }, "invalid frequency"},
+    {"HexadecimalFloatFrequency", [](const TempDir&, std::string& path) { path = "square:0x1p7"; },
+     "invalid frequency"},
+    {"SignedFrequency", [](const TempDir&, std::string& path) { path = "sine:+440"; }, "invalid frequency"},
+    {"SpacedFrequency", [](const TempDir&, std::string& path) { path = "sine: 440"; }, "invalid frequency"},
     {"NotAWav",
      [](const TempDir& dir, std::string& path) {
          path = dir.file("notes.wav");

@@ -1,7 +1,7 @@
 #include "InputOptions.h"
 
-#include <charconv>
-#include <cmath>
+#include "DecimalText.h"
+
 #include <string_view>
 
 namespace sg::audio {
@@ -17,16 +17,12 @@ constexpr std::string_view kUnpaced = ",unpaced";
 
 std::optional<double> parseSeconds(const std::string& text, std::string& error)
 {
-    // Decimal only ("1.5", "2e-3"): no hexadecimal, no infinity, no sign, no
-    // spaces, whatever the C library's strtod would take.
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [stop, failure] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    if (text.empty() || failure != std::errc() || stop != end || !std::isfinite(value)) {
+    const std::optional<double> value = parseDecimal(text);
+    if (!value) {
         error = "'" + text + "' is not a number of seconds";
         return std::nullopt;
     }
-    if (value <= 0.0 || value > kMaxSeconds) {
+    if (*value <= 0.0 || *value > kMaxSeconds) {
         error = "the duration must be more than 0 and at most 86400 seconds, not '" + text + "'";
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "SignalSource.h"
 
+#include "DecimalText.h"
 #include "LittleEndian.h"
 #include "SoundPlayer.h"
 #include "WavChunks.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string_view>
 
 namespace sg::audio {
 
@@ -116,13 +118,9 @@ std::optional<SignalSource> SignalSource::wavFile(const std::filesystem::path& p
 std::optional<SignalSource> SignalSource::parse(const std::string& spec, std::string* error)
 {
     auto frequency = [&](std::size_t prefix) -> std::optional<double> {
-        try {
-            std::size_t used = 0;
-            const double f = std::stod(spec.substr(prefix), &used);
-            if (used == spec.size() - prefix && f > 0 && f < 100000)
-                return f;
-        } catch (...) {
-        }
+        const std::optional<double> f = parseDecimal(std::string_view(spec).substr(prefix));
+        if (f && *f > 0 && *f < 100000)
+            return f;
         setError(error, "invalid frequency in '" + spec + "'");
         return std::nullopt;
     };
