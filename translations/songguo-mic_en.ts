@@ -558,6 +558,29 @@ Wear headphones to listen.</translation>
     </message>
 </context>
 <context>
+    <name>StreamNames</name>
+    <message>
+        <source>监测输入</source>
+        <translation>Monitoring</translation>
+    </message>
+    <message>
+        <source>录音</source>
+        <translation>Take</translation>
+    </message>
+    <message>
+        <source>“%1”的电平</source>
+        <translation>Level of &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>监听</source>
+        <translation>Hear yourself</translation>
+    </message>
+    <message>
+        <source>播放录音</source>
+        <translation>Playback</translation>
+    </message>
+</context>
+<context>
     <name>TakeRecovery</name>
     <message>
         <source>%1（%2）</source>

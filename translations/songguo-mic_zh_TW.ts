@@ -558,6 +558,29 @@
     </message>
 </context>
 <context>
+    <name>StreamNames</name>
+    <message>
+        <source>监测输入</source>
+        <translation>監測輸入</translation>
+    </message>
+    <message>
+        <source>录音</source>
+        <translation>錄音</translation>
+    </message>
+    <message>
+        <source>“%1”的电平</source>
+        <translation>「%1」的音量</translation>
+    </message>
+    <message>
+        <source>监听</source>
+        <translation>監聽</translation>
+    </message>
+    <message>
+        <source>播放录音</source>
+        <translation>播放錄音</translation>
+    </message>
+</context>
+<context>
     <name>TakeRecovery</name>
     <message>
         <source>%1（%2）</source>
