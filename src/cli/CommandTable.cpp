@@ -1,7 +1,11 @@
 #include "CommandTable.h"
 
+#include "ExitCodes.h"
+
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace sg::cli {
 
@@ -79,12 +83,46 @@ constexpr std::array<std::string_view, 5> kCheckOptions = {"--device", "--second
 constexpr std::array<std::string_view, 5> kRecordOptions = {"--seconds", "--device", "--format", "--force", "--input"};
 constexpr std::array<std::string_view, 2> kListenOptions = {"--seconds", "--device"};
 
+constexpr ExitRow kWindowExits[] = {
+    {kExitOk, "closed"},
+    {kExitNoDisplay, "no display to open it on"},
+};
+constexpr ExitRow kDevicesExits[] = {
+    {kExitOk, "success"},
+    {kExitUnavailable, "the audio server is not reachable"},
+};
+constexpr ExitRow kCheckExits[] = {
+    {kExitOk, "signal"},
+    {kExitSilent, "silent"},
+    {kExitClipping, "clipping"},
+    {kExitNoDevice, "no device"},
+    {kExitMendable, "silent with a cause that --fix can mend"},
+    {kExitDataError, "FILE.wav is not a WAV file it reads"},
+    {kExitNoInput, "FILE.wav cannot be read"},
+};
+constexpr ExitRow kRecordExits[] = {
+    {kExitOk, "saved"},
+    {kExitUnavailable, "no input device, or the device was lost or delivered too little (what was captured is "
+                       "saved; a take without any sound leaves no file)"},
+    {kExitCannotCreate, "the output file cannot be created or written"},
+};
+constexpr ExitRow kListenExits[] = {
+    {kExitOk, "ended by Ctrl+C, a signal or --seconds"},
+    {kExitRefused, "a feedback loop, or streams the server refused"},
+    {kExitUnavailable, "no input device or no audio server, or the input was lost while it played"},
+};
+constexpr ExitRow kCommonExits[] = {
+    {kExitUsage, "wrong command line"},
+    {kExitInternal, "an internal error"},
+};
+
 const CommandRow kCommands[] = {
-    {CommandKind::window, "", "", kWindowOptions, ""},
+    {CommandKind::window, "", "", kWindowOptions, "", kWindowExits},
     {CommandKind::devices, "devices", "", kDevicesOptions,
      "list the input devices: number, name, default mark, formats;\n"
      "with --levels each input's peak and RMS in dBFS and whether it\n"
-     "hears sound (RMS above -50 dBFS)"},
+     "hears sound (RMS above -50 dBFS)",
+     kDevicesExits},
     {CommandKind::check, "check", "[FILE.wav]", kCheckOptions,
      "listen for S seconds (default 3), show peak and RMS level in dBFS\n"
      "and clipped runs, then give a verdict: signal, silent (below\n"
@@ -93,14 +131,17 @@ const CommandRow kCommands[] = {
      "also loudness (LUFS), true peak, noise floor, signal-to-noise and\n"
      "whether the level is good, low or high. With FILE.wav, the same\n"
      "figures and the sound's causes of the whole file (RIFF or RF64;\n"
-     "8- or 16-bit PCM or 32-bit float), read as fast as it can be"},
+     "8- or 16-bit PCM or 32-bit float), read as fast as it can be",
+     kCheckExits},
     {CommandKind::record, "record", "FILE.wav", kRecordOptions,
      "record a WAV file; without --seconds until Ctrl+C (SIGINT) or\n"
-     "SIGTERM, which stop the recording and save it"},
+     "SIGTERM, which stop the recording and save it",
+     kRecordExits},
     {CommandKind::listen, "listen", "", kListenOptions,
      "play the input to the default output with low latency (use\n"
      "headphones) until Ctrl+C, SIGTERM, SIGHUP or S seconds; it\n"
-     "refuses an input that hears that output (a feedback loop)"},
+     "refuses an input that hears that output (a feedback loop)",
+     kListenExits},
 };
 
 // The options Qt's QGuiApplication and QApplication take from the command
@@ -120,6 +161,7 @@ constexpr ToolkitOptionRow kToolkitOptions[] = {
 
 constexpr std::size_t kHelpColumn = 21; // where the text of an entry starts
 constexpr std::size_t kUsageWidth = 100;
+constexpr std::size_t kHelpWidth = 80; // the exit codes are wrapped within it
 
 // "  NAME VALUE        text", continuation lines under the text.
 std::string entry(std::string_view left, std::string_view text)
@@ -170,6 +212,46 @@ std::string usageLine(const CommandRow& command, bool first)
     return line + "\n";
 }
 
+// The words of "0 success, 69 the audio server is not reachable", each
+// code joined to the first word of its meaning so that no line ends in a code.
+std::vector<std::string> exitWords(std::span<const ExitRow> exits)
+{
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < exits.size(); ++i) {
+        std::string meaning(exits[i].meaning);
+        if (i + 1 < exits.size())
+            meaning += ",";
+        std::string word = std::to_string(exits[i].code) + " ";
+        for (const char c : meaning) {
+            if (c != ' ') {
+                word += c;
+                continue;
+            }
+            words.push_back(std::move(word));
+            word.clear();
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// The exit codes as entry() text: lines broken before kHelpWidth.
+std::string exitText(std::span<const ExitRow> exits)
+{
+    std::string text;
+    std::size_t column = kHelpColumn;
+    for (const std::string& word : exitWords(exits)) {
+        if (!text.empty()) {
+            const bool breaks = column + 1 + word.size() >= kHelpWidth;
+            text += breaks ? '\n' : ' ';
+            column = breaks ? kHelpColumn : column + 1;
+        }
+        text += word;
+        column += word.size();
+    }
+    return text;
+}
+
 } // namespace
 
 std::span<const OptionRow> optionTable()
@@ -185,6 +267,17 @@ std::span<const CommandRow> commandTable()
 std::span<const ToolkitOptionRow> toolkitOptionTable()
 {
     return kToolkitOptions;
+}
+
+std::span<const ExitRow> commonExits()
+{
+    return kCommonExits;
+}
+
+bool exitsWith(const CommandRow& command, int code)
+{
+    const auto hasCode = [code](const ExitRow& row) { return row.code == code; };
+    return std::ranges::any_of(command.exits, hasCode) || std::ranges::any_of(kCommonExits, hasCode);
 }
 
 const OptionRow* findOption(std::string_view name)
@@ -247,14 +340,12 @@ std::string usageText()
             text += entry(optionLeft(kToolkitHelp), kToolkitHelp.help);
         text += entry(optionLeft(option), option.help);
     }
-    text += "\n"
-            "Exit codes: 0 success (check: signal), 1 check: silent, listen: a feedback\n"
-            "loop or streams the server refused, 2 check: clipping,\n"
-            "3 check: no device, 4 check: silent with a cause that --fix can mend,\n"
-            "64 wrong command line, 65 check: FILE.wav is not a WAV file it reads,\n"
-            "66 check: FILE.wav cannot be read, 69 record: no input device, or the device\n"
-            "was lost or delivered too little (what was captured is saved; a take without\n"
-            "any sound leaves no file), 73 the output file cannot be created or written.\n";
+    text += "\nExit codes:\n";
+    for (const CommandRow& command : kCommands)
+        if (!command.word.empty())
+            text += entry(command.word, exitText(command.exits));
+    text += entry("the window", exitText(commandRow(CommandKind::window).exits));
+    text += entry("any", exitText(kCommonExits));
     return text;
 }
 

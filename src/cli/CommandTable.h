@@ -21,8 +21,14 @@ struct OptionRow {
     ApplyOption apply;          // what it does to the line
 };
 
+// One exit code of a command and what it means there, as --help words it.
+struct ExitRow {
+    int code;                 // an ExitCode
+    std::string_view meaning; // "the audio server is not reachable": one line, no break
+};
+
 // One command of the terminal (or the window, whose word is empty): --help's
-// usage line and command list and what options apply to it. What runs each
+// usage line, command list and exit codes, and what options apply to it. What runs each
 // command is Cli.cpp's: the table is read by the launcher too, which loads no
 // command.
 struct CommandRow {
@@ -31,6 +37,7 @@ struct CommandRow {
     std::string_view operand;                  // "FILE.wav"; empty when it takes none
     std::span<const std::string_view> options; // those that apply, in --help's usage order
     std::string_view help;                     // --help's text for the command list
+    std::span<const ExitRow> exits;            // what it exits with, ascending, besides commonExits()
 };
 
 // One option of the window's toolkit, accepted only where the window opens and
@@ -43,6 +50,10 @@ struct ToolkitOptionRow {
 [[nodiscard]] std::span<const OptionRow> optionTable();
 [[nodiscard]] std::span<const CommandRow> commandTable();
 [[nodiscard]] std::span<const ToolkitOptionRow> toolkitOptionTable();
+// The exit codes every command and the window may give (a wrong command line).
+[[nodiscard]] std::span<const ExitRow> commonExits();
+// Whether `code` is one --help lists for `command`, its own or a common one.
+[[nodiscard]] bool exitsWith(const CommandRow& command, int code);
 
 // The row of `name` (long or short name); null when it is none of ours.
 [[nodiscard]] const OptionRow* findOption(std::string_view name);

@@ -66,7 +66,9 @@ int runListen(const CommandLine& line)
     const audio::ListenStart started = listening->start(source);
     if (started != audio::ListenStart::started) {
         printError(startProblem(started));
-        return 1;
+        // No input or no server exits as when the input could not be chosen.
+        const bool unavailable = started == audio::ListenStart::noInput || started == audio::ListenStart::serverGone;
+        return unavailable ? kExitUnavailable : kExitRefused;
     }
     std::printf("listening to %s; Ctrl+C stops\n", input->description.c_str());
     std::fflush(stdout);

@@ -37,6 +37,12 @@ int darkPixels(const QImage& image, const QRect& area)
     return count;
 }
 
+// The Motif hints' bits (functions, decorations), as X window managers read them.
+constexpr unsigned kMotifFunctions = 1, kMotifDecorations = 2;
+constexpr unsigned kFunctionAll = 1, kFunctionMove = 4, kFunctionMinimize = 8, kFunctionMaximize = 16,
+                   kFunctionClose = 32;
+constexpr unsigned kDecorAll = 1, kDecorTitle = 8, kDecorMinimize = 32, kDecorMaximize = 64;
+
 } // namespace
 
 class WindowDisplayTest : public QObject {
@@ -44,6 +50,7 @@ class WindowDisplayTest : public QObject {
 private slots:
     void initTestCase();
     void windowOnTheDisplay();
+    void closeButtonOnly();
     void loadsTheMediaFrameworkOnlyToPlay();
     void cleanupTestCase();
 
@@ -127,6 +134,43 @@ void WindowDisplayTest::windowOnTheDisplay()
         QVERIFY2(darkPixels(shot, caption) > 20, qPrintable(QString::number(left)));
         QVERIFY(darkPixels(shot, caption) < caption.width() * caption.height() / 2);
     }
+}
+
+// A fixed-size window with a close button only: the hints the program gives
+// the window manager are exact (no minimise, no maximise; moving and closing
+// stay), and openbox allows the window what it can of them.
+void WindowDisplayTest::closeButtonOnly()
+{
+    const QString window = e2e::waitForWindow(kTitle);
+    QVERIFY2(!window.isEmpty(), "the window did not appear");
+
+    // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = flags, functions, decorations, ...".
+    const QString hints = run("xprop", {"-id", window, "_MOTIF_WM_HINTS"});
+    const QStringList values = hints.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QVERIFY2(values.size() >= 3, qPrintable(hints));
+    unsigned fields[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        fields[i] = values[i].trimmed().toUInt(&ok, 0);
+        QVERIFY2(ok, qPrintable(hints));
+    }
+    const auto [flags, functions, decorations] = fields;
+    // With the "all" bit a list names what is taken away: the hints must be exact.
+    QVERIFY2((flags & kMotifFunctions) && !(functions & kFunctionAll), qPrintable(hints));
+    QVERIFY2((functions & kFunctionClose) && (functions & kFunctionMove), qPrintable(hints));
+    QVERIFY2(!(functions & (kFunctionMinimize | kFunctionMaximize)), qPrintable(hints));
+    QVERIFY2((flags & kMotifDecorations) && !(decorations & kDecorAll), qPrintable(hints));
+    QVERIFY2(decorations & kDecorTitle, qPrintable(hints));
+    QVERIFY2(!(decorations & (kDecorMinimize | kDecorMaximize)), qPrintable(hints));
+
+    // The window manager's own answer: closing and moving, neither resizing
+    // nor maximising. openbox keeps minimising for every normal window,
+    // whatever its hints say, and draws its maximise button disabled.
+    const QString allowed = run("xprop", {"-id", window, "_NET_WM_ALLOWED_ACTIONS"});
+    for (const char* action : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"})
+        QVERIFY2(allowed.contains(QLatin1String(action)), qPrintable(allowed));
+    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        QVERIFY2(!allowed.contains(QLatin1String(action)), qPrintable(allowed));
 }
 
 // The window opens without the media player's framework; the sound server's

@@ -18,6 +18,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 option_words() { grep -oE '(^|[^[:alnum:]_-])--?[a-z][a-z-]*' | sed -E 's/^[^-]//' | sort -u; }
 # The roff source as plain text: no comments, no font escapes, \- as -.
 roff_text() { sed -e '/^\.\\"/d' -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$1"; }
+# "NAME: CODE" for every exit code in "NAME<tab>text" lines: a number that
+# begins the text or follows ", ", with a word after it.
+exit_pairs() {
+  awk -F'\t' '{ s = $2; while (match(s, /(^|, )[0-9]+ [A-Za-z]/)) { m = substr(s, RSTART, RLENGTH); gsub(/[^0-9]/, "", m)
+                 print $1 ": " m; s = substr(s, RSTART + RLENGTH) } }' | sort -u
+}
 # Fails with both lists when they differ.
 same_words() {
   local what=$1 expected=$2 actual=$3
@@ -55,9 +61,18 @@ manpage)
   help_commands=$(awk '/^Commands:/ {on = 1; next} /^$/ {on = 0} on && /^  [a-z]/ {print $1}' <<<"$help" | sort)
   man_commands=$(roff_text "$man" | awk '/^\.SH/ {on = ($2 == "COMMANDS"); next} on && last == ".TP" {print $2} {last = $0}' | sort)
   same_words "commands of the manual page and --help" "$help_commands" "$man_commands"
-  help_codes=$(sed -n '/^Exit codes:/,$p' <<<"$help" | grep -oE '(^|: |, )[0-9]+ [a-z]' | grep -oE '[0-9]+' | sort -n)
-  man_codes=$(roff_text "$man" | awk '/^\.SH/ {on = ($2 == "EXIT"); next} on && last == ".TP" {print $2} {last = $0}' | sort -n)
-  same_words "exit codes of the manual page and --help" "$help_codes" "$man_codes"
+  # Each command's exit codes: "command: code" pairs from the entries of
+  # --help's "Exit codes:" (name, then its text from column 22) and from the
+  # tags and text of the manual page's EXIT STATUS.
+  help_codes=$(sed -n '/^Exit codes:/,$p' <<<"$help" | tail -n +2 |
+    awk '{ name = substr($0, 3, 19); sub(/ +$/, "", name); if (name != "") left = name; print left "\t" substr($0, 22) }' |
+    exit_pairs)
+  man_codes=$(roff_text "$man" |
+    awk '/^\.SH/ {on = ($2 == "EXIT"); next}
+         on && last == ".TP" {left = $0; sub(/^\.[BIR]+ /, "", left); last = $0; next}
+         on && left != "" && !/^\./ {print left "\t" $0} {last = $0}' | exit_pairs)
+  [[ -n "$help_codes" ]] || fail "--help lists no exit codes"
+  same_words "exit codes of each command in the manual page and --help" "$help_codes" "$man_codes"
   # groff has nothing to say about the page (what lintian checks too).
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
   [[ -z "$warnings" ]] || fail "groff warns about the manual page: $warnings"

@@ -95,6 +95,7 @@ bool PulseCore::startConnecting()
         return false;
     }
     contextState_ = pa_context_get_state(context_.get());
+    connectDeadline_ = std::chrono::steady_clock::now() + kConnectTimeout;
     return true;
 }
 
@@ -104,19 +105,25 @@ bool PulseCore::connect()
         return false;
     if (inLoopThread()) // a handler cannot wait for its own thread
         return contextReady();
+    std::chrono::steady_clock::time_point deadline;
     {
         pulse::LoopLock lock(loop());
         if (contextState_.load() == PA_CONTEXT_READY)
             return true;
         if (!startConnecting())
             return false;
+        deadline = connectDeadline_;
     }
-    waitFor(
-        [this] {
-            const pa_context_state_t s = contextState_.load();
-            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
-        },
-        kConnectTimeout);
+    // What is left of this attempt's time: nothing once an earlier call has
+    // waited it out.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left > std::chrono::milliseconds::zero())
+        waitFor(
+            [this] {
+                const pa_context_state_t s = contextState_.load();
+                return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+            },
+            left);
     return contextReady();
 }
 

@@ -48,7 +48,11 @@ public:
     [[nodiscard]] bool inLoopThread() const;
 
     // Connects when not connected; false when the server cannot be reached
-    // within kConnectTimeout. Call without the mainloop lock.
+    // within kConnectTimeout of the attempt's start. Every call waits for
+    // the same attempt's deadline, so an attempt that has had its time (a
+    // server that takes the connection and never answers) is not waited on
+    // again: the next call answers false at once, and true once the server
+    // answers after all. Call without the mainloop lock.
     bool connect();
     // Starts connecting afresh when there is no good context; does not wait.
     // False when the attempt could not even begin. Mainloop lock held.
@@ -156,6 +160,7 @@ private:
     pulse::MainloopHandle loop_;                                           // first: destroyed last, after the context
     pulse::ContextHandle context_;                                         // mainloop lock
     std::atomic<pa_context_state_t> contextState_{PA_CONTEXT_UNCONNECTED}; // written on the loop thread
+    std::chrono::steady_clock::time_point connectDeadline_{};              // mainloop lock; the attempt's end
     std::vector<PulsePort*> ports_;                                        // mainloop lock
     std::vector<pulse::StreamHandle> retired_;                             // mainloop lock
     std::unique_ptr<PulseInputWatch> watch_;                               // mainloop lock; set once

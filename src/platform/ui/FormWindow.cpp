@@ -15,8 +15,11 @@
 namespace sg::ui {
 
 FormWindow::FormWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
+    // A fixed-size window with a close button only: CustomizeWindowHint makes
+    // the window manager's hints exactly these (without it X gets the
+    // minimise and maximise buttons of a plain window too).
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     installAccessibility();
     // A shortcut rather than a key handler: a control that needs Esc itself
