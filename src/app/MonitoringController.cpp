@@ -6,6 +6,7 @@
 
 #include "app/ControlNames.h"
 #include "app/Handlers.h"
+#include "app/MonitoringFormat.h"
 #include "app/RecorderWindow.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/NumberText.h"
@@ -21,15 +22,6 @@
 #include <utility>
 
 namespace sg::app {
-
-namespace {
-
-// The monitoring format: 1 channel, 8000 samples per second, 8 bits.
-constexpr int kMonitorChannels = 1;
-constexpr int kMonitorRate = 8000;
-constexpr int kMonitorBits = 8;
-
-} // namespace
 
 MonitoringController::~MonitoringController() = default;
 
@@ -143,7 +135,8 @@ void MonitoringController::startCapture()
 {
     window_.inputEvents().monitoringStarting();
     record::WaveRecord& recorder = window_.recorder();
-    (void)recorder.SetRecordFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
+    (void)recorder.SetRecordFormat(kMonitoringCaptureFormat.channels, kMonitoringCaptureFormat.sampleRate,
+                                   kMonitoringCaptureFormat.bitsPerSample);
     window_.state().monitoringStarts();
     (void)recorder.StartRecording();
     startLevelMonitor();

@@ -1,6 +1,8 @@
 #include "app/WindowStart.h"
 
-#include "platform/audio/WaveInPort.h"
+#include "app/MonitoringFormat.h"
+#include "monitor/WaveInForm.h"
+#include "platform/audio/EarlyStreams.h"
 #include "platform/ui/DisplayPlatform.h"
 #include "platform/ui/StopSignalNotifier.h"
 
@@ -12,11 +14,17 @@ void prepareWindowStart()
     ui::choosePlatform();
 }
 
-std::jthread beginServerConnection(audio::WaveInSystem& input)
+std::jthread beginServerConnection(audio::EarlyStreams& input)
 {
-    // The server's events are what the window follows first (InputEvents);
-    // asking for them loads the library and connects without waiting.
-    return std::jthread([&input] { (void)input.deviceEvents(); });
+    return std::jthread([&input] {
+        // The server's events are what the window follows first (InputEvents);
+        // asking for them loads the library and connects without waiting.
+        if (!input.deviceEvents())
+            return; // no sound server: nothing takes long to start
+        // Monitoring's two streams, the level monitor's first (the bars are
+        // drawn from it), for monitoring's first start to take over.
+        input.openAhead(0, {monitor::WaveInForm::kFormat, kMonitoringCaptureFormat});
+    });
 }
 
 } // namespace sg::app
