@@ -17,8 +17,8 @@ void prepareWindowStart();
 // Begins, on a thread of its own, what the window's first frame must not wait
 // for while the toolkit builds the window: the sound server's library loads,
 // its connection starts and the following of its inputs with it, then the
-// streams of monitoring's first start open on the default input, already
-// taking in sound, for that start to take over (EarlyStreams). The first
+// streams of monitoring's first start open on the default input, for that
+// start to take over and start (EarlyStreams). The first
 // frame waits for none of it (a server that never answers costs it nothing);
 // the returned thread joins when it goes, before `input` may. After
 // prepareWindowStart, so that the thread keeps the stop signals held.

@@ -34,10 +34,9 @@ private slots:
 
         // Fed through the stream opened ahead, the level monitor's store fills.
         const std::uint64_t before = fixture.window->levelMonitor().PartsStored();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (input.simulated.advance(std::chrono::milliseconds(50)),
-             fixture.window->levelMonitor().PartsStored() > before),
-            5000);
+        QTRY_VERIFY_WITH_TIMEOUT((input.simulated.advance(std::chrono::milliseconds(50)),
+                                  fixture.window->levelMonitor().PartsStored() > before),
+                                 5000);
         QVERIFY(fixture.recorder().IsRecording());
     }
 

@@ -3,8 +3,8 @@
 // on another input, or while the stream is still being opened, leaves it
 // and it is closed; without a server nothing is opened ahead and the open
 // reports as it always did. Against both backends.
-#include "PortTestKit.h"
 #include "platform/audio/EarlyStreams.h"
+#include "PortTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,12 @@ public:
     std::atomic<int> opens{0};
     std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
 
-    void shutGate()
+    // Holds the opens at `sampleRate` (any: every open) until openGate.
+    void shutGate(int sampleRate = 0)
     {
         std::lock_guard lock(mutex_);
         gateShut_ = true;
+        gatedRate_ = sampleRate;
     }
     void openGate()
     {
@@ -62,7 +64,7 @@ public:
     {
         {
             std::unique_lock lock(mutex_);
-            if (gateShut_) {
+            if (gateShut_ && (gatedRate_ == 0 || gatedRate_ == format.sampleRate)) {
                 ++held_;
                 changed_.notify_all();
                 changed_.wait_for(lock, 30s, [this] { return !gateShut_; });
@@ -92,7 +94,6 @@ private:
         }
         PcmFormat format() const override { return inner_->format(); }
         void setLatency(Latency latency) override { inner_->setLatency(latency); }
-        void warm() override { inner_->warm(); }
         PortError prepare(WaveBuffer& b) override { return inner_->prepare(b); }
         PortError unprepare(WaveBuffer& b) override { return inner_->unprepare(b); }
         PortError queue(WaveBuffer& b) override { return inner_->queue(b); }
@@ -109,10 +110,11 @@ private:
     };
 
     WaveInSystem& inner_;
-    std::mutex mutex_; // guards gateShut_, held_
+    std::mutex mutex_; // guards the three fields below
     std::condition_variable changed_;
     bool gateShut_ = false;
-    int held_ = 0; // opens waiting at the gate
+    int gatedRate_ = 0; // 0: every open
+    int held_ = 0;      // opens waiting at the gate
 };
 
 class EarlyStreamsTest : public ::testing::Test {
@@ -162,7 +164,7 @@ TEST_F(EarlyStreamsTest, TheFirstOpenOfEachFormatTakesTheStreamOpenedAhead)
     const std::vector<PortEvent> events = levelLog.events();
     EXPECT_EQ(events.front().message, PortMessage::opened) << "the reader hears opened before any data";
     EXPECT_EQ(levelLog.count(PortMessage::opened), 1u);
-    EXPECT_EQ(level->droppedFrames(), 0u) << "what came before the start was thrown away, not dropped";
+    EXPECT_EQ(level->droppedFrames(), 0u) << "nothing was dropped while it waited for its reader";
     EXPECT_EQ(captureLog.dataCount(), 0u) << "each reader hears only its own stream";
 
     // A later open of the same format is a new stream.
@@ -209,13 +211,39 @@ TEST_F(EarlyStreamsTest, AStreamStillBeingOpenedIsNotWaitedForAndClosedOnceOpen)
     counting_->openGate();
     reader.join();
     ahead.join();
-    EXPECT_EQ(counting_->opens, 3) << "the reader's own, and both opened ahead";
-    EXPECT_EQ(*counting_->alive, 1) << "the level stream opened ahead was closed once open; the capture waits";
+    EXPECT_EQ(counting_->opens, 2) << "the reader's own, and the level stream opened ahead; no more ahead";
+    EXPECT_EQ(*counting_->alive, 0) << "the level stream opened ahead was closed once open";
+}
 
+TEST_F(EarlyStreamsTest, AnOpenBeforeAnyStreamIsOpenedAheadEndsTheOpeningAhead)
+{
+    CaptureLog log;
+    std::unique_ptr<WaveInPort> level;
+    ASSERT_EQ(early_->open(0, kLevelFormat, log.handler(), level), PortError::ok);
+    early_->openAhead(0, {kLevelFormat, kCaptureFormat});
+    EXPECT_EQ(counting_->opens, 1) << "nothing opened ahead that nobody would take";
+}
+
+TEST_F(EarlyStreamsTest, AReadyStreamIsStillTakenAfterAnotherFormatPassedItsOwnBy)
+{
+    // The level stream is ready and the capture's is still being opened when
+    // the capture's own open comes (monitoring opens 录音1 first).
+    counting_->shutGate(kCaptureFormat.sampleRate);
+    std::thread ahead([this] { early_->openAhead(0, {kLevelFormat, kCaptureFormat}); });
+    ASSERT_TRUE(counting_->waitForHeld(1));
     CaptureLog log;
     std::unique_ptr<WaveInPort> capture;
-    ASSERT_EQ(early_->open(0, kCaptureFormat, log.handler(), capture), PortError::ok);
-    EXPECT_EQ(counting_->opens, 3) << "the capture stream is still taken";
+    std::thread reader([&] { EXPECT_EQ(early_->open(0, kCaptureFormat, log.handler(), capture), PortError::ok); });
+    ASSERT_TRUE(counting_->waitForHeld(2));
+    counting_->openGate();
+    reader.join();
+    ahead.join();
+    EXPECT_EQ(*counting_->alive, 2) << "the capture opened ahead was closed; the level one waits";
+
+    std::unique_ptr<WaveInPort> level;
+    ASSERT_EQ(early_->open(0, kLevelFormat, log.handler(), level), PortError::ok);
+    EXPECT_EQ(counting_->opens, 3) << "the level stream taken, not opened again";
+    EXPECT_EQ(*counting_->alive, 2);
 }
 
 TEST(EarlyStreamsWithoutInput, OpensNothingAheadAndTheOpenReportsAsBefore)

@@ -6,7 +6,7 @@
 
 namespace sg::audio {
 
-// Runs on the port's audio thread. Before the hand-over no buffer is queued,
+// Runs on the port's audio thread. Before the hand-over nothing is started,
 // so the stream says only `opened` (kept, and passed on first, so that the
 // reader hears it before anything else) or `closed` (when nobody took it).
 // The reader's handler is called without a lock: it may call its port,
@@ -55,20 +55,18 @@ void EarlyStreams::openAhead(unsigned device, const std::vector<PcmFormat>& form
         auto relay = std::make_shared<Relay>();
         {
             std::lock_guard lock(mutex_);
-            if (otherInput_)
+            if (over_)
                 return;
             streams_.push_back({id, format, relay, nullptr, false});
         }
         std::unique_ptr<WaveInPort> port;
         const PortError opened = inner_.open(
             device, format, [relay](WaveInPort& p, PortMessage m, WaveBuffer* b) { (*relay)(p, m, b); }, port);
-        if (opened == PortError::ok)
-            port->warm();
         std::unique_ptr<WaveInPort> unwanted; // closed outside the mutex
         {
             std::lock_guard lock(mutex_);
-            const auto it = std::find_if(streams_.begin(), streams_.end(),
-                                         [&](const Stream& s) { return s.relay == relay; });
+            const auto it =
+                std::find_if(streams_.begin(), streams_.end(), [&](const Stream& s) { return s.relay == relay; });
             if (opened != PortError::ok || it->passed) {
                 unwanted = std::move(port);
                 streams_.erase(it);
@@ -88,6 +86,7 @@ PortError EarlyStreams::open(unsigned device, const PcmFormat& format, PortHandl
     {
         std::lock_guard lock(mutex_);
         any = !streams_.empty();
+        over_ = over_ || !any;
     }
     if (!any)
         return inner_.open(device, format, std::move(handler), port);
@@ -98,25 +97,23 @@ PortError EarlyStreams::open(unsigned device, const PcmFormat& format, PortHandl
     std::vector<std::unique_ptr<WaveInPort>> unwanted; // closed outside the mutex
     {
         std::lock_guard lock(mutex_);
-        otherInput_ = otherInput_ || std::any_of(streams_.begin(), streams_.end(),
-                                                 [&](const Stream& s) { return s.id != id; });
+        // All were opened on one input: another one passes them all by.
+        const bool otherInput = streams_.front().id != id;
         for (auto it = streams_.begin(); it != streams_.end();) {
-            const bool sameFormat = it->format == format;
-            if (!sameFormat && it->id == id) {
+            if (it->format != format && !otherInput) {
                 ++it;
-                continue;
-            }
-            if (!it->port) { // still being opened: openAhead closes it
+            } else if (!it->port) { // still being opened: openAhead closes it
                 it->passed = true;
                 ++it;
-                continue;
+            } else {
+                if (!otherInput && !taken)
+                    taken = std::move(*it);
+                else
+                    unwanted.push_back(std::move(it->port));
+                it = streams_.erase(it);
             }
-            if (sameFormat && it->id == id && !taken)
-                taken = std::move(*it);
-            else
-                unwanted.push_back(std::move(it->port));
-            it = streams_.erase(it);
         }
+        over_ = over_ || !taken;
     }
     unwanted.clear();
     if (!taken)

@@ -11,14 +11,16 @@
 namespace sg::audio {
 
 // An input system whose first streams may be opened ahead, on a thread of
-// their own, while the program that will read them is still starting: they
-// run (warm) and wait for their reader. The first open of a format is
+// their own, while the program that will read them is still starting: the
+// server's connection and the streams are made, and they wait for their
+// reader, not started (nothing flows or is dropped meanwhile). The first open of a format is
 // answered with the stream opened ahead in that format, when it is ready and
-// on the same input: for its caller that is the normal open, only with the
-// input already flowing. Otherwise (still being opened, or another input
-// chosen) the stream opened ahead is closed and the open goes to the inner
-// system, as every later open does; an open on another input closes every
-// stream opened ahead. Everything else passes through.
+// on the same input: for its caller that is the normal open, only without
+// its waits on the server. Otherwise (not opened yet, still being opened, or
+// another input chosen) the stream opened ahead is closed, nothing more is
+// opened ahead, and the open goes to the inner system, as every later open
+// does; an open on another input closes every stream opened ahead.
+// Everything else passes through.
 class EarlyStreams final : public WaveInSystem {
 public:
     // `inner` must outlive this system.
@@ -27,8 +29,8 @@ public:
     EarlyStreams(const EarlyStreams&) = delete;
     EarlyStreams& operator=(const EarlyStreams&) = delete;
 
-    // Opens `device` once per format, in order, and warms each stream; stops
-    // at the first failure, or once an open chose another input. Waits
+    // Opens `device` once per format, in order; stops
+    // at the first failure, or once an open found none to take. Waits
     // on the server as the inner system's opens do: call it on a thread of
     // its own.
     void openAhead(unsigned device, const std::vector<PcmFormat>& formats);
@@ -61,9 +63,9 @@ private:
     };
 
     WaveInSystem& inner_;
-    std::mutex mutex_;             // guards the two fields below
-    std::vector<Stream> streams_;  // opened ahead (or being opened), not yet taken
-    bool otherInput_ = false;      // an open chose another input: open nothing more ahead
+    std::mutex mutex_;            // guards the two fields below
+    std::vector<Stream> streams_; // opened ahead (or being opened), not yet taken
+    bool over_ = false;           // an open found none to take: open nothing more ahead
 };
 
 } // namespace sg::audio

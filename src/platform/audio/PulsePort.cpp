@@ -172,15 +172,6 @@ PortError PulsePort::queue(WaveBuffer& buffer)
     return PortError::ok;
 }
 
-void PulsePort::warm()
-{
-    // Uncorked but not started: consumeReadable takes what comes and store
-    // throws it away, so the server's buffer never fills meanwhile.
-    pulse::LoopLock lock(core_.loop());
-    if (usable() == PortError::ok && !started_)
-        cork(false);
-}
-
 PortError PulsePort::start()
 {
     pulse::LoopLock lock(core_.loop());

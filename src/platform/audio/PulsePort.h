@@ -31,7 +31,6 @@ public:
 
     PcmFormat format() const override { return format_; }
     void setLatency(Latency latency) override { latency_ = latency; }
-    void warm() override;
     PortError prepare(WaveBuffer& buffer) override;
     PortError unprepare(WaveBuffer& buffer) override;
     PortError queue(WaveBuffer& buffer) override;

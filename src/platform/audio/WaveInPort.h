@@ -75,12 +75,6 @@ public:
     enum class Latency { low, relaxed };
     virtual void setLatency(Latency /*latency*/) {}
 
-    // Lets the input flow while nothing is captured, so that the first start
-    // receives it as soon as a running stream would (a sound server takes a
-    // while to deliver a new stream's first input). What comes before the
-    // start is thrown away, not counted as dropped. Before the first start.
-    virtual void warm() {}
-
     [[nodiscard]] virtual PortError prepare(WaveBuffer& buffer) = 0;
     // Ok also for a buffer that was never prepared; stillQueued while queued.
     [[nodiscard]] virtual PortError unprepare(WaveBuffer& buffer) = 0;
