@@ -6,7 +6,6 @@
 
 #include "app/ControlNames.h"
 #include "app/Handlers.h"
-#include "app/MonitoringFormat.h"
 #include "app/RecorderWindow.h"
 #include "monitor/WaveInForm.h"
 #include "platform/shell/NumberText.h"
@@ -22,6 +21,15 @@
 #include <utility>
 
 namespace sg::app {
+
+namespace {
+
+// The monitoring format: 1 channel, 8000 samples per second, 8 bits.
+constexpr int kMonitorChannels = 1;
+constexpr int kMonitorRate = 8000;
+constexpr int kMonitorBits = 8;
+
+} // namespace
 
 MonitoringController::~MonitoringController() = default;
 
@@ -135,8 +143,7 @@ void MonitoringController::startCapture()
 {
     window_.inputEvents().monitoringStarting();
     record::WaveRecord& recorder = window_.recorder();
-    (void)recorder.SetRecordFormat(kMonitoringCaptureFormat.channels, kMonitoringCaptureFormat.sampleRate,
-                                   kMonitoringCaptureFormat.bitsPerSample);
+    (void)recorder.SetRecordFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
     window_.state().monitoringStarts();
     (void)recorder.StartRecording();
     startLevelMonitor();

@@ -1,6 +1,5 @@
 #include "app/WindowStart.h"
 
-#include "app/MonitoringFormat.h"
 #include "monitor/WaveInForm.h"
 #include "platform/audio/EarlyStreams.h"
 #include "platform/ui/DisplayPlatform.h"
@@ -21,9 +20,11 @@ std::jthread beginServerConnection(audio::EarlyStreams& input)
         // asking for them loads the library and connects without waiting.
         if (!input.deviceEvents())
             return; // no sound server: nothing takes long to start
-        // Monitoring's two streams, the level monitor's first (the bars are
-        // drawn from it), for monitoring's first start to take over.
-        input.openAhead(0, {monitor::WaveInForm::kFormat, kMonitoringCaptureFormat});
+        // The level monitor's stream, for monitoring's first start to take
+        // over: the first bars are drawn from it. 录音1's capture is not
+        // drawn, and opening it too slowed the window's map as much as it
+        // gave (PERFORMANCE.md).
+        input.openAhead(0, {monitor::WaveInForm::kFormat});
     });
 }
 

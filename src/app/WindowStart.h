@@ -17,7 +17,7 @@ void prepareWindowStart();
 // Begins, on a thread of its own, what the window's first frame must not wait
 // for while the toolkit builds the window: the sound server's library loads,
 // its connection starts and the following of its inputs with it, then the
-// streams of monitoring's first start open on the default input, for that
+// level monitor's stream opens on the default input, for monitoring's first
 // start to take over and start (EarlyStreams). The first
 // frame waits for none of it (a server that never answers costs it nothing);
 // the returned thread joins when it goes, before `input` may. After

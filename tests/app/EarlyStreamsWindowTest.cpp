@@ -1,8 +1,8 @@
-// Monitoring's streams opened while the window is being built (on the
+// The level monitor's stream opened while the window is being built (on the
 // connection's thread, as the window's program does): the window's first
-// start takes both when they are on the input it chooses, and opens nothing
-// more; on another input they are closed and the start opens its own. What
-// the level monitor stores comes from the stream it took.
+// start takes it when it is on the input it chooses, and opens only 录音1's
+// own; on another input it is closed and the start opens its own. What the
+// level monitor stores comes from the stream it took.
 #include "InputTestKit.h"
 #include "app/WindowStart.h"
 #include "platform/audio/EarlyStreams.h"
@@ -19,17 +19,18 @@ class EarlyStreamsWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void firstStartTakesTheStreamsOpenedAhead()
+    void firstStartTakesTheStreamOpenedAhead()
     {
         ListedInput input(test::threeInputs());
         input.hear(audio::numberedDevices(test::threeInputs()));
         audio::EarlyStreams early(input);
         app::beginServerConnection(early).join();
-        const std::vector<OpenRecord> ahead{{"mic-b", test::kLevelMonitorRate}, {"mic-b", test::kRecorderMonitorRate}};
+        const std::vector<OpenRecord> ahead{{"mic-b", test::kLevelMonitorRate}};
         QCOMPARE(input.opens(), ahead);
 
         test::WindowFixture fixture({.system = &early});
-        QCOMPARE(input.opens(), ahead); // nothing opened again
+        const std::vector<OpenRecord> all{{"mic-b", test::kLevelMonitorRate}, {"mic-b", test::kRecorderMonitorRate}};
+        QCOMPARE(input.opens(), all); // the level monitor's not opened again
         QCOMPARE(input.simulated.openPortCount(), 2u);
 
         // Fed through the stream opened ahead, the level monitor's store fills.
@@ -40,13 +41,13 @@ private slots:
         QVERIFY(fixture.recorder().IsRecording());
     }
 
-    void streamsOnAnotherInputAreClosedAndTheStartOpensItsOwn()
+    void aStreamOnAnotherInputIsClosedAndTheStartOpensItsOwn()
     {
         ListedInput input(test::threeInputs());
         input.hear(audio::numberedDevices(test::threeInputs()));
         audio::EarlyStreams early(input);
         app::beginServerConnection(early).join();
-        QCOMPARE(input.simulated.openPortCount(), 2u);
+        QCOMPARE(input.simulated.openPortCount(), 1u);
 
         // The default input changed before the window started: it follows the new one.
         auto moved = test::threeInputs();
@@ -58,8 +59,8 @@ private slots:
         test::WindowFixture fixture({.system = &early});
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
         QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-a"));
-        QCOMPARE(input.opens().size(), 4u);
-        QCOMPARE(input.simulated.openPortCount(), 2u); // the two on mic-b closed
+        QCOMPARE(input.opens().size(), 3u);
+        QCOMPARE(input.simulated.openPortCount(), 2u); // the one on mic-b closed
     }
 
     void withoutServerEventsNothingIsOpenedAhead()
