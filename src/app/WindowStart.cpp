@@ -1,7 +1,6 @@
 #include "app/WindowStart.h"
 
-#include "monitor/WaveInForm.h"
-#include "platform/audio/EarlyStreams.h"
+#include "platform/audio/WaveInPort.h"
 #include "platform/ui/DisplayPlatform.h"
 #include "platform/ui/StopSignalNotifier.h"
 
@@ -13,19 +12,11 @@ void prepareWindowStart()
     ui::choosePlatform();
 }
 
-std::jthread beginServerConnection(audio::EarlyStreams& input)
+std::jthread beginServerConnection(audio::WaveInSystem& input)
 {
-    return std::jthread([&input] {
-        // The server's events are what the window follows first (InputEvents);
-        // asking for them loads the library and connects without waiting.
-        if (!input.deviceEvents())
-            return; // no sound server: nothing takes long to start
-        // The level monitor's stream, for monitoring's first start to take
-        // over: the first bars are drawn from it. 录音1's capture is not
-        // drawn, and opening it too slowed the window's map as much as it
-        // gave (PERFORMANCE.md).
-        input.openAhead(0, {monitor::WaveInForm::kFormat});
-    });
+    // The server's events are what the window follows first (InputEvents);
+    // asking for them loads the library and connects without waiting.
+    return std::jthread([&input] { (void)input.deviceEvents(); });
 }
 
 } // namespace sg::app
