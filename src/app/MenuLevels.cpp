@@ -33,7 +33,9 @@ constexpr double kShownFloorDbfs = -120.0;
 
 QString levelText(double peakDbfs)
 {
-    const int lit = std::clamp(static_cast<int>(std::ceil((peakDbfs - kBarFloorDbfs) / 10.0)), 0, kBarCells);
+    // Silence reads -inf: the cells are counted in double before the cast.
+    const double above = (peakDbfs - kBarFloorDbfs) / 10.0;
+    const int lit = above > 0 ? static_cast<int>(std::ceil(std::min(above, static_cast<double>(kBarCells)))) : 0;
     const QString bar = QString(lit, QChar(0x25AE)) + QString(kBarCells - lit, QChar(0x25AF)); // ▮ ▯
     // A minus sign, not a hyphen, as a screen reader should say it.
     const QString figure = peakDbfs < kShownFloorDbfs

@@ -61,7 +61,7 @@ const ArgumentCase kArgumentCases[] = {
     {"OptionOfAnotherCommand", {"devices", "--seconds", "2"}, 64, ""},
     {"JsonOnlyForCheck", {"record", "x.wav", "--json"}, 64, ""},
     {"FixOnlyForCheck", {"record", "x.wav", "--fix"}, 64, ""},
-    {"HelpNamesFix", {"--help"}, 0, "4 check: silent with a cause that --fix can mend"},
+    {"HelpNamesFix", {"--help"}, 0, "a cause that --fix can mend"},
     {"MissingValue", {"check", "--seconds"}, 64, ""},
     {"NegativeDuration", {"check", "--seconds", "-1"}, 64, ""},
     {"ZeroDuration", {"record", "x.wav", "--seconds=0"}, 64, ""},

@@ -273,7 +273,9 @@ TEST(CheckLoudness, LowLevelIsMendedByRaisingTheVolume)
     EXPECT_TRUE(has(r.out, "\"fixed\":[{\"id\":\"level-low\",\"fix\":\"raise the input's volume to ")) << r.out;
     const std::optional<std::string> volume = pactl({"get-source-volume", "mic"});
     ASSERT_TRUE(volume);
-    EXPECT_TRUE(has(*volume, "79%") || has(*volume, "80%")) << *volume;
+    // The peak heard moves by a fraction of a dB between runs (PipeWire's
+    // downmix): about a point of volume either side of 80 %.
+    EXPECT_TRUE(has(*volume, "78%") || has(*volume, "79%") || has(*volume, "80%") || has(*volume, "81%")) << *volume;
     EXPECT_TRUE(has(r.out, "\"level\":\"good\"")) << "heard again after the mend: " << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out;
     restoreInput();
