@@ -1,5 +1,7 @@
 #include "Loudness.h"
 
+#include "TruePeak.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -38,17 +40,15 @@ struct LoudnessMeter::State {
     int sampleRate = 0;
     std::uint64_t frames = 0;
     std::uint64_t recentFrames = 0; // 0: the true peak of everything
-    // With a span the true peak (4× oversampling, most of the cost) is
-    // measured only when asked, from the newest frames kept in a ring, by
-    // a state of its own: a live readout nobody looks at costs little.
-    std::vector<std::int16_t> ring; // recentFrames frames, interleaved
-    std::unique_ptr<ebur128_state, StateDeleter> peakState;
-    std::uint64_t peakFedUpTo = 0; // frames fed to peakState
+    std::optional<TruePeak> truePeak;
+    // The true peak of each piece of sound as it was added; with a span,
+    // only the pieces that reach into it are kept.
     struct Piece {
         std::uint64_t end; // the frame after its last
         double truePeak;
     };
     std::deque<Piece> pieces; // oldest first
+    double truePeakOfAll = 0.0;
 
     // What a reading found, and when: a figure is measured again only once
     // the sound it depends on has moved on. The library adds a gating block
@@ -60,34 +60,36 @@ struct LoudnessMeter::State {
     std::optional<std::uint64_t> rangeSeen;  // the second of the last loudness range
     std::uint64_t framesPer100ms = 1;
 
-    void measureRecentPeaks();
+    template <typename Sample> void addPeaks(std::span<const Sample> interleaved);
+    [[nodiscard]] double truePeakNow() const;
 };
 
-void LoudnessMeter::State::measureRecentPeaks()
+// A large piece is measured in parts, so that the span's edge falls near
+// where it should.
+template <typename Sample> void LoudnessMeter::State::addPeaks(std::span<const Sample> interleaved)
 {
-    const std::uint64_t from = frames > recentFrames ? frames - recentFrames : 0;
-    if (!peakState || peakFedUpTo < from) { // what came between is gone: start afresh
-        peakState.reset(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate),
-                                     EBUR128_MODE_TRUE_PEAK));
-        pieces.clear();
-        peakFedUpTo = from;
-    }
-    const auto width = static_cast<std::uint64_t>(channels);
-    while (peakState && peakFedUpTo < frames) {
-        const std::uint64_t at = peakFedUpTo % recentFrames;
-        const std::uint64_t count = std::min(frames - peakFedUpTo, recentFrames - at);
-        (void)ebur128_add_frames_short(peakState.get(), ring.data() + at * width, count);
-        double peak = 0.0;
-        for (int c = 0; c < channels; ++c) {
-            double channelPeak = 0.0;
-            if (ebur128_prev_true_peak(peakState.get(), static_cast<unsigned>(c), &channelPeak) == EBUR128_SUCCESS)
-                peak = std::max(peak, channelPeak);
+    constexpr std::size_t kPartFrames = 4096;
+    const auto width = static_cast<std::size_t>(channels);
+    for (std::size_t at = 0; at < interleaved.size(); at += kPartFrames * width) {
+        const auto part = interleaved.subspan(at, std::min(kPartFrames * width, interleaved.size() - at));
+        const double peak = truePeak->add(part);
+        frames += part.size() / width;
+        if (recentFrames == 0) {
+            truePeakOfAll = std::max(truePeakOfAll, peak);
+            continue;
         }
-        peakFedUpTo += count;
-        pieces.push_back({peakFedUpTo, peak});
+        pieces.push_back({frames, peak});
+        while (pieces.front().end + recentFrames <= frames)
+            pieces.pop_front();
     }
-    while (!pieces.empty() && pieces.front().end <= from)
-        pieces.pop_front();
+}
+
+double LoudnessMeter::State::truePeakNow() const
+{
+    double peak = truePeakOfAll;
+    for (const Piece& piece : pieces)
+        peak = std::max(peak, piece.truePeak);
+    return peak;
 }
 
 LoudnessMeter::LoudnessMeter(int channels, int sampleRate, std::uint64_t recentFrames)
@@ -97,12 +99,10 @@ LoudnessMeter::LoudnessMeter(int channels, int sampleRate, std::uint64_t recentF
     state_->sampleRate = std::max(1, sampleRate);
     state_->recentFrames = recentFrames;
     state_->framesPer100ms = static_cast<std::uint64_t>((state_->sampleRate + 5) / 10);
-    const int peakMode = recentFrames > 0 ? 0 : EBUR128_MODE_TRUE_PEAK;
-    state_->st.reset(
-        ebur128_init(static_cast<unsigned>(state_->channels), static_cast<unsigned long>(state_->sampleRate),
-                     EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | peakMode | EBUR128_MODE_HISTOGRAM));
-    if (recentFrames > 0)
-        state_->ring.assign(static_cast<std::size_t>(recentFrames) * static_cast<std::size_t>(state_->channels), 0);
+    state_->truePeak.emplace(state_->channels, state_->sampleRate);
+    state_->st.reset(ebur128_init(static_cast<unsigned>(state_->channels),
+                                  static_cast<unsigned long>(state_->sampleRate),
+                                  EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_HISTOGRAM));
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
@@ -115,19 +115,7 @@ void LoudnessMeter::add(std::span<const std::int16_t> interleaved)
     if (!state_->st || frames == 0)
         return;
     (void)ebur128_add_frames_short(state_->st.get(), interleaved.data(), frames);
-    if (state_->recentFrames > 0) {
-        const auto width = static_cast<std::size_t>(state_->channels);
-        const auto span = static_cast<std::size_t>(state_->recentFrames);
-        // Only the newest frames of a large piece stay.
-        std::size_t first = frames > span ? frames - span : 0;
-        while (first < frames) {
-            const auto at = static_cast<std::size_t>((state_->frames + first) % span);
-            const std::size_t count = std::min(frames - first, span - at);
-            std::copy_n(interleaved.data() + first * width, count * width, state_->ring.data() + at * width);
-            first += count;
-        }
-    }
-    addedFrames(frames);
+    state_->addPeaks(interleaved.first(frames * static_cast<std::size_t>(state_->channels)));
 }
 
 void LoudnessMeter::add(std::span<const float> interleaved)
@@ -136,12 +124,7 @@ void LoudnessMeter::add(std::span<const float> interleaved)
     if (!state_->st || frames == 0)
         return;
     (void)ebur128_add_frames_float(state_->st.get(), interleaved.data(), frames);
-    addedFrames(frames);
-}
-
-void LoudnessMeter::addedFrames(std::uint64_t frames)
-{
-    state_->frames += frames;
+    state_->addPeaks(interleaved.first(frames * static_cast<std::size_t>(state_->channels)));
 }
 
 LoudnessFigures LoudnessMeter::figures()
@@ -176,18 +159,7 @@ LoudnessFigures LoudnessMeter::figures()
         f.rangeLu = known(error, value);
         state.rangeSeen = rangeStep;
     }
-    double peak = 0.0;
-    if (state.recentFrames == 0) {
-        for (int c = 0; c < state.channels; ++c) {
-            double channelPeak = 0.0;
-            if (ebur128_true_peak(st, static_cast<unsigned>(c), &channelPeak) == EBUR128_SUCCESS)
-                peak = std::max(peak, channelPeak);
-        }
-    } else {
-        state.measureRecentPeaks();
-        for (const State::Piece& piece : state.pieces)
-            peak = std::max(peak, piece.truePeak);
-    }
+    const double peak = state.truePeakNow();
     f.truePeakDbtp = known(EBUR128_SUCCESS, dbtp(peak));
     return f;
 }

@@ -18,11 +18,10 @@ struct LoudnessFigures {
 };
 
 // Measures interleaved sound of 1 or 2 channels with libebur128, in its
-// histogram mode: memory stays the same for a take of any length. With a
-// `recentFrames` span, the true peak is that of the newest frames only (a
-// live readout), measured when the figures are asked for; without, of
-// everything. A live meter's float sound has no true peak. Not thread-safe:
-// the owner locks.
+// histogram mode: memory stays the same for a take of any length. The true
+// peak (TruePeak) is measured as the sound is added: with a `recentFrames`
+// span, that of the newest frames only (a live readout); without, of
+// everything. Not thread-safe: the owner locks.
 class LoudnessMeter {
 public:
     LoudnessMeter(int channels, int sampleRate, std::uint64_t recentFrames = 0);
@@ -34,12 +33,12 @@ public:
     // Full scale is ±1.0.
     void add(std::span<const float> interleaved);
 
-    // Not const: a live meter measures its true peak here.
+    // Not const: a reading keeps what it found, and measures again only
+    // what the sound has moved.
     [[nodiscard]] LoudnessFigures figures();
 
 private:
     struct State;
-    void addedFrames(std::uint64_t frames);
 
     std::unique_ptr<State> state_;
 };
