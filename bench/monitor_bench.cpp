@@ -160,8 +160,8 @@ void BM_SoundMeterSecondFedOnly(benchmark::State& state)
 }
 BENCHMARK(BM_SoundMeterSecondFedOnly);
 
-// What is left of a reading's cost: the true peak (libebur128's 4×
-// oversampling) of a second of the level monitor's input, read once.
+// A second of the level monitor's input into a live loudness meter (the
+// library's K-weighting and our 4× true-peak oversampling), read once.
 void BM_TruePeakOfASecond(benchmark::State& state)
 {
     const std::vector<std::int16_t> samples = secondOfMonitorInput();
