@@ -4,6 +4,7 @@
 // language, building the main window's 50 controls from the layout.
 // The map of the whole program in each language is startup_bench's, run
 // under LC_ALL=LANG.
+#include "QtBenchmarkMain.h"
 #include "app/Layout.h"
 #include "app/WindowLanguage.h"
 
@@ -59,13 +60,5 @@ BENCHMARK(BM_CreateMainFormReference)->Apply(languageArguments)->UseRealTime()->
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

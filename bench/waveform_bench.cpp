@@ -5,6 +5,7 @@
 // and as a reference the least a refresh can do: clear a 490 x 152 image and
 // copy it.
 // Counters: wall and CPU time (this thread) per run as a share of 100 ms.
+#include "QtBenchmarkMain.h"
 #include "RecordingSoundPlayer.h"
 #include "app/Handlers.h"
 #include "app/RecorderWindow.h"
@@ -200,13 +201,5 @@ BENCHMARK(BM_ClearAndCopyImageReference)->UseRealTime()->Unit(benchmark::kMicros
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

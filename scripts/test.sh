@@ -137,13 +137,18 @@ run_fuzzers() {
   return $status
 }
 
-# The tests that need no server, then the fuzz targets' build and runs, go
-# beside the server passes on the CPU those leave idle: in the idle scheduling
-# class they never delay a pass's real-time audio or its program.
+# The tests that need no server, then the benchmarks' build and the fuzz
+# targets' build and runs, go beside the server passes on the CPU those leave
+# idle: in the idle scheduling class they never delay a pass's real-time
+# audio or its program.
 {
   chrt --idle --pid 0 "$BASHPID" || true
   status=0
   run_engine_tests || status=1
+  # The benchmarks are built, not run: a benchmark that no longer compiles
+  # shows here.
+  echo "== build: benchmark programs"
+  cmake --build build/default --target bench_programs -j "$jobs" || status=1
   echo "== build: fuzz"
   if build fuzz; then
     run_fuzzers || status=1
