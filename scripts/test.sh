@@ -10,30 +10,23 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
 
 jobs=$(nproc)
-build() {
-  cmake --preset "$1" >/dev/null
-  cmake --build "build/$1" -j "$jobs"
-}
-# The fuzz targets are built later, beside the server tests.
-for preset in default asan tsan; do
-  build "$preset"
-done
 
-# Tests that need no server run in parallel. Tests that share an audio
-# server's sink or an X display run one at a time on it (a tone played by one
-# would be heard by another), but each pass of them gets servers of its own
-# (scripts/test-servers.sh), so several passes run side by side. The default
-# variant's tests wait on timers and child processes half of the time: twice
-# as many of them as cores run at once.
-run_engine_tests() {
-  local status=0
-  echo "== ctest: default (every test that needs no server)"
-  ctest --test-dir build/default --output-on-failure -j "$((2 * jobs))" -LE 'pulse|display' || status=1
-  echo "== ctest: asan (every test that needs no server)"
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'pulse|display|format' -E "$asan_skip" || status=1
-  echo "== ctest: tsan (engines and audio ports)"
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine -E "$tsan_skip" || status=1
-  return $status
+# Every pass of the tests that need a server (an audio server and an X
+# display of its own: scripts/test-servers.sh) waits on timers and on the
+# program it drives most of the time, so each variant's passes start as
+# soon as its build is done and run beside the next build. Tests that share
+# a pass's sink or display run one at a time in it (a tone played by one
+# would be heard by another); the tests of one variant on one server are
+# split in two passes, those on the display and the others, that run side by
+# side. Everything that keeps a core busy (the builds, the tests that need
+# no server, the fuzz targets) runs at the lowest priority, so that a pass's
+# real-time audio and the program it drives get the CPU when they wake.
+lowest() {
+  nice -n 19 "$@"
+}
+build() {
+  lowest cmake --preset "$1" >/dev/null
+  lowest cmake --build "build/$1" -j "$jobs"
 }
 
 # TakeFiles.NoFreeNumberAtAll walks every int on one thread: a minute of CPU
@@ -42,67 +35,58 @@ run_engine_tests() {
 # default variant only.
 walks_every_int='^TakeFiles.NoFreeNumberAtAll$'
 # The Debian package and the checks of the source are the same whatever the
-# variant: the default variant's run checks them.
-asan_skip="$walks_every_int|^packaging.install_and_deb\$"
+# variant: the default variant's run checks them. The loudness references of
+# a minute or more are the same reading as the short ones, only longer.
+asan_skip="$walks_every_int|^packaging\.|CheckFileReference.*/Case[345]"
 # The sound player's output tests judge how long a tone sounded; under
 # ThreadSanitizer on a loaded machine the player's thread is too slow to keep
-# the server fed, so they run in the default and asan variants only.
-tsan_skip="^(sound_player_output|long_take_playback_output)\$|$walks_every_int"
+# the server fed, so they run in the default and asan variants only. A
+# file's check runs on one thread: nothing there for ThreadSanitizer.
+tsan_skip="^(sound_player_output|long_take_playback_output)\$|$walks_every_int|CheckFile"
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
 
-# One pass of the server tests: NAME, the audio server, then ctest's
-# arguments. Its output goes to a log of its own, shown when every pass has
-# ended; passes are numbered in the order they are shown.
+# Each pass and each run of the tests that need no server writes a log of
+# its own, shown when everything has ended, in the order they started.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-passes=0
+runs=0
+pids=()
+next_log() {
+  runs=$((runs + 1))
+  printf '%s/%02d' "$logs" "$runs"
+}
+# Starts `NAME COMMAND...` in the background, its output to the next log.
+start() {
+  local name=$1 log
+  shift
+  log=$(next_log)
+  echo "== $name" >"$log.title"
+  {
+    local started=$SECONDS status=0
+    "$@" >"$log.out" 2>&1 || status=1
+    echo "== $name ($((SECONDS - started)) s)" >"$log.title"
+    exit $status
+  } &
+  pids+=($!)
+}
+
+# One pass of the server tests on SERVER, then ctest's arguments.
 server_pass() {
-  local name=$1 server=$2
-  shift 2
-  local log started=$SECONDS status=0
-  passes=$((passes + 1))
-  log=$logs/$(printf '%02d' "$passes")
-  SONGGUO_AUDIO_SERVER=$server bash scripts/test-servers.sh ctest --output-on-failure "$@" \
-    >"$log.out" 2>&1 || status=1
-  echo "== ctest: $name ($((SECONDS - started)) s)" >"$log.title"
-  return $status
+  local server=$1
+  shift
+  SONGGUO_AUDIO_SERVER=$server bash scripts/test-servers.sh ctest --output-on-failure "$@"
 }
-
-# Runs each given function (a series of passes) side by side with the
-# others, then shows every pass's log whole.
-side_by_side() {
-  local pids=() status=0
-  for series in "$@"; do
-    passes=$((passes + 10))
-    "$series" &
-    pids+=($!)
+# The passes of VARIANT on SERVER: the display tests in one, the other
+# server tests in PARTS (every PARTS-th test in each), ctest's arguments
+# after.
+start_server_passes() {
+  local variant=$1 server=$2 parts=$3 part
+  shift 3
+  start "$variant on $server (display tests)" server_pass "$server" --test-dir "build/$variant" -L display "$@"
+  for ((part = 1; part <= parts; part++)); do
+    start "$variant on $server (audio server tests, part $part of $parts)" server_pass "$server" \
+      --test-dir "build/$variant" -L pulse -LE display -I "$part,,$parts" "$@"
   done
-  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-  pass_logs
-  return $status
-}
-
-# Every pass's log, each under its title.
-pass_logs() {
-  for title in "$logs"/*.title; do
-    cat "$title" "${title%.title}.out"
-  done
-}
-
-# Three series of passes of about five minutes each.
-asan_on_pulseaudio() {
-  server_pass "asan on PulseAudio (pulse and display tests)" pulseaudio --test-dir build/asan -L 'pulse|display'
-}
-default_on_pulseaudio() {
-  server_pass "default on PulseAudio (pulse and display tests)" pulseaudio --test-dir build/default -L 'pulse|display'
-}
-pipewire_then_tsan() {
-  local status=0
-  server_pass "default on PipeWire (pulse and display tests)" pipewire --test-dir build/default -L 'pulse|display' ||
-    status=1
-  server_pass "tsan on PulseAudio (audio ports, recorder and monitor)" pulseaudio --test-dir build/tsan -L pulse \
-    -E "$tsan_skip" || status=1
-  return $status
 }
 
 # The fuzz step uses one minute of CPU, shared evenly by the targets (the long
@@ -114,8 +98,8 @@ fuzz_one() {
   corpus=$(mktemp -d)
   cp tests/fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
   {
-    echo "== fuzz: $name for $seconds s"
-    "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    echo "-- $name for $seconds s"
+    lowest "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
   } >"$logs/fuzz-$name" || status=1
   rm -rf "$corpus"
   return $status
@@ -136,32 +120,59 @@ run_fuzzers() {
   cat "$logs"/fuzz-*
   return $status
 }
+# The default variant's tests that need no server (they wait on timers and
+# child processes half of the time: twice as many of them as cores run at
+# once); then the benchmarks are built, not run, in the same build folder
+# once nothing else uses it: a benchmark that no longer compiles shows here.
+default_and_benchmarks() {
+  local status=0
+  lowest ctest --test-dir build/default --output-on-failure -j "$((2 * jobs))" -LE 'pulse|display' || status=1
+  echo "-- build: benchmark programs"
+  lowest cmake --build build/default --target bench_programs -j "$jobs" || status=1
+  return $status
+}
 
-# The tests that need no server, then the benchmarks' build and the fuzz
-# targets' build and runs, go beside the server passes on the CPU those leave
-# idle: in the idle scheduling class they never delay a pass's real-time
-# audio or its program.
-{
-  chrt --idle --pid 0 "$BASHPID" || true
-  status=0
-  run_engine_tests || status=1
-  # The benchmarks are built, not run: a benchmark that no longer compiles
-  # shows here.
-  echo "== build: benchmark programs"
-  cmake --build build/default --target bench_programs -j "$jobs" || status=1
-  echo "== build: fuzz"
-  if build fuzz; then
-    run_fuzzers || status=1
-  else
-    status=1
-  fi
-  exit $status
-} >"$logs/no-server" 2>&1 &
-no_server_pid=$!
 status=0
-side_by_side asan_on_pulseaudio default_on_pulseaudio pipewire_then_tsan || status=1
-wait "$no_server_pid" || status=1
-cat "$logs/no-server"
+# The smallest builds first, so that their tests start early; the default
+# variant's passes are the most, so it comes last and its passes run at the
+# end with the cores the builds no longer take, its longest split in two. A
+# variant that does not build runs no test.
+if build tsan; then
+  start "tsan on pulseaudio (audio ports, recorder and monitor)" server_pass pulseaudio --test-dir build/tsan \
+    -L pulse -E "$tsan_skip"
+  start "tsan (engines and audio ports)" lowest ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
+    -L engine -E "$tsan_skip"
+else
+  status=1
+fi
+if build fuzz; then
+  start "fuzz targets" run_fuzzers
+else
+  status=1
+fi
+if build asan; then
+  start_server_passes asan pulseaudio 1 -E "$asan_skip"
+  start "asan (every test that needs no server)" lowest ctest --test-dir build/asan --output-on-failure -j "$jobs" \
+    -LE 'pulse|display|format' -E "$asan_skip"
+else
+  status=1
+fi
+if build default; then
+  start_server_passes default pulseaudio 2
+  start_server_passes default pipewire 1
+  start "default (every test that needs no server) and the benchmark programs" default_and_benchmarks
+else
+  status=1
+fi
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+
+# Every log whole, each under its title.
+all_logs() {
+  for title in "$logs"/*.title; do
+    cat "$title" "${title%.title}.out"
+  done
+}
+all_logs
 
 # What failed, once more at the very end, under the heading of its pass: a
 # reader who sees only the tail of a long run still learns which tests broke
@@ -177,6 +188,6 @@ failure_summary() {
 }
 if ((status != 0)); then
   echo "== failed"
-  { pass_logs; cat "$logs/no-server"; } | failure_summary
+  all_logs | failure_summary
 fi
 exit $status
