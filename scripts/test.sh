@@ -51,15 +51,12 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 runs=0
 pids=()
-next_log() {
-  runs=$((runs + 1))
-  printf '%s/%02d' "$logs" "$runs"
-}
 # Starts `NAME COMMAND...` in the background, its output to the next log.
 start() {
   local name=$1 log
   shift
-  log=$(next_log)
+  runs=$((runs + 1))
+  log=$(printf '%s/%02d' "$logs" "$runs")
   echo "== $name" >"$log.title"
   {
     local started=$SECONDS status=0
