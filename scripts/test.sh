@@ -18,9 +18,13 @@ jobs=$(nproc)
 # a pass's sink or display run one at a time in it (a tone played by one
 # would be heard by another); the tests of one variant on one server are
 # split in two passes, those on the display and the others, that run side by
-# side. Everything that keeps a core busy (the builds, the tests that need
-# no server, the fuzz targets) runs at the lowest priority, so that a pass's
-# real-time audio and the program it drives get the CPU when they wake.
+# side. What keeps a core busy runs at a lower priority, so that a pass's
+# real-time audio and the program it drives get the CPU when they wake: the
+# tests that need no server (some of them capture in real time too) and the
+# fuzz targets below the passes, the builds below everything.
+low() {
+  nice -n 10 "$@"
+}
 lowest() {
   nice -n 19 "$@"
 }
@@ -96,7 +100,7 @@ fuzz_one() {
   cp tests/fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
   {
     echo "-- $name for $seconds s"
-    lowest "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    low "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
   } >"$logs/fuzz-$name" || status=1
   rm -rf "$corpus"
   return $status
@@ -123,7 +127,7 @@ run_fuzzers() {
 # once nothing else uses it: a benchmark that no longer compiles shows here.
 default_and_benchmarks() {
   local status=0
-  lowest ctest --test-dir build/default --output-on-failure -j "$((2 * jobs))" -LE 'pulse|display' || status=1
+  low ctest --test-dir build/default --output-on-failure -j "$((2 * jobs))" -LE 'pulse|display' || status=1
   echo "-- build: benchmark programs"
   lowest cmake --build build/default --target bench_programs -j "$jobs" || status=1
   return $status
@@ -137,7 +141,7 @@ status=0
 if build tsan; then
   start "tsan on pulseaudio (audio ports, recorder and monitor)" server_pass pulseaudio --test-dir build/tsan \
     -L pulse -E "$tsan_skip"
-  start "tsan (engines and audio ports)" lowest ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
+  start "tsan (engines and audio ports)" low ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
     -L engine -E "$tsan_skip"
 else
   status=1
@@ -149,7 +153,7 @@ else
 fi
 if build asan; then
   start_server_passes asan pulseaudio 1 -E "$asan_skip"
-  start "asan (every test that needs no server)" lowest ctest --test-dir build/asan --output-on-failure -j "$jobs" \
+  start "asan (every test that needs no server)" low ctest --test-dir build/asan --output-on-failure -j "$jobs" \
     -LE 'pulse|display|format' -E "$asan_skip"
 else
   status=1
