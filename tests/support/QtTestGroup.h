@@ -21,18 +21,19 @@ struct QtTestClass {
 } // namespace sg::test
 
 // What QTEST_MAIN_WRAPPER does in main, for a class of a shared binary: the
-// class's initMain, the application made by `setup`, the source path for
-// QFINDTESTDATA, then Qt Test on the class.
+// class's initMain, the application made by the setup in the arguments after
+// the class, the source path for QFINDTESTDATA, then Qt Test on the class.
 #define SG_QTEST_CLASS(TestObject, ...)                                                                                \
-    const ::sg::test::QtTestClass sgQtTestClass##TestObject{#TestObject, [](int argc, char** argv) -> int {            \
-                                                                TESTLIB_SELFCOVERAGE_START(#TestObject)                \
-                                                                QT_PREPEND_NAMESPACE(                                  \
-                                                                    QTest::Internal::callInitMain)<TestObject>();      \
-                                                                __VA_ARGS__                                            \
-                                                                TestObject tc;                                         \
-                                                                QTEST_SET_MAIN_SOURCE_PATH                             \
-                                                                return QTest::qExec(&tc, argc, argv);                  \
-                                                            }};
+    static int sgQtTestRun##TestObject(int argc, char** argv)                                                          \
+    {                                                                                                                  \
+        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                                        \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
+        __VA_ARGS__                                                                                                    \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }                                                                                                                  \
+    const ::sg::test::QtTestClass sgQtTestClass##TestObject{#TestObject, sgQtTestRun##TestObject};
 
 // A QApplication (QGuiApplication, QCoreApplication without Qt Widgets or
 // Qt Gui), as QTEST_MAIN makes it.
