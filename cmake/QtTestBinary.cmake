@@ -1,6 +1,22 @@
-# The window's tests are Qt Test binaries, one ctest entry each (Qt Test has
-# no per-case discovery like GoogleTest's). These two functions give every
-# such entry the same properties from the same few words.
+# The window's tests are Qt Test classes, one ctest entry each (Qt Test has
+# no per-case discovery like GoogleTest's). These functions give every such
+# entry the same properties from the same few words.
+#
+# Most classes share a binary with others of their kind: a group binary
+# (sg_qt_test_group) holds several test files in a few unity batches, so that
+# the Qt and Qt Test headers are parsed a few times instead of once per test
+# and a few binaries are linked instead of one per test. Its first argument
+# names the class to run (alone in the process, as in a binary of its own);
+# the arguments after it are Qt Test's. A test file in a group ends with
+# SG_QTEST_MAIN(Class) or SG_QTEST_GUILESS_MAIN(Class) (tests/support/
+# QtTestGroup.h) in place of Qt's QTEST_MAIN, and keeps its file-local
+# helpers and its class in a namespace of its own, since the files of a
+# batch share one translation unit. A new test is one sg_qt_test call:
+#   sg_qt_test(app_foo_tests GROUP app_window_group SOURCES FooTest.cpp
+#              LIBRARIES sg_test_support_qt LABELS qt PLATFORM offscreen)
+# Everything a group's binary links or defines is seen by all of its tests
+# (a leak suppression, a module beside it): a test that must not see it goes
+# to another group.
 
 # sg_qt_test_entry(NAME COMMAND ... LABELS ...
 #                  [PLATFORM offscreen|xcb] [ENVIRONMENT VAR=value...] [MAY_SKIP] [TIMEOUT seconds])
@@ -35,29 +51,55 @@ function(sg_qt_test_entry name)
   endif()
 endfunction()
 
-# sg_qt_test(NAME SOURCES ... LIBRARIES ... LABELS ...
+# sg_qt_test_group(GROUP [SOURCES ...])
+# A binary GROUP for the tests that name it, with the main that picks a class
+# and SOURCES of the whole binary (its one leak suppression, for example).
+function(sg_qt_test_group group)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "sg_qt_test_group(${group}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  add_executable(${group} ${CMAKE_SOURCE_DIR}/tests/support/QtTestGroup.cpp ${arg_SOURCES})
+endfunction()
+
+# sg_qt_test(NAME [GROUP group] SOURCES ... LIBRARIES ... LABELS ...
 #            [RUNS_PROGRAM] [ARTIFACTS] [INCLUDES dir...] and the options of sg_qt_test_entry)
-# A test binary NAME built from SOURCES and its ctest entry of the same name.
+# A ctest entry NAME for the test class of the first of SOURCES (FooTest.cpp:
+# FooTest). With GROUP, SOURCES go into that group's binary and the entry
+# runs the class there; without, NAME is a binary of its own (QTEST_MAIN).
 # RUNS_PROGRAM: the test starts the real songguo-mic (SONGGUO_MIC_PATH), built
 # first. ARTIFACTS: it keeps files under artifacts/ in the build folder
 # (SONGGUO_ARTIFACT_DIR).
 function(sg_qt_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "RUNS_PROGRAM;ARTIFACTS;MAY_SKIP" "PLATFORM;TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "RUNS_PROGRAM;ARTIFACTS;MAY_SKIP" "GROUP;PLATFORM;TIMEOUT"
                         "SOURCES;LIBRARIES;INCLUDES;LABELS;ENVIRONMENT")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "sg_qt_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
-  add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+  if(arg_GROUP)
+    if(NOT TARGET ${arg_GROUP})
+      message(FATAL_ERROR "sg_qt_test(${name}): no group ${arg_GROUP} (sg_qt_test_group)")
+    endif()
+    set(binary ${arg_GROUP})
+    list(GET arg_SOURCES 0 first_source)
+    get_filename_component(class ${first_source} NAME_WE)
+    target_sources(${binary} PRIVATE ${arg_SOURCES})
+    set(command ${binary} ${class})
+  else()
+    set(binary ${name})
+    add_executable(${binary} ${arg_SOURCES})
+    set(command ${binary})
+  endif()
+  target_link_libraries(${binary} PRIVATE ${arg_LIBRARIES})
   if(arg_INCLUDES)
-    target_include_directories(${name} PRIVATE ${arg_INCLUDES})
+    target_include_directories(${binary} PRIVATE ${arg_INCLUDES})
   endif()
   if(arg_RUNS_PROGRAM)
-    target_compile_definitions(${name} PRIVATE SONGGUO_MIC_PATH="$<TARGET_FILE:songguo-mic>")
-    add_dependencies(${name} songguo-mic)
+    target_compile_definitions(${binary} PRIVATE SONGGUO_MIC_PATH="$<TARGET_FILE:songguo-mic>")
+    add_dependencies(${binary} songguo-mic)
   endif()
   if(arg_ARTIFACTS)
-    target_compile_definitions(${name} PRIVATE SONGGUO_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
+    target_compile_definitions(${binary} PRIVATE SONGGUO_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
   endif()
   set(entry LABELS ${arg_LABELS})
   foreach(option PLATFORM TIMEOUT)
@@ -71,5 +113,5 @@ function(sg_qt_test name)
   if(arg_MAY_SKIP)
     list(APPEND entry MAY_SKIP)
   endif()
-  sg_qt_test_entry(${name} COMMAND ${name} ${entry})
+  sg_qt_test_entry(${name} COMMAND ${command} ${entry})
 endfunction()

@@ -4,6 +4,7 @@
 // (renewed at most once a second, and only while a tool listens), the link
 // followed through its action, and the input menu opened by the Menu key or
 // Shift+F10 wherever the focus is, which comes back where it was.
+#include "QtTestGroup.h"
 #include "WindowFixture.h"
 #include "app/Handlers.h"
 #include "app/Layout.h"
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+
+namespace accessibility_test {
 
 using namespace sg;
 using namespace std::chrono_literals;
@@ -229,5 +232,8 @@ void AccessibilityTest::oneTabMovesOnFromTheLink()
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QString::fromUtf8(app::kWebSite))});
 }
 
-QTEST_MAIN(AccessibilityTest)
+SG_QTEST_MAIN(AccessibilityTest)
+
+} // namespace accessibility_test
+
 #include "AccessibilityTest.moc"

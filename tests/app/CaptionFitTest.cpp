@@ -3,6 +3,7 @@
 // its control would be clipped (buttons, labels) or elided (combo boxes).
 // Measured with each control's own font and style, in the Fusion style the
 // window draws in. Prints the tightest captions (text width / room).
+#include "QtTestGroup.h"
 #include "app/Layout.h"
 #include "app/WindowLanguage.h"
 
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <vector>
+
+namespace caption_fit_test {
 
 using namespace sg;
 using app::WindowLanguage;
@@ -212,5 +215,8 @@ void CaptionFitTest::cleanupTestCase()
                   qUtf8Printable(m.text), m.textWidth, m.room.width, m.sourceWidth);
 }
 
-QTEST_MAIN(CaptionFitTest)
+SG_QTEST_MAIN(CaptionFitTest)
+
+} // namespace caption_fit_test
+
 #include "CaptionFitTest.moc"

@@ -2,11 +2,14 @@
 // cause's data alone (the same table as the terminal's English).
 #include "app/CauseText.h"
 #include "CauseWords.h"
+#include "QtTestGroup.h"
 
 #include <QObject>
 #include <QTest>
 
 Q_DECLARE_METATYPE(sg::monitor::Cause)
+
+namespace cause_text_test {
 
 class CauseTextTest : public QObject {
     Q_OBJECT
@@ -33,5 +36,8 @@ void CauseTextTest::wordsTheCauseAndItsMend()
     QCOMPARE(sg::app::mendText(cause), mend);
 }
 
-QTEST_MAIN(CauseTextTest)
+SG_QTEST_MAIN(CauseTextTest)
+
+} // namespace cause_text_test
+
 #include "CauseTextTest.moc"

@@ -1,6 +1,7 @@
 // The window says every cause in Chinese: the words for each failure the
 // engines report as data (a start the server refuses is in RecordingTest).
 #include "app/FailureText.h"
+#include "QtTestGroup.h"
 #include "record/WaveFileError.h"
 
 #include <QObject>
@@ -10,6 +11,8 @@
 #include <cerrno>
 
 Q_DECLARE_METATYPE(sg::record::TakeFailure)
+
+namespace failure_text_test {
 
 using namespace sg;
 
@@ -90,5 +93,8 @@ void FailureTextTest::everyPortErrorHasChineseWords()
     }
 }
 
-QTEST_MAIN(FailureTextTest)
+SG_QTEST_MAIN(FailureTextTest)
+
+} // namespace failure_text_test
+
 #include "FailureTextTest.moc"

@@ -3,6 +3,7 @@
 // The end of a desktop session sends SIGTERM and allows about 2 s; the
 // window must be gone by then, whatever waits on the server are running, also
 // once a click has opened the box saying the take could not start.
+#include "QtTestGroup.h"
 #include "SilentServer.h"
 #include "ToolProcess.h"
 
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include <csignal>
+
+namespace hung_server_end_to_end_test {
 
 using namespace std::chrono_literals;
 
@@ -85,5 +88,8 @@ void HungServerEndToEndTest::cleanup()
     program_.reset();
 }
 
-QTEST_GUILESS_MAIN(HungServerEndToEndTest)
+SG_QTEST_GUILESS_MAIN(HungServerEndToEndTest)
+
+} // namespace hung_server_end_to_end_test
+
 #include "HungServerEndToEndTest.moc"

@@ -4,6 +4,7 @@
 // state as pactl reads it back, and the tooltip drops the cause.
 #include "ChildProcess.h"
 #include "InputTestKit.h"
+#include "QtTestGroup.h"
 #include "ServerControl.h"
 #include "TempDir.h"
 #include "app/Handlers.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+namespace input_causes_pulse_test {
 
 using namespace sg;
 using sg::test::pactl;
@@ -189,5 +192,8 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(InputCausesPulseTest)
+SG_QTEST_MAIN(InputCausesPulseTest)
+
+} // namespace input_causes_pulse_test
+
 #include "InputCausesPulseTest.moc"

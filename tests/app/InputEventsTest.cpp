@@ -1,6 +1,7 @@
 // The window on the test servers' sound server while inputs come and go and
 // the server freezes: monitoring follows the server's events, a lost take is
 // reported at once, and the window never waits on a frozen server.
+#include "QtTestGroup.h"
 #include "RecordingSoundPlayer.h"
 #include "ServerControl.h"
 #include "app/ControlNames.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 
 #include <unistd.h>
+
+namespace input_events_test {
 
 using namespace sg;
 using namespace std::chrono_literals;
@@ -225,5 +228,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(InputEventsTest)
+SG_QTEST_MAIN(InputEventsTest)
+
+} // namespace input_events_test
+
 #include "InputEventsTest.moc"

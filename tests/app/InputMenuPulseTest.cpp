@@ -4,6 +4,7 @@
 // within a second, as the server's source outputs show.
 #include "ChildProcess.h"
 #include "InputTestKit.h"
+#include "QtTestGroup.h"
 #include "TempDir.h"
 #include "platform/audio/PulseWaveIn.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+namespace input_menu_pulse_test {
 
 using namespace sg;
 
@@ -144,5 +147,8 @@ private:
 
 } // namespace
 
-QTEST_MAIN(InputMenuPulseTest)
+SG_QTEST_MAIN(InputMenuPulseTest)
+
+} // namespace input_menu_pulse_test
+
 #include "InputMenuPulseTest.moc"

@@ -4,6 +4,7 @@
 // that is gone, --device over the remembered pick, and the way back to
 // following the server's default input.
 #include "InputTestKit.h"
+#include "QtTestGroup.h"
 #include "app/Handlers.h"
 #include "app/InputSettings.h"
 
@@ -12,6 +13,8 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+
+namespace input_menu_test {
 
 using namespace sg;
 using test::ListedInput;
@@ -249,5 +252,8 @@ private:
 
 } // namespace
 
-QTEST_MAIN(InputMenuTest)
+SG_QTEST_MAIN(InputMenuTest)
+
+} // namespace input_menu_test
+
 #include "InputMenuTest.moc"

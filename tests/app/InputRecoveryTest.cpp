@@ -2,6 +2,7 @@
 // at once after the input in use was lost, when the input system tells that
 // its inputs changed (never by trying on every tick), and after a start of
 // 按钮1 that failed.
+#include "QtTestGroup.h"
 #include "RecordingSoundPlayer.h"
 #include "SimulatedInputWrapper.h"
 #include "app/ControlNames.h"
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <atomic>
+
+namespace input_recovery_test {
 
 using namespace sg;
 
@@ -141,5 +144,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(InputRecoveryTest)
+SG_QTEST_MAIN(InputRecoveryTest)
+
+} // namespace input_recovery_test
+
 #include "InputRecoveryTest.moc"

@@ -4,6 +4,7 @@
 // the tooltip and mended from the menu; and "监听（请戴耳机）", refused on the
 // test servers' own loop and playing to a second output otherwise.
 #include "InputTestKit.h"
+#include "QtTestGroup.h"
 #include "ServerControl.h"
 #include "app/Handlers.h"
 #include "platform/audio/PulseWaveIn.h"
@@ -17,6 +18,8 @@
 #include <string>
 
 #include <unistd.h>
+
+namespace inputs_window_pulse_test {
 
 using namespace sg;
 using sg::test::pactl;
@@ -151,5 +154,8 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(InputsWindowPulseTest)
+SG_QTEST_MAIN(InputsWindowPulseTest)
+
+} // namespace inputs_window_pulse_test
+
 #include "InputsWindowPulseTest.moc"

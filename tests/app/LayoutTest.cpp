@@ -1,6 +1,7 @@
 // The main window built from its layout table, offscreen: every control as
 // the table gives it, and the behaviour of the window as a whole.
 #include "app/Layout.h"
+#include "QtTestGroup.h"
 
 #include "platform/ui/Controls.h"
 
@@ -13,6 +14,8 @@
 #include <QSet>
 #include <QSlider>
 #include <QTest>
+
+namespace layout_test {
 
 using namespace sg;
 using ui::ControlKind;
@@ -368,5 +371,8 @@ void LayoutTest::transparentLabelIsClippedByItsGroupBox()
     QCOMPARE(label->visibleRegion().boundingRect(), QRect(0, 0, 96, 5));
 }
 
-QTEST_MAIN(LayoutTest)
+SG_QTEST_MAIN(LayoutTest)
+
+} // namespace layout_test
+
 #include "LayoutTest.moc"

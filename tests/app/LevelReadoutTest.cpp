@@ -3,6 +3,7 @@
 // and renewed on the display tick while it is up, and after a take while the
 // display rests; and no input at all.
 #include "InputTestKit.h"
+#include "QtTestGroup.h"
 #include "app/Handlers.h"
 
 #include <QElapsedTimer>
@@ -12,9 +13,11 @@
 #include <QThread>
 #include <QToolTip>
 
-using namespace sg;
-
 Q_DECLARE_METATYPE(sg::audio::SignalSource)
+
+namespace level_readout_test {
+
+using namespace sg;
 
 namespace {
 
@@ -165,5 +168,8 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(LevelReadoutTest)
+SG_QTEST_MAIN(LevelReadoutTest)
+
+} // namespace level_readout_test
+
 #include "LevelReadoutTest.moc"

@@ -1,6 +1,7 @@
 // The real program on the test servers: it monitors the default input (the
 // null sink's monitor) from the start, so a tone played into the sink shows
 // as green bars on its canvas without anyone clicking.
+#include "QtTestGroup.h"
 #include "ToolProcess.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QSet>
 #include <QTest>
+
+namespace monitoring_display_test {
 
 namespace {
 
@@ -121,5 +124,8 @@ void MonitoringDisplayTest::cleanupTestCase()
     tone_.reset();
 }
 
-QTEST_GUILESS_MAIN(MonitoringDisplayTest)
+SG_QTEST_GUILESS_MAIN(MonitoringDisplayTest)
+
+} // namespace monitoring_display_test
+
 #include "MonitoringDisplayTest.moc"

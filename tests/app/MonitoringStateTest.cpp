@@ -1,10 +1,16 @@
 // The monitoring controller's table: one named row per state and command,
 // and whether the picture draws in each state.
 #include "app/MonitoringState.h"
+#include "QtTestGroup.h"
 
 #include <QTest>
 
 #include <iterator>
+
+Q_DECLARE_METATYPE(sg::app::MonitoringState)
+Q_DECLARE_METATYPE(sg::app::MonitoringCommand)
+
+namespace monitoring_state_test {
 
 using namespace sg::app;
 
@@ -57,9 +63,6 @@ const char* commandName(Command command)
 
 } // namespace
 
-Q_DECLARE_METATYPE(MonitoringState)
-Q_DECLARE_METATYPE(MonitoringCommand)
-
 class MonitoringStateTest : public QObject {
     Q_OBJECT
 
@@ -106,5 +109,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MonitoringStateTest)
+SG_QTEST_GUILESS_MAIN(MonitoringStateTest)
+
+} // namespace monitoring_state_test
+
 #include "MonitoringStateTest.moc"

@@ -2,6 +2,7 @@
 // the bar arithmetic, exact pixels of 画板1 for chosen input blocks, and the
 // start and the 60-tick restart of monitoring. Over 400 lines: the exact
 // pixel tables and the restart rows share one fixture and its drawing helpers.
+#include "QtTestGroup.h"
 #include "TempDir.h"
 #include "WindowFixture.h"
 #include "app/Handlers.h"
@@ -27,6 +28,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace monitoring_test {
 
 using namespace sg;
 
@@ -531,5 +534,8 @@ void MonitoringTest::tickDuringTheWaitStartsNoSecondRestart()
     QVERIFY(!f.window->monitoring().running());
 }
 
-QTEST_MAIN(MonitoringTest)
+SG_QTEST_MAIN(MonitoringTest)
+
+} // namespace monitoring_test
+
 #include "MonitoringTest.moc"

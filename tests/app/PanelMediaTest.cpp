@@ -3,6 +3,7 @@
 // captured back. Needs the test PulseAudio server (SONGGUO_TEST_PULSE).
 #include "ChildProcess.h"
 #include "PanelActions.h"
+#include "QtTestGroup.h"
 #include "ToneCapture.h"
 #include "WindowFixture.h"
 
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <chrono>
+
+namespace panel_media_test {
 
 using namespace sg;
 using namespace std::chrono_literals;
@@ -72,5 +75,8 @@ void PanelMediaTest::doubleClickPlaysTheFile()
     QVERIFY2(blocks >= 5, qPrintable(QString("only %1 tone blocks").arg(blocks)));
 }
 
-QTEST_MAIN(PanelMediaTest)
+SG_QTEST_MAIN(PanelMediaTest)
+
+} // namespace panel_media_test
+
 #include "PanelMediaTest.moc"

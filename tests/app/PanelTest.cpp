@@ -4,6 +4,7 @@
 // the about box. One file, over 400 lines: the panel's state machine is one
 // table, and its rows share the fixture and helpers at the top.
 #include "PanelActions.h"
+#include "QtTestGroup.h"
 #include "WindowFixture.h"
 
 #include "platform/shell/MediaPlay.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <optional>
+
+namespace panel_test {
 
 using namespace sg;
 using test::doubleClick;
@@ -453,5 +456,8 @@ void PanelTest::aboutBox()
     QCOMPARE(shown[0].icon, shell::MessageIcon::none);
 }
 
-QTEST_MAIN(PanelTest)
+SG_QTEST_MAIN(PanelTest)
+
+} // namespace panel_test
+
 #include "PanelTest.moc"

@@ -1,5 +1,6 @@
 // Playback of the last recording with 按钮4 and the recordings folder with
 // 按钮6, on a sound player that only remembers what it was asked.
+#include "QtTestGroup.h"
 #include "WavHeader.h"
 #include "WindowFixture.h"
 #include "app/InputTester.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <chrono>
+
+namespace playback_test {
 
 using namespace sg;
 using namespace std::chrono_literals;
@@ -183,5 +186,8 @@ void PlaybackTest::folderButtonShowsRecordFolder()
     QVERIFY(!QFileInfo::exists(f.recordFolder()));
 }
 
-QTEST_MAIN(PlaybackTest)
+SG_QTEST_MAIN(PlaybackTest)
+
+} // namespace playback_test
+
 #include "PlaybackTest.moc"

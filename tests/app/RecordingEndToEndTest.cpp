@@ -1,6 +1,7 @@
 // The real program under the test servers: a 1 kHz tone plays into the null
 // sink, 按钮1 is clicked twice three seconds apart, and the saved take is
 // checked with Python's wave module; then 按钮4 plays it back into the sink.
+#include "QtTestGroup.h"
 #include "ToolProcess.h"
 
 #include "ToneCapture.h"
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <chrono>
+
+namespace recording_end_to_end_test {
 
 using namespace std::chrono_literals;
 
@@ -142,5 +145,8 @@ void RecordingEndToEndTest::cleanupTestCase()
     player_.reset();
 }
 
-QTEST_GUILESS_MAIN(RecordingEndToEndTest)
+SG_QTEST_GUILESS_MAIN(RecordingEndToEndTest)
+
+} // namespace recording_end_to_end_test
+
 #include "RecordingEndToEndTest.moc"

@@ -2,6 +2,7 @@
 // and Record.ini, saves that fail, starts that fail, the counters, the
 // caption rule and the enabled states. One file, over 400 lines, because
 // these are the rows of one fixture whose tables read best side by side.
+#include "QtTestGroup.h"
 #include "WavHeader.h"
 #include "WindowFixture.h"
 #include "app/TakeCounter.h"
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <span>
 #include <string>
+
+namespace recording_test {
 
 using namespace sg;
 using namespace std::chrono_literals;
@@ -419,5 +422,8 @@ void RecordingTest::captionRule()
     QCOMPARE(f.messages, QStringList{});
 }
 
-QTEST_MAIN(RecordingTest)
+SG_QTEST_MAIN(RecordingTest)
+
+} // namespace recording_test
+
 #include "RecordingTest.moc"

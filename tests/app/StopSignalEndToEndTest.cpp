@@ -3,6 +3,7 @@
 // start, and while a message box is open (the takes recovered at the start,
 // the input lost during a take, a take kept in memory, an incomplete take), a
 // running take saved first. The end of a desktop session sends SIGTERM and waits a moment only.
+#include "QtTestGroup.h"
 #include "ToolProcess.h"
 #include "WavBytes.h"
 
@@ -19,6 +20,8 @@
 #include <tuple>
 
 #include <unistd.h>
+
+namespace stop_signal_end_to_end_test {
 
 using namespace std::chrono_literals;
 
@@ -196,5 +199,8 @@ void StopSignalEndToEndTest::cleanup()
     program_.reset();
 }
 
-QTEST_GUILESS_MAIN(StopSignalEndToEndTest)
+SG_QTEST_GUILESS_MAIN(StopSignalEndToEndTest)
+
+} // namespace stop_signal_end_to_end_test
+
 #include "StopSignalEndToEndTest.moc"

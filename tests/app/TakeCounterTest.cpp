@@ -2,6 +2,7 @@
 // XDG_CACHE_HOME, keep counters of their own, and a Record.ini of another
 // user is neither read nor written.
 #include "app/TakeCounter.h"
+#include "QtTestGroup.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+namespace take_counter_test {
 
 using namespace sg;
 
@@ -121,5 +124,8 @@ void TakeCounterTest::anotherUsersFileIsLeftAlone()
     QCOMPARE(readAll(path), content);
 }
 
-QTEST_GUILESS_MAIN(TakeCounterTest)
+SG_QTEST_GUILESS_MAIN(TakeCounterTest)
+
+} // namespace take_counter_test
+
 #include "TakeCounterTest.moc"

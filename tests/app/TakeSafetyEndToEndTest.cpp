@@ -4,6 +4,7 @@
 // folder is not rescued again by a SIGTERM while its box is open; a window
 // closed during a take leaves no box behind; a window killed with SIGKILL has
 // its take recovered as a numbered file when the program starts again.
+#include "QtTestGroup.h"
 #include "ToolProcess.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <optional>
 
 #include <unistd.h>
+
+namespace take_safety_end_to_end_test {
 
 using namespace std::chrono_literals;
 
@@ -310,5 +313,8 @@ void TakeSafetyEndToEndTest::cleanup()
     second_.reset();
 }
 
-QTEST_GUILESS_MAIN(TakeSafetyEndToEndTest)
+SG_QTEST_GUILESS_MAIN(TakeSafetyEndToEndTest)
+
+} // namespace take_safety_end_to_end_test
+
 #include "TakeSafetyEndToEndTest.moc"

@@ -3,6 +3,7 @@
 // killed window left are recovered as numbered takes at the next start; a
 // take no folder accepts keeps its spool; a full disk during the take is
 // reported at once and costs no audio.
+#include "QtTestGroup.h"
 #include "SimulatedInputWrapper.h"
 #include "WavBytes.h"
 #include "WavHeader.h"
@@ -21,6 +22,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace take_safety_test {
 
 using namespace sg;
 using namespace std::chrono_literals;
@@ -465,5 +468,8 @@ void TakeSafetyTest::fullDiskDuringTheTake()
     QCOMPARE(f.messages.size(), 1);
 }
 
-QTEST_MAIN(TakeSafetyTest)
+SG_QTEST_MAIN(TakeSafetyTest)
+
+} // namespace take_safety_test
+
 #include "TakeSafetyTest.moc"

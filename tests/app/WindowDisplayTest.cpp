@@ -1,5 +1,6 @@
 // The real program on the X display (Xvfb with openbox): its window with the
 // frame, measured from outside with the X tools and a root screenshot.
+#include "QtTestGroup.h"
 #include "ToolProcess.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
+
+namespace window_display_test {
 
 namespace {
 
@@ -195,5 +198,8 @@ void WindowDisplayTest::cleanupTestCase()
     program_.reset(); // SIGTERM by pid, waited for
 }
 
-QTEST_GUILESS_MAIN(WindowDisplayTest)
+SG_QTEST_GUILESS_MAIN(WindowDisplayTest)
+
+} // namespace window_display_test
+
 #include "WindowDisplayTest.moc"

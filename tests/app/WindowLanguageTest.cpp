@@ -3,6 +3,7 @@
 // left in English.
 #include "app/WindowLanguage.h"
 #include "CauseWords.h"
+#include "QtTestGroup.h"
 #include "app/CauseText.h"
 #include "app/Layout.h"
 
@@ -20,6 +21,8 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(sg::app::WindowLanguage)
+
+namespace window_language_test {
 
 using sg::app::WindowLanguage;
 
@@ -212,5 +215,8 @@ void WindowLanguageTest::causesInEachLanguage()
     }
 }
 
-QTEST_MAIN(WindowLanguageTest)
+SG_QTEST_MAIN(WindowLanguageTest)
+
+} // namespace window_language_test
+
 #include "WindowLanguageTest.moc"

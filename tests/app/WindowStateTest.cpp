@@ -2,10 +2,13 @@
 // where 录音1 itself stands decide whether a take runs (the monitoring
 // restart must leave it alone) and whether monitoring found no input.
 #include "app/WindowState.h"
+#include "QtTestGroup.h"
 #include "platform/audio/SimulatedWaveIn.h"
 #include "record/WaveRecord.h"
 
 #include <QTest>
+
+namespace window_state_test {
 
 using namespace sg;
 using record::RecordState;
@@ -35,9 +38,12 @@ void enter(record::WaveRecord& recorder, audio::SimulatedWaveIn& input, RecordSt
 }
 
 } // namespace
+} // namespace window_state_test
 
-Q_DECLARE_METATYPE(Use)
-Q_DECLARE_METATYPE(RecordState)
+Q_DECLARE_METATYPE(window_state_test::Use)
+Q_DECLARE_METATYPE(sg::record::RecordState)
+
+namespace window_state_test {
 
 class WindowStateTest : public QObject {
     Q_OBJECT
@@ -86,5 +92,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(WindowStateTest)
+SG_QTEST_GUILESS_MAIN(WindowStateTest)
+
+} // namespace window_state_test
+
 #include "WindowStateTest.moc"

@@ -2,6 +2,7 @@
 // a copy of the same picture paints nothing, a copy that changes some rows
 // repaints those rows, and drawing column by column costs one repaint per
 // paint cycle while every change still reaches the screen.
+#include "QtTestGroup.h"
 #include "platform/ui/Canvas.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace canvas_repaint_test {
 
 using namespace sg::ui;
 
@@ -118,5 +121,8 @@ void CanvasRepaintTest::copyToACanvasOfAnotherSize()
     QCOMPARE(small.backBuffer(), source.backBuffer().copy(0, 0, 40, 30));
 }
 
-QTEST_MAIN(CanvasRepaintTest)
+SG_QTEST_MAIN(CanvasRepaintTest)
+
+} // namespace canvas_repaint_test
+
 #include "CanvasRepaintTest.moc"

@@ -1,7 +1,10 @@
 // The platform plugins the window tries for each kind of session.
 #include "platform/ui/DisplayPlatform.h"
+#include "QtTestGroup.h"
 
 #include <QTest>
+
+namespace display_platform_test {
 
 class DisplayPlatformTest : public QObject {
     Q_OBJECT
@@ -34,5 +37,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DisplayPlatformTest)
+SG_QTEST_GUILESS_MAIN(DisplayPlatformTest)
+
+} // namespace display_platform_test
+
 #include "DisplayPlatformTest.moc"

@@ -2,6 +2,7 @@
 // offscreen. Over 400 lines because every property of the toolkit layer is
 // checked against the one small layout at the top of this file.
 #include "platform/ui/Form.h"
+#include "QtTestGroup.h"
 #include "platform/ui/EventLoop.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <memory>
 #include <utility>
+
+namespace form_test {
 
 using namespace sg::ui;
 
@@ -495,5 +498,8 @@ void FormTest::themedDrawingSwitchesStyle()
     QCOMPARE(QApplication::style()->name(), start);
 }
 
-QTEST_MAIN(FormTest)
+SG_QTEST_MAIN(FormTest)
+
+} // namespace form_test
+
 #include "FormTest.moc"
