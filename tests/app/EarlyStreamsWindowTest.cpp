@@ -1,0 +1,82 @@
+// The level monitor's stream opened while the window is being built (on the
+// connection's thread, as the window's program does): the window's first
+// start takes it when it is on the input it chooses, and opens only 录音1's
+// own; on another input it is closed and the start opens its own. What the
+// level monitor stores comes from the stream it took.
+#include "InputTestKit.h"
+#include "app/WindowStart.h"
+#include "platform/audio/EarlyStreams.h"
+
+#include <QTest>
+
+using namespace sg;
+using test::ListedInput;
+using test::OpenRecord;
+
+namespace {
+
+class EarlyStreamsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartTakesTheStreamOpenedAhead()
+    {
+        ListedInput input(test::threeInputs());
+        input.hear(audio::numberedDevices(test::threeInputs()));
+        audio::EarlyStreams early(input);
+        app::beginServerConnection(early).join();
+        const std::vector<OpenRecord> ahead{{"mic-b", test::kLevelMonitorRate}};
+        QCOMPARE(input.opens(), ahead);
+
+        test::WindowFixture fixture({.system = &early});
+        const std::vector<OpenRecord> all{{"mic-b", test::kLevelMonitorRate}, {"mic-b", test::kRecorderMonitorRate}};
+        QCOMPARE(input.opens(), all); // the level monitor's not opened again
+        QCOMPARE(input.simulated.openPortCount(), 2u);
+
+        // Fed through the stream opened ahead, the level monitor's store fills.
+        const std::uint64_t before = fixture.window->levelMonitor().PartsStored();
+        QTRY_VERIFY_WITH_TIMEOUT((input.simulated.advance(std::chrono::milliseconds(50)),
+                                  fixture.window->levelMonitor().PartsStored() > before),
+                                 5000);
+        QVERIFY(fixture.recorder().IsRecording());
+    }
+
+    void aStreamOnAnotherInputIsClosedAndTheStartOpensItsOwn()
+    {
+        ListedInput input(test::threeInputs());
+        input.hear(audio::numberedDevices(test::threeInputs()));
+        audio::EarlyStreams early(input);
+        app::beginServerConnection(early).join();
+        QCOMPARE(input.simulated.openPortCount(), 1u);
+
+        // The default input changed before the window started: it follows the new one.
+        auto moved = test::threeInputs();
+        moved[0].isDefault = true;
+        moved[1].isDefault = false;
+        input.setListing(moved);
+        input.hear(audio::numberedDevices(moved));
+
+        test::WindowFixture fixture({.system = &early});
+        QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
+        QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-a"));
+        QCOMPARE(input.opens().size(), 3u);
+        QCOMPARE(input.simulated.openPortCount(), 2u); // the one on mic-b closed
+    }
+
+    void withoutServerEventsNothingIsOpenedAhead()
+    {
+        // An input whose inputs are fixed (the simulated input, --input).
+        ListedInput input(test::threeInputs());
+        audio::EarlyStreams early(input);
+        app::beginServerConnection(early).join();
+        QVERIFY(input.opens().empty());
+
+        test::WindowFixture fixture({.system = &early});
+        QCOMPARE(input.opens().size(), 2u);
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(EarlyStreamsWindowTest)
+#include "EarlyStreamsWindowTest.moc"
