@@ -148,8 +148,12 @@ TEST_F(EarlyStreamsTest, TheFirstOpenOfEachFormatTakesTheStreamOpenedAhead)
     early_->openAhead(0, {kLevelFormat, kCaptureFormat});
     ASSERT_EQ(counting_->opens, 2);
 
+    // Each port's log, and its buffers, outlive it: a port says `closed`
+    // to its handler when it goes, and returns what is queued.
     CaptureLog levelLog;
     CaptureLog captureLog;
+    CaptureLog againLog;
+    BufferSet buffers(2, 1024);
     std::unique_ptr<WaveInPort> level;
     std::unique_ptr<WaveInPort> capture;
     ASSERT_EQ(early_->open(0, kCaptureFormat, captureLog.handler(), capture), PortError::ok);
@@ -158,7 +162,6 @@ TEST_F(EarlyStreamsTest, TheFirstOpenOfEachFormatTakesTheStreamOpenedAhead)
     EXPECT_EQ(level->format(), kLevelFormat);
     EXPECT_EQ(capture->format(), kCaptureFormat);
 
-    BufferSet buffers(2, 1024);
     levelLog.requeueInHandler(true); // as the level monitor does: nothing is dropped for want of a buffer
     captureTwo(*level, buffers, levelLog);
     const std::vector<PortEvent> events = levelLog.events();
@@ -169,7 +172,6 @@ TEST_F(EarlyStreamsTest, TheFirstOpenOfEachFormatTakesTheStreamOpenedAhead)
 
     // A later open of the same format is a new stream.
     std::unique_ptr<WaveInPort> again;
-    CaptureLog againLog;
     ASSERT_EQ(early_->open(0, kLevelFormat, againLog.handler(), again), PortError::ok);
     EXPECT_EQ(counting_->opens, 3);
     levelLog.requeueInHandler(false);
@@ -252,12 +254,12 @@ TEST(EarlyStreamsWithoutInput, OpensNothingAheadAndTheOpenReportsAsBefore)
         GTEST_SKIP() << "needs a PulseAudio server (SONGGUO_TEST_PULSE)";
     const std::unique_ptr<WaveInSystem> unreachable = makeUnreachableSystem(kBackendUnderTest);
     std::unique_ptr<WaveInPort> direct;
-    const PortError expected = unreachable->open(0, kLevelFormat, CaptureLog().handler(), direct);
+    CaptureLog log; // never called (the open fails), but alive all the same
+    const PortError expected = unreachable->open(0, kLevelFormat, log.handler(), direct);
     ASSERT_NE(expected, PortError::ok);
 
     EarlyStreams early(*unreachable);
     early.openAhead(0, {kLevelFormat, kCaptureFormat});
-    CaptureLog log;
     std::unique_ptr<WaveInPort> port;
     EXPECT_EQ(early.open(0, kLevelFormat, log.handler(), port), expected);
     EXPECT_EQ(port, nullptr);
