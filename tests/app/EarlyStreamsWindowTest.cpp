@@ -2,7 +2,8 @@
 // connection's thread, as the window's program does): the window's first
 // start takes it when it is on the input it chooses, and opens only 录音1's
 // own; on another input it is closed and the start opens its own. What the
-// level monitor stores comes from the stream it took.
+// level monitor stores comes from the stream it took, beginning with what
+// that stream heard before the window started.
 #include "InputTestKit.h"
 #include "app/WindowStart.h"
 #include "platform/audio/EarlyStreams.h"
@@ -38,6 +39,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((input.simulated.advance(std::chrono::milliseconds(50)),
                                   fixture.window->levelMonitor().PartsStored() > before),
                                  5000);
+        QVERIFY(fixture.recorder().IsRecording());
+    }
+
+    void theFirstPartIsTheInputHeardBeforeTheWindowStarted()
+    {
+        ListedInput input(test::threeInputs());
+        input.hear(audio::numberedDevices(test::threeInputs()));
+        audio::EarlyStreams early(input);
+        app::beginServerConnection(early).join();
+        input.simulated.advance(std::chrono::milliseconds(100)); // more than a part, before the window exists
+
+        // No input comes after the start: the first part holds what came before it.
+        test::WindowFixture fixture({.system = &early});
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.window->levelMonitor().PartsStored(), std::uint64_t{1}, 5000);
         QVERIFY(fixture.recorder().IsRecording());
     }
 

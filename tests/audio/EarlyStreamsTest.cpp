@@ -98,6 +98,7 @@ private:
         PortError unprepare(WaveBuffer& b) override { return inner_->unprepare(b); }
         PortError queue(WaveBuffer& b) override { return inner_->queue(b); }
         PortError start() override { return inner_->start(); }
+        void runAhead() override { inner_->runAhead(); }
         PortError stop() override { return inner_->stop(); }
         PortError reset() override { return inner_->reset(); }
         PortError close() override { return inner_->close(); }
@@ -176,6 +177,25 @@ TEST_F(EarlyStreamsTest, TheFirstOpenOfEachFormatTakesTheStreamOpenedAhead)
     EXPECT_EQ(counting_->opens, 3);
     levelLog.requeueInHandler(false);
     (void)level->reset(); // the buffers back before they go
+}
+
+TEST_F(EarlyStreamsTest, TheFirstStartFillsTheFirstBufferWithTheInputHeardWhileItWaited)
+{
+    early_->openAhead(0, {kLevelFormat});
+    CaptureLog log;
+    BufferSet buffers(2, 4096); // 186 ms each
+    std::unique_ptr<WaveInPort> level;
+    ASSERT_EQ(early_->open(0, kLevelFormat, log.handler(), level), PortError::ok);
+    backend_->let(600ms); // more input than both buffers hold reaches the stream meanwhile
+    ASSERT_TRUE(buffers.prepareAndQueue(*level));
+
+    ASSERT_EQ(level->start(), PortError::ok);
+    EXPECT_EQ(level->droppedFrames(), 0u) << "what the first buffer did not take came before the start";
+    ASSERT_EQ(level->stop(), PortError::ok); // at once: no input of its own could fill a buffer by now
+    ASSERT_TRUE(log.waitForData(1, 10s));
+    const std::vector<PortEvent> data = log.dataEvents();
+    EXPECT_EQ(data.front().bytes, 4096u) << "the start filled the first buffer from what was held";
+    (void)level->reset();
 }
 
 TEST_F(EarlyStreamsTest, AnOpenOnAnotherInputClosesEveryStreamOpenedAhead)

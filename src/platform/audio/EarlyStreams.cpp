@@ -6,8 +6,9 @@
 
 namespace sg::audio {
 
-// Runs on the port's audio thread. Before the hand-over nothing is started,
-// so the stream says only `opened` (kept, and passed on first, so that the
+// Runs on the port's audio thread. Before the hand-over nothing is started
+// (the stream runs ahead, but holds its input for the first start), so the
+// stream says only `opened` (kept, and passed on first, so that the
 // reader hears it before anything else) or `closed` (when nobody took it).
 // The reader's handler is called without a lock: it may call its port,
 // which may call it again from inside.
@@ -62,6 +63,9 @@ void EarlyStreams::openAhead(unsigned device, const std::vector<PcmFormat>& form
         std::unique_ptr<WaveInPort> port;
         const PortError opened = inner_.open(
             device, format, [relay](WaveInPort& p, PortMessage m, WaveBuffer* b) { (*relay)(p, m, b); }, port);
+        // Before its reader may take it and start it.
+        if (opened == PortError::ok)
+            port->runAhead();
         std::unique_ptr<WaveInPort> unwanted; // closed outside the mutex
         {
             std::lock_guard lock(mutex_);

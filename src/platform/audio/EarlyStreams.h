@@ -12,11 +12,13 @@ namespace sg::audio {
 
 // An input system whose first streams may be opened ahead, on a thread of
 // their own, while the program that will read them is still starting: the
-// server's connection and the streams are made, and they wait for their
-// reader, not started (nothing flows or is dropped meanwhile). The first open of a format is
+// server's connection and the streams are made, and they run ahead
+// (WaveInPort::runAhead): the input they hear is held for their reader's
+// first start, whose first buffer is filled with the latest of it rather
+// than waiting for input still to come. The first open of a format is
 // answered with the stream opened ahead in that format, when it is ready and
 // on the same input: for its caller that is the normal open, only without
-// its waits on the server. Otherwise (not opened yet, still being opened, or
+// its waits on the server and for its first input. Otherwise (not opened yet, still being opened, or
 // another input chosen) the stream opened ahead is closed, nothing more is
 // opened ahead, and the open goes to the inner system, as every later open
 // does; an open on another input closes every stream opened ahead.
