@@ -16,20 +16,30 @@ using test::OpenRecord;
 
 namespace {
 
+// Three inputs the server's events tell of, and the level monitor's stream
+// opened ahead on the default one (mic-b), as the window's program does.
+struct OpenedAhead {
+    OpenedAhead()
+    {
+        input.hear(audio::numberedDevices(test::threeInputs()));
+        app::beginServerConnection(early).join();
+    }
+    ListedInput input{test::threeInputs()};
+    audio::EarlyStreams early{input};
+};
+
 class EarlyStreamsWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void firstStartTakesTheStreamOpenedAhead()
     {
-        ListedInput input(test::threeInputs());
-        input.hear(audio::numberedDevices(test::threeInputs()));
-        audio::EarlyStreams early(input);
-        app::beginServerConnection(early).join();
+        OpenedAhead opened;
+        ListedInput& input = opened.input;
         const std::vector<OpenRecord> ahead{{"mic-b", test::kLevelMonitorRate}};
         QCOMPARE(input.opens(), ahead);
 
-        test::WindowFixture fixture({.system = &early});
+        test::WindowFixture fixture({.system = &opened.early});
         const std::vector<OpenRecord> all{{"mic-b", test::kLevelMonitorRate}, {"mic-b", test::kRecorderMonitorRate}};
         QCOMPARE(input.opens(), all); // the level monitor's not opened again
         QCOMPARE(input.simulated.openPortCount(), 2u);
@@ -44,24 +54,20 @@ private slots:
 
     void theFirstPartIsTheInputHeardBeforeTheWindowStarted()
     {
-        ListedInput input(test::threeInputs());
-        input.hear(audio::numberedDevices(test::threeInputs()));
-        audio::EarlyStreams early(input);
-        app::beginServerConnection(early).join();
+        OpenedAhead opened;
+        ListedInput& input = opened.input;
         input.simulated.advance(std::chrono::milliseconds(100)); // more than a part, before the window exists
 
         // No input comes after the start: the first part holds what came before it.
-        test::WindowFixture fixture({.system = &early});
+        test::WindowFixture fixture({.system = &opened.early});
         QTRY_COMPARE_WITH_TIMEOUT(fixture.window->levelMonitor().PartsStored(), std::uint64_t{1}, 5000);
         QVERIFY(fixture.recorder().IsRecording());
     }
 
     void aStreamOnAnotherInputIsClosedAndTheStartOpensItsOwn()
     {
-        ListedInput input(test::threeInputs());
-        input.hear(audio::numberedDevices(test::threeInputs()));
-        audio::EarlyStreams early(input);
-        app::beginServerConnection(early).join();
+        OpenedAhead opened;
+        ListedInput& input = opened.input;
         QCOMPARE(input.simulated.openPortCount(), 1u);
 
         // The default input changed before the window started: it follows the new one.
@@ -71,7 +77,7 @@ private slots:
         input.setListing(moved);
         input.hear(audio::numberedDevices(moved));
 
-        test::WindowFixture fixture({.system = &early});
+        test::WindowFixture fixture({.system = &opened.early});
         QCOMPARE(input.lastOpenAt(test::kLevelMonitorRate), std::string("mic-a"));
         QCOMPARE(input.lastOpenAt(test::kRecorderMonitorRate), std::string("mic-a"));
         QCOMPARE(input.opens().size(), 3u);
