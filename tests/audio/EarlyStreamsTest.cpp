@@ -183,10 +183,19 @@ TEST_F(EarlyStreamsTest, TheFirstStartFillsTheFirstBufferWithTheInputHeardWhileI
 {
     early_->openAhead(0, {kLevelFormat});
     CaptureLog log;
+    CaptureLog witnessLog;
     BufferSet buffers(2, 4096); // 186 ms each
+    BufferSet witnessBuffers(3, 4096);
     std::unique_ptr<WaveInPort> level;
+    std::unique_ptr<WaveInPort> witness;
     ASSERT_EQ(early_->open(0, kLevelFormat, log.handler(), level), PortError::ok);
-    backend_->let(600ms); // more input than both buffers hold reaches the stream meanwhile
+    // A stream of the same input, started after it, hears more than both
+    // buffers hold: the stream opened ahead has heard at least as much. (An
+    // idle server may take a second or two to deliver to a new stream.)
+    ASSERT_EQ(early_->open(0, kLevelFormat, witnessLog.handler(), witness), PortError::ok);
+    ASSERT_TRUE(witnessBuffers.prepareAndQueue(*witness));
+    ASSERT_EQ(witness->start(), PortError::ok);
+    ASSERT_TRUE(backend_->letUntil([&] { return witnessLog.dataCount() >= 3; }));
     ASSERT_TRUE(buffers.prepareAndQueue(*level));
 
     ASSERT_EQ(level->start(), PortError::ok);

@@ -18,11 +18,11 @@ namespace sg::audio {
 // than waiting for input still to come. The first open of a format is
 // answered with the stream opened ahead in that format, when it is ready and
 // on the same input: for its caller that is the normal open, only without
-// its waits on the server and for its first input. Otherwise (not opened yet, still being opened, or
-// another input chosen) the stream opened ahead is closed, nothing more is
-// opened ahead, and the open goes to the inner system, as every later open
-// does; an open on another input closes every stream opened ahead.
-// Everything else passes through.
+// its waits on the server and for its first input. Otherwise (not opened
+// yet, still being opened, or another input chosen) the stream opened ahead
+// is closed, nothing more is opened ahead, and the open goes to the inner
+// system, as every later open does; an open on another input closes every
+// stream opened ahead. Everything else passes through.
 class EarlyStreams final : public WaveInSystem {
 public:
     // `inner` must outlive this system.
