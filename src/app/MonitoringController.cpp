@@ -53,10 +53,7 @@ void MonitoringController::restart(RestartReason reason)
     }
     apply(MonitoringCommand::restartBegins);
     switch (reason) {
-    case RestartReason::windowCreated:
-        startCapture();
-        drawFirstBlockWhenIn();
-        break;
+    case RestartReason::windowCreated: startCapture(); break;
     case RestartReason::inputPicked: // at once: the user waits for it
         (void)window_.recorder().StopRecording();
         startCapture();
@@ -71,6 +68,8 @@ void MonitoringController::restart(RestartReason reason)
     }
     restartCounter_ = 1;
     apply(MonitoringCommand::restartEnds);
+    if (reason == RestartReason::windowCreated)
+        drawFirstBlockWhenIn();
     if (const auto again = std::exchange(again_, std::nullopt))
         restartSoon(*again);
 }
@@ -98,8 +97,14 @@ void MonitoringController::drawFirstBlockWhenIn()
 {
     // The first picture is drawn when the first part of a block is in (the
     // samples the waveform's columns show), not at the next tick of 时钟1 up
-    // to 100 ms later; the same picture that tick draws.
+    // to 100 ms later; the same picture that tick draws. The level monitor's
+    // stream, opened ahead, may have brought it with the start: then it is
+    // drawn now, before the window's first frame is painted.
     firstBlockLooks_ = 0;
+    if (window_.levelMonitor().PartsStored() > 0 && pictureRuns()) {
+        drawInput(window_);
+        return;
+    }
     if (!firstBlock_) {
         firstBlock_ = std::make_unique<QTimer>();
         firstBlock_->setInterval(kFirstBlockLookMs);
@@ -154,11 +159,13 @@ void MonitoringController::showFirstControls()
 void MonitoringController::startCapture()
 {
     window_.inputEvents().monitoringStarting();
+    // The level monitor first: what its stream holds from before (opened
+    // ahead, EarlyStreams) reaches its store while 录音1's capture opens.
+    startLevelMonitor();
     record::WaveRecord& recorder = window_.recorder();
     (void)recorder.SetRecordFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
     window_.state().monitoringStarts();
     (void)recorder.StartRecording();
-    startLevelMonitor();
 }
 
 void MonitoringController::startLevelMonitor()

@@ -68,8 +68,8 @@ public:
     static constexpr int kSettleMs = 300;
     // After the window's first start, how often and how long the level
     // monitor is looked at for its first samples.
-    static constexpr int kFirstBlockLookMs = 10;
-    static constexpr int kFirstBlockLooks = 300;
+    static constexpr int kFirstBlockLookMs = 5;
+    static constexpr int kFirstBlockLooks = 600;
 
 private:
     // The one step from one state to the next; 时钟1's period shows it.

@@ -1,6 +1,7 @@
 #include "app/WindowStart.h"
 
-#include "platform/audio/WaveInPort.h"
+#include "monitor/WaveInForm.h"
+#include "platform/audio/EarlyStreams.h"
 #include "platform/ui/DisplayPlatform.h"
 #include "platform/ui/StopSignalNotifier.h"
 
@@ -12,11 +13,19 @@ void prepareWindowStart()
     ui::choosePlatform();
 }
 
-std::jthread beginServerConnection(audio::WaveInSystem& input)
+std::jthread beginServerConnection(audio::EarlyStreams& input)
 {
-    // The server's events are what the window follows first (InputEvents);
-    // asking for them loads the library and connects without waiting.
-    return std::jthread([&input] { (void)input.deviceEvents(); });
+    return std::jthread([&input] {
+        // The server's events are what the window follows first (InputEvents);
+        // asking for them loads the library and connects without waiting.
+        if (!input.deviceEvents())
+            return; // no sound server: nothing takes long to start
+        // The level monitor's stream, for monitoring's first start to take
+        // over: the first bars are drawn from it. 录音1's capture is not
+        // drawn, and opening it too slowed the window's map as much as it
+        // gave (PERFORMANCE.md).
+        input.openAhead(0, {monitor::WaveInForm::kFormat});
+    });
 }
 
 } // namespace sg::app

@@ -3,7 +3,7 @@
 #include <thread>
 
 namespace sg::audio {
-class WaveInSystem;
+class EarlyStreams;
 } // namespace sg::audio
 
 namespace sg::app {
@@ -16,10 +16,12 @@ void prepareWindowStart();
 
 // Begins, on a thread of its own, what the window's first frame must not wait
 // for while the toolkit builds the window: the sound server's library loads,
-// its connection starts and the following of its inputs with it. The thread
-// waits for nothing (a server that never answers costs it nothing) and ends
-// soon; the returned thread joins when it goes, before `input` may. After
+// its connection starts and the following of its inputs with it, then the
+// level monitor's stream opens on the default input, for monitoring's first
+// start to take over and start (EarlyStreams). The first
+// frame waits for none of it (a server that never answers costs it nothing);
+// the returned thread joins when it goes, before `input` may. After
 // prepareWindowStart, so that the thread keeps the stop signals held.
-[[nodiscard]] std::jthread beginServerConnection(audio::WaveInSystem& input);
+[[nodiscard]] std::jthread beginServerConnection(audio::EarlyStreams& input);
 
 } // namespace sg::app

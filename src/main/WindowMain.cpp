@@ -10,6 +10,7 @@
 #include "cli/Arguments.h"
 #include "cli/ExitCodes.h"
 #include "cli/LastResort.h"
+#include "platform/audio/EarlyStreams.h"
 #include "platform/audio/InputChoice.h"
 #include "platform/audio/PulseModule.h"
 
@@ -54,8 +55,10 @@ int runWindow(const char* programName, sg::cli::CommandLine request)
         std::fprintf(stderr, "songguo-mic: %s\n", error.c_str());
         return sg::cli::kExitUsage;
     }
-    // The sound server's connection begins while the toolkit starts.
-    const std::jthread connecting = sg::app::beginServerConnection(*input);
+    // The sound server's connection and monitoring's streams begin while the
+    // toolkit starts.
+    sg::audio::EarlyStreams early(*input);
+    const std::jthread connecting = sg::app::beginServerConnection(early);
     // QApplication keeps argc and argv for its lifetime: the program's name
     // and the toolkit's options, nothing of ours.
     std::vector<char*> toolkitArgv{const_cast<char*>(programName)};
@@ -75,7 +78,7 @@ int runWindow(const char* programName, sg::cli::CommandLine request)
     const std::unique_ptr<sg::audio::SoundPlayer> sounds = sg::audio::makeLoadedPulseSoundPlayer();
     // The window with all its controls, components and handlers; show()
     // fires the created event, which starts monitoring.
-    sg::app::RecorderWindow window(*input, *sounds, deviceOverride);
+    sg::app::RecorderWindow window(early, *sounds, deviceOverride);
     window.show();
     return app.exec();
 }

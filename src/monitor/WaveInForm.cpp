@@ -41,9 +41,8 @@ bool WaveInForm::Start()
     event_ = std::make_unique<AutoResetEvent>();
     stopRequested_ = false;
     AutoResetEvent* event = event_.get();
-    const audio::PcmFormat format{1, kSampleRate, kBitsPerSample};
     const PortError opened = system_.open(
-        0, format, [event](audio::WaveInPort&, audio::PortMessage, WaveBuffer*) { event->set(); }, port_);
+        0, kFormat, [event](audio::WaveInPort&, audio::PortMessage, WaveBuffer*) { event->set(); }, port_);
     if (opened != PortError::ok) {
         port_.reset();
         event_.reset();

@@ -29,6 +29,7 @@ public:
     static constexpr int kBitsPerSample = 16;
     static constexpr int kParts = 4;
     static constexpr int kPartSamples = kSampleCount / kParts; // more than a 490-column waveform draws
+    static constexpr audio::PcmFormat kFormat{1, kSampleRate, kBitsPerSample};
 
     explicit WaveInForm(audio::WaveInSystem& system);
     ~WaveInForm(); // stops monitoring and closes the device

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace sg::audio {
 
 namespace {
 
 constexpr std::chrono::milliseconds kOpenTimeout{2000};
+// The most a stream running ahead holds for its first start, which takes
+// the latest of it: one second of its format, should the start be late.
+constexpr int kAheadHeldSeconds = 1;
 
 // 20 ms of `format`, in whole frames: the fragment of a low-latency stream,
 // so that a stop of a take returns nearly all that was captured, and the
@@ -186,12 +190,31 @@ PortError PulsePort::start()
         return e;
     if (started_)
         return PortError::ok;
+    if (std::exchange(runningAhead_, false)) {
+        // What it heard while it waited is the latest input: the first
+        // buffer takes as much of it as it holds, the newest, and the others
+        // are left for what follows, so that none of that is dropped.
+        const std::size_t skip = keepLatest(firstRoom());
+        started_ = true;
+        storedSinceStart_ = false;
+        consumeReadable(skip);
+        return PortError::ok;
+    }
     consumeReadable(); // not started: what is left from before a stop is stale, drop it
     pulse::OperationHandle(pa_stream_flush(stream_.get(), nullptr, nullptr));
     cork(false);
     started_ = true;
     storedSinceStart_ = false;
     return PortError::ok;
+}
+
+void PulsePort::runAhead()
+{
+    pulse::LoopLock lock(core_.loop());
+    if (usable() != PortError::ok || started_ || runningAhead_ || !queue_.empty())
+        return;
+    runningAhead_ = true;
+    cork(false);
 }
 
 PortError PulsePort::stop()
@@ -204,6 +227,7 @@ PortError PulsePort::stop()
         consumeReadable(); // what already reached us still belongs to the take
         cork(true);
         started_ = false;
+        runningAhead_ = false; // corked: the next start begins afresh
         if (!queue_.empty() && queue_.front()->bytesRecorded > 0) {
             WaveBuffer* partial = queue_.front();
             queue_.pop_front();
@@ -227,6 +251,7 @@ PortError PulsePort::reset()
             cork(true);
         }
         started_ = false;
+        runningAhead_ = false;
         while (!queue_.empty()) {
             ticket = giveBack(queue_.front());
             queue_.pop_front();
@@ -275,7 +300,7 @@ std::uint64_t PulsePort::giveBack(WaveBuffer* buffer)
     return core_.post(this, PortMessage::data, buffer);
 }
 
-void PulsePort::consumeReadable()
+void PulsePort::consumeReadable(std::size_t skip)
 {
     if (!stream_ || lost_ != PortError::ok || pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
         return;
@@ -284,12 +309,40 @@ void PulsePort::consumeReadable()
         std::size_t size = 0;
         if (pa_stream_peek(stream_.get(), &data, &size) < 0 || size == 0)
             return;
+        const std::size_t skipped = std::min(skip, size);
+        skip -= skipped;
         if (data)
-            store(static_cast<const std::byte*>(data), size);
+            store(static_cast<const std::byte*>(data) + skipped, size - skipped);
         else if (started_ && storedSinceStart_)
             dropped_ += size / align_; // a hole: the server lost these frames
         pa_stream_drop(stream_.get());
     }
+}
+
+std::size_t PulsePort::keepLatest(std::size_t limit)
+{
+    if (!stream_ || lost_ != PortError::ok || pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
+        return 0;
+    limit -= limit % align_;
+    for (;;) {
+        const std::size_t held = pa_stream_readable_size(stream_.get());
+        if (held == static_cast<std::size_t>(-1) || held <= limit)
+            return 0;
+        const void* data = nullptr;
+        std::size_t size = 0;
+        if (pa_stream_peek(stream_.get(), &data, &size) < 0 || size == 0)
+            return 0;
+        if (held - size < limit)
+            return held - limit; // part of this fragment stays
+        pa_stream_drop(stream_.get());
+    }
+}
+
+std::size_t PulsePort::firstRoom() const
+{
+    if (queue_.empty())
+        return 0;
+    return bufferCapacity(*queue_.front(), static_cast<int>(align_)) - queue_.front()->bytesRecorded;
 }
 
 void PulsePort::store(const std::byte* data, std::size_t size)
@@ -321,7 +374,10 @@ void PulsePort::cork(bool paused)
 
 void PulsePort::chooseFragment(const WaveBuffer& first)
 {
-    if (fragmentChosen_ || !stream_ || lost_ != PortError::ok)
+    // A stream running ahead keeps its opening fragment until its start: the
+    // rest of the first buffer, beyond what it held, comes soonest in those;
+    // a buffer queued after the start chooses.
+    if (fragmentChosen_ || runningAhead_ || !stream_ || lost_ != PortError::ok)
         return;
     fragmentChosen_ = true;
     // A relaxed stream hands over one whole buffer at a time (the level
@@ -365,6 +421,10 @@ void PulsePort::onStreamState(pa_stream* stream, void* self)
 void PulsePort::onRead(pa_stream*, std::size_t, void* self)
 {
     auto* port = static_cast<PulsePort*>(self);
+    if (port->runningAhead_) { // held for the first start, up to its bound
+        (void)port->keepLatest(static_cast<std::size_t>(port->format_.sampleRate) * port->align_ * kAheadHeldSeconds);
+        return;
+    }
     port->consumeReadable();
     port->core_.deliverPending();
 }

@@ -35,6 +35,7 @@ public:
     PortError unprepare(WaveBuffer& buffer) override;
     PortError queue(WaveBuffer& buffer) override;
     PortError start() override;
+    void runAhead() override;
     PortError stop() override;
     PortError reset() override;
     PortError close() override;
@@ -55,7 +56,13 @@ private:
 
     // Everything below: mainloop lock held.
     [[nodiscard]] PortError usable() const;
-    void consumeReadable();
+    // Stores what the stream holds in the queued buffers; the first `skip`
+    // bytes of it are dropped unseen.
+    void consumeReadable(std::size_t skip = 0);
+    // Drops the oldest input the stream holds, so that at most `limit` bytes
+    // are left; returns how many bytes of the next fragment are still to go.
+    std::size_t keepLatest(std::size_t limit);
+    [[nodiscard]] std::size_t firstRoom() const; // bytes the head of the queue has left
     void store(const std::byte* data, std::size_t size);
     std::uint64_t giveBack(WaveBuffer* buffer);
     void cork(bool paused);
@@ -77,6 +84,9 @@ private:
     bool started_ = false;
     bool closed_ = false;
     bool fragmentChosen_ = false;
+    // Uncorked before the first start, its input held in the stream for that
+    // start (runAhead); cleared by the first start.
+    bool runningAhead_ = false;
     // A frame was stored since the last start: a hole the stream reports
     // before that (the flush and uncork of the start) is no gap in the
     // capture, which begins with its first frame.

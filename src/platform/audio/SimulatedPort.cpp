@@ -1,6 +1,7 @@
 #include "SimulatedPort.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sg::audio {
 
@@ -44,11 +45,32 @@ PortError SimulatedPort::queue(WaveBuffer& buffer)
 
 PortError SimulatedPort::start()
 {
-    std::lock_guard lock(mutex_);
-    if (const PortError e = usable(); e != PortError::ok)
-        return e;
-    started_ = true;
+    std::vector<std::byte> latest;
+    {
+        std::lock_guard lock(mutex_);
+        if (const PortError e = usable(); e != PortError::ok)
+            return e;
+        started_ = true;
+        if (!std::exchange(runningAhead_, false))
+            return PortError::ok;
+        // As the server's port: the first buffer takes the newest of what
+        // was held, the rest goes before the start.
+        const std::size_t room =
+            queue_.empty() ? 0 : bufferCapacity(*queue_.front(), format_.blockAlign()) - queue_.front()->bytesRecorded;
+        const std::size_t kept = std::min(room, held_.size());
+        latest.assign(held_.end() - static_cast<std::ptrdiff_t>(kept), held_.end());
+        held_.clear();
+    }
+    // Its completion is delivered on the audio thread, as every one is.
+    system_.audio_.runAndWait([&] { feed(latest); });
     return PortError::ok;
+}
+
+void SimulatedPort::runAhead()
+{
+    std::lock_guard lock(mutex_);
+    if (usable() == PortError::ok && !started_ && queue_.empty())
+        runningAhead_ = true;
 }
 
 PortError SimulatedPort::stop()
@@ -61,6 +83,8 @@ PortError SimulatedPort::stop()
             if (result = usable(); result != PortError::ok)
                 return;
             started_ = false;
+            runningAhead_ = false;
+            held_.clear();
             if (!queue_.empty() && queue_.front()->bytesRecorded > 0) {
                 partial = queue_.front();
                 queue_.pop_front();
@@ -84,6 +108,8 @@ PortError SimulatedPort::reset()
                 return;
             }
             started_ = false;
+            runningAhead_ = false;
+            held_.clear();
             returned.swap(queue_);
         }
         for (WaveBuffer* buffer : returned)
@@ -126,6 +152,10 @@ void SimulatedPort::feed(std::span<const std::byte> bytes)
         WaveBuffer* full = nullptr;
         {
             std::lock_guard lock(mutex_);
+            if (runningAhead_ && !closed_ && !lost_) {
+                hold(bytes);
+                return;
+            }
             if (closed_ || lost_ || !started_)
                 return;
             if (queue_.empty()) {
@@ -142,6 +172,15 @@ void SimulatedPort::feed(std::span<const std::byte> bytes)
         if (full)
             complete(full);
     }
+}
+
+void SimulatedPort::hold(std::span<const std::byte> bytes)
+{
+    held_.insert(held_.end(), bytes.begin(), bytes.end());
+    // The latest second, in whole frames.
+    const auto limit = static_cast<std::size_t>(format_.bytesPerSecond());
+    if (held_.size() > limit)
+        held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(limit));
 }
 
 void SimulatedPort::feedSignal(const SignalSource& signal, std::uint64_t untilFrame)

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace sg::audio {
 
@@ -23,6 +24,7 @@ public:
     PortError unprepare(WaveBuffer& buffer) override;
     PortError queue(WaveBuffer& buffer) override;
     PortError start() override;
+    void runAhead() override;
     PortError stop() override;
     PortError reset() override;
     PortError close() override;
@@ -42,6 +44,7 @@ private:
     // ok, or why the stream cannot be used. Caller holds mutex_.
     PortError usable() const { return streamUsable(closed_, lost_); }
     void complete(WaveBuffer* buffer);
+    void hold(std::span<const std::byte> bytes); // caller holds mutex_
 
     SimulatedWaveIn& system_;
     const PcmFormat format_;
@@ -53,6 +56,8 @@ private:
     bool started_ = false;
     bool closed_ = false;
     bool lost_ = false;
+    bool runningAhead_ = false;   // fed before the first start: held for it
+    std::vector<std::byte> held_; // what it heard meanwhile, the latest second at most
     std::atomic<std::uint64_t> dropped_{0};
 };
 

@@ -83,6 +83,14 @@ public:
     [[nodiscard]] virtual PortError queue(WaveBuffer& buffer) = 0;
 
     [[nodiscard]] virtual PortError start() = 0;
+    // Lets the input run before the owner's first start, which then fills
+    // the first queued buffer with the latest of what was heard meanwhile,
+    // rather than beginning with nothing: a stream opened ahead of its
+    // reader. The rest of it is dropped before the start, as the input of a
+    // stream not started is; the other buffers take the input that follows.
+    // Before any buffer is queued; no later start keeps anything, nor a
+    // start after a stop or reset. By default nothing runs ahead.
+    virtual void runAhead() {}
     // Pauses capture; the buffer being filled comes back with the bytes it
     // holds (when it holds any), the rest stay queued.
     [[nodiscard]] virtual PortError stop() = 0;
