@@ -5,10 +5,13 @@
 // level monitor stores comes from the stream it took, beginning with what
 // that stream heard before the window started.
 #include "InputTestKit.h"
+#include "QtTestGroup.h"
 #include "app/WindowStart.h"
 #include "platform/audio/EarlyStreams.h"
 
 #include <QTest>
+
+namespace early_streams_window_test {
 
 using namespace sg;
 using test::ListedInput;
@@ -99,5 +102,8 @@ private slots:
 
 } // namespace
 
-QTEST_MAIN(EarlyStreamsWindowTest)
+SG_QTEST_MAIN(EarlyStreamsWindowTest)
+
+} // namespace early_streams_window_test
+
 #include "EarlyStreamsWindowTest.moc"
