@@ -40,8 +40,8 @@ struct InputTester {
     monitor::RecentLevel level{monitor::WaveInForm::kSampleRate};
     // Loudness, room tone and the loud part's peak of the last 10 s.
     monitor::SoundMeter sound{1, monitor::WaveInForm::kSampleRate, monitor::SoundMeter::kLiveSpanSeconds};
-    std::uint64_t blocksSeen = 0; // the level monitor's block count last fed to `level`
-    int ticksShown = 0;           // display ticks with the tooltip up, for renewing the list
+    std::uint64_t partsSeen = 0; // the level monitor's count of parts last fed to `level` and `sound`
+    int ticksShown = 0;          // display ticks with the tooltip up, for renewing the list
     // The other inputs' levels, watched while the input in use is silent.
     std::optional<monitor::RecentLevel::Clock::time_point> silentSince;
     audio::InputLevels* othersWatched = nullptr; // non-null while watched

@@ -83,20 +83,18 @@ QString inputDescription(InputTester& tester)
     return LevelReadoutWords::tr("（无）");
 }
 
-// Adds the level monitor's latest block to the readout's last second, once.
+// Adds what the level monitor stored since the last call to the readout's
+// last second and the loudness of the last ten, each sample once and in order.
 void feedLevelReadout(RecorderWindow& window)
 {
     InputTester& tester = window.tester();
-    monitor::WaveInForm& monitor = window.levelMonitor();
-    const std::uint64_t stored = monitor.BlocksStored();
-    if (stored == tester.blocksSeen)
+    std::array<std::int16_t, monitor::WaveInForm::kSampleCount> samples{};
+    const monitor::WaveInForm::NewSamples fresh = window.levelMonitor().TakeNewSamples(tester.partsSeen, samples);
+    if (fresh.count == 0)
         return;
-    tester.blocksSeen = stored;
-    std::array<std::int16_t, monitor::WaveInForm::kSampleCount> block{};
-    for (int i = 0; i < monitor::WaveInForm::kSampleCount; ++i)
-        (void)monitor.GetSample(block[static_cast<std::size_t>(i)], i + 1);
-    tester.level.add(monitor::RecentLevel::Clock::now(), block);
-    tester.sound.add(block);
+    const std::span<const std::int16_t> heard(samples.data(), fresh.count);
+    tester.level.add(monitor::RecentLevel::Clock::now(), heard, fresh.followsOn);
+    tester.sound.add(heard);
 }
 
 // The other inputs are watched only while the input in use has been silent

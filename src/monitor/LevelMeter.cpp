@@ -94,6 +94,14 @@ void LevelMeter::add(std::span<const std::int16_t> interleaved)
     }
 }
 
+void LevelMeter::breakContinuity()
+{
+    std::fill(runs_.begin(), runs_.end(), 0);
+    nextChannel_ = 0;
+    frameSum_ = 0.0;
+    dropStretch();
+}
+
 void LevelMeter::addToStretch(double mixed)
 {
     for (std::size_t i = 0; i < coefficients_.size(); ++i) {
@@ -119,6 +127,11 @@ void LevelMeter::closeStretch()
         }
         sums->varyingEnergy += std::max(0.0, stretchSquares_ - stretchSum_ * stretchSum_ / n);
     }
+    dropStretch();
+}
+
+void LevelMeter::dropStretch()
+{
     s1_ = {};
     s2_ = {};
     stretchSum_ = 0.0;

@@ -85,6 +85,10 @@ public:
     explicit LevelMeter(int channels, int sampleRate = 0);
 
     void add(std::span<const std::int16_t> interleaved);
+    // The next samples do not follow on from those added so far (a block
+    // was missed): no clip run or hum stretch spans the gap, and the part of
+    // a stretch read before it is dropped.
+    void breakContinuity();
 
     [[nodiscard]] LevelFigures total() const;
     [[nodiscard]] std::uint64_t frames() const { return total_.samples / static_cast<std::uint64_t>(channels_); }
@@ -97,6 +101,7 @@ private:
 
     void addToStretch(double mixed);
     void closeStretch();
+    void dropStretch();
 
     int channels_;
     std::vector<int> runs_; // per channel: current full-scale run, negative at the bottom

@@ -9,8 +9,10 @@ RecentLevel::RecentLevel(int sampleRate, Clock::duration span)
 {
 }
 
-void RecentLevel::add(Clock::time_point arrived, std::span<const std::int16_t> samples)
+void RecentLevel::add(Clock::time_point arrived, std::span<const std::int16_t> samples, bool followsOn)
 {
+    if (!followsOn)
+        meter_.breakContinuity();
     meter_.add(samples);
     blocks_.push_back({arrived, meter_.takeRecentSums()});
     // The oldest block goes once the newer ones make up the span without it.

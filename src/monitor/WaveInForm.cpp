@@ -57,6 +57,13 @@ bool WaveInForm::Start()
     for (WaveBuffer& part : parts_)
         part.flags = 0;
     nextPart_ = 0;
+    // The new stream's first part goes to the store's first place: the
+    // counts move on to the next whole block (no capture thread runs to
+    // count now), so the n-th part counted is at place n % kParts still.
+    const std::uint64_t counted = partsStored_.load(std::memory_order_relaxed);
+    runStart_ = (counted + kParts - 1) / kParts * kParts;
+    partsBegun_.store(runStart_, std::memory_order_relaxed);
+    partsStored_.store(runStart_, std::memory_order_release);
     // The thread waits before the parts are queued, so no completion is missed.
     captureThread_ = std::thread(&WaveInForm::captureLoop, this, std::ref(*port_), std::ref(*event_));
     bool queued = true;
@@ -80,6 +87,39 @@ bool WaveInForm::GetSample(std::int16_t& value, int index) const
         return false;
     value = store_[static_cast<std::size_t>(index - 1)].load(std::memory_order_relaxed);
     return true;
+}
+
+WaveInForm::NewSamples WaveInForm::TakeNewSamples(std::uint64_t& seen, std::span<std::int16_t, kSampleCount> out) const
+{
+    const std::uint64_t stored = partsStored_.load(std::memory_order_acquire);
+    // What the stream before the last restart stored does not follow on.
+    const std::uint64_t from = std::min(std::max(seen, runStart_), stored);
+    const std::uint64_t fresh = stored - from;
+    const std::uint64_t taken = std::min<std::uint64_t>(fresh, kParts);
+    NewSamples result;
+    result.followsOn = taken == fresh && seen >= runStart_;
+    for (std::uint64_t n = stored - taken; n < stored; ++n) {
+        const std::size_t from = static_cast<std::size_t>(n % kParts) * kPartSamples;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kPartSamples); ++i)
+            out[result.count++] = store_[from + i].load(std::memory_order_relaxed);
+    }
+    // Part n's place is written again by part n + kParts: what was copied
+    // from a place whose next part had begun by now may be torn, and goes
+    // from the oldest end.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const std::uint64_t begun = partsBegun_.load(std::memory_order_relaxed);
+    std::uint64_t torn = 0;
+    for (std::uint64_t n = stored - taken; n < stored && n + kParts < begun; ++n)
+        ++torn;
+    if (torn != 0) {
+        const std::size_t dropped = static_cast<std::size_t>(torn) * kPartSamples;
+        std::copy(out.begin() + static_cast<std::ptrdiff_t>(dropped),
+                  out.begin() + static_cast<std::ptrdiff_t>(result.count), out.begin());
+        result.count -= dropped;
+        result.followsOn = false;
+    }
+    seen = stored;
+    return result;
 }
 
 void WaveInForm::stopMonitoring()
@@ -141,6 +181,10 @@ void WaveInForm::storePart(std::size_t part)
     const WaveBuffer& buffer = parts_[part];
     const std::size_t samples = std::min<std::size_t>(buffer.bytesRecorded / 2, kPartSamples);
     const std::size_t first = part * kPartSamples;
+    // A reader that sees one of these samples then sees this part begun
+    // (TakeNewSamples drops what it copied from this place as torn).
+    partsBegun_.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     for (std::size_t i = 0; i < samples; ++i) {
         store_[first + i].store(audio::readSample16(&buffer.data[2 * i]), std::memory_order_relaxed);
     }

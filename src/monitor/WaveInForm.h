@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <thread>
 
 namespace sg::monitor {
@@ -54,8 +55,22 @@ public:
     // reader that saw this number change knows a new block is in.
     [[nodiscard]] std::uint64_t BlocksStored() const { return blocksStored_.load(std::memory_order_acquire); }
     // How many parts of a block they have stored: the store changed when
-    // this did. The first part holds the first kPartSamples samples.
+    // this did. The first part holds the first kPartSamples samples. A
+    // Start moves it on to a whole number of blocks, so that the n-th part
+    // counted (from 0) is at place n % kParts.
     [[nodiscard]] std::uint64_t PartsStored() const { return partsStored_.load(std::memory_order_acquire); }
+
+    // What a reader that takes every sample once in order gets: the parts
+    // stored since it last saw PartsStored() == `seen`, oldest first, into
+    // the start of `out`, and `seen` moved on: at most the newest kParts.
+    // `followsOn` is false when parts went by unread (or were overwritten
+    // while they were copied, and left out), or a Start came between. The
+    // window's thread, as the commands.
+    struct NewSamples {
+        std::size_t count = 0;
+        bool followsOn = true;
+    };
+    NewSamples TakeNewSamples(std::uint64_t& seen, std::span<std::int16_t, kSampleCount> out) const;
 
 private:
     static constexpr std::uint32_t kPartBytes = kPartSamples * kBitsPerSample / 8;
@@ -72,6 +87,7 @@ private:
     std::array<std::atomic<std::int16_t>, kSampleCount> store_{};
     std::atomic<std::uint64_t> blocksStored_{0}; // counted by the capture thread after each last part
     std::atomic<std::uint64_t> partsStored_{0};  // counted by the capture thread after each part
+    std::atomic<std::uint64_t> partsBegun_{0};   // counted by the capture thread before each part
 
     // What the device fills, part by part in order; the capture thread copies
     // each part into its place in `store_`. The port owns a part between
@@ -81,7 +97,8 @@ private:
     // the parts are not done.
     std::array<std::byte, kBlockBytes> blockBytes_{};
     std::array<audio::WaveBuffer, kParts> parts_;
-    std::size_t nextPart_ = 0; // the part the device returns next; capture thread
+    std::size_t nextPart_ = 0;   // the part the device returns next; capture thread
+    std::uint64_t runStart_ = 0; // the count of parts at the last Start; window's thread
 
     std::unique_ptr<audio::WaveInPort> port_; // null while idle
     std::unique_ptr<AutoResetEvent> event_;   // signalled by the port on every message

@@ -24,17 +24,18 @@ namespace {
 const QString kDisplayTimer = QStringLiteral("时钟1");
 const QString kRestartTimer = QStringLiteral("时钟4");
 
-// Two seconds of the signal, with a tick of `timer` after each new block the
-// level monitor stored: more than the readout's second, so what came before
-// has gone out of it.
+// Two seconds of the signal, at the display's cadence: a tick of `timer`
+// after each 100 ms, once the level monitor stored the two parts of a block
+// that are in by then at least. More than the readout's second, so what came
+// before has gone out of it.
 void feedAndTick(test::WindowFixture& fixture, const QString& timer = kDisplayTimer)
 {
-    for (int i = 0; i < 10; ++i) {
-        const std::uint64_t before = fixture.window->levelMonitor().BlocksStored();
-        fixture.feed(std::chrono::milliseconds(200));
+    for (int i = 0; i < 20; ++i) {
+        const std::uint64_t before = fixture.window->levelMonitor().PartsStored();
+        fixture.feed(std::chrono::milliseconds(100));
         QElapsedTimer waited;
         waited.start();
-        while (fixture.window->levelMonitor().BlocksStored() == before && waited.elapsed() < 20000)
+        while (fixture.window->levelMonitor().PartsStored() < before + 2 && waited.elapsed() < 20000)
             QThread::msleep(1);
         fixture.form().fireTick(timer);
     }

@@ -273,9 +273,15 @@ TEST(CheckLoudness, LowLevelIsMendedByRaisingTheVolume)
     EXPECT_TRUE(has(r.out, "\"fixed\":[{\"id\":\"level-low\",\"fix\":\"raise the input's volume to ")) << r.out;
     const std::optional<std::string> volume = pactl({"get-source-volume", "mic"});
     ASSERT_TRUE(volume);
-    // The peak heard moves by a fraction of a dB between runs (PipeWire's
-    // downmix): about a point of volume either side of 80 %.
-    EXPECT_TRUE(has(*volume, "78%") || has(*volume, "79%") || has(*volume, "80%") || has(*volume, "81%")) << *volume;
+    // The peak heard moves between runs: PipeWire's downmix moves it by a
+    // fraction of a dB, and its resampler, started again when a stream joins
+    // the graph (this one, or the check's peak streams on the other inputs),
+    // rings up to 1.2 dB above the tone for a few samples. So the volume
+    // asked is a point above 80 % to four below.
+    bool nearTarget = false;
+    for (const char* percent : {"76%", "77%", "78%", "79%", "80%", "81%"})
+        nearTarget = nearTarget || has(*volume, percent);
+    EXPECT_TRUE(nearTarget) << *volume;
     EXPECT_TRUE(has(r.out, "\"level\":\"good\"")) << "heard again after the mend: " << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out;
     restoreInput();

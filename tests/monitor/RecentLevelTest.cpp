@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 using sg::monitor::LevelMeter;
@@ -66,6 +68,31 @@ TEST(RecentLevel, CountsARunAcrossTwoBlocksOnce)
     level.add(now, block(2, 32767));
     level.add(now, block(2, 32767));
     EXPECT_EQ(level.figures(now).clipRuns, 1u);
+}
+
+// A reader late by more than a block misses one; the hum analysis must not
+// read a stretch across the jump in phase, where the hum cancels itself out.
+TEST(RecentLevel, AMissedBlockLeavesTheHumWhole)
+{
+    constexpr int kRate = 11025;
+    constexpr std::size_t kBlock = 2048;
+    auto hum = [](std::size_t from) {
+        std::vector<std::int16_t> samples(kBlock);
+        for (std::size_t i = 0; i < kBlock; ++i)
+            samples[i] = static_cast<std::int16_t>(
+                std::lround(16384.0 * std::sin(2.0 * std::numbers::pi * 50.0 * double(from + i) / kRate)));
+        return samples;
+    };
+    RecentLevel level(kRate, 10s);
+    const auto now = RecentLevel::Clock::now();
+    // Every fourth block missed: the next one comes 0.29 of a period out of
+    // step.
+    for (std::size_t n = 0; n < 16; ++n)
+        if (n % 4 != 3)
+            level.add(now, hum(n * kBlock), n % 4 != 0);
+    const auto figures = level.figures(now);
+    EXPECT_EQ(figures.humHz, 50);
+    EXPECT_GT(figures.humShare, 0.95);
 }
 
 TEST(RecentLevel, ClearForgetsSoundAndRuns)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -142,6 +143,67 @@ TEST_F(WaveInFormTest, SecondStartClosesAndReopens)
     // The last block stays until the reopened device returns a new one.
     EXPECT_EQ(readStore(form), rampBlock());
     pushBlockAndWait(rampBlock(3));
+}
+
+// A reader of every sample once (the level readout) gets the parts stored
+// since it last looked, in order: a part at a time, several at once, across a
+// restart in the middle of a block, and only the newest block's worth, as
+// not following on, when it fell behind.
+TEST_F(WaveInFormTest, NewSamplesComeOnceInOrderAndSayWhenSomeWentUnread)
+{
+    constexpr std::size_t kPart = WaveInForm::kPartSamples;
+    std::int16_t next = -15000;
+    auto parts = [&](std::size_t count) {
+        std::vector<std::int16_t> samples(count * kPart);
+        for (std::int16_t& sample : samples)
+            sample = next++;
+        return samples;
+    };
+    std::uint64_t seen = 0;
+    std::array<std::int16_t, kBlock> out{};
+    // No more than the device has queued at a time: three parts.
+    auto pushAndTake = [&](const std::vector<std::int16_t>& pushed) {
+        for (std::size_t from = 0; from < pushed.size(); from += 3 * kPart) {
+            const std::size_t part = std::min(3 * kPart, pushed.size() - from);
+            const std::uint64_t target = form.PartsStored() + part / kPart;
+            input.pushSamples(std::vector<std::int16_t>(pushed.begin() + static_cast<std::ptrdiff_t>(from),
+                                                        pushed.begin() + static_cast<std::ptrdiff_t>(from + part)));
+            EXPECT_TRUE(waitUntil([&] { return form.PartsStored() == target; }));
+        }
+        return form.TakeNewSamples(seen, out);
+    };
+    auto taken = [&](const WaveInForm::NewSamples& fresh) {
+        return std::vector<std::int16_t>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(fresh.count));
+    };
+
+    ASSERT_TRUE(form.Start());
+    EXPECT_EQ(form.TakeNewSamples(seen, out).count, 0u) << "nothing stored yet";
+    for (const std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{2}}) {
+        const std::vector<std::int16_t> pushed = parts(count);
+        const WaveInForm::NewSamples fresh = pushAndTake(pushed);
+        EXPECT_EQ(taken(fresh), pushed) << count << " parts";
+        EXPECT_TRUE(fresh.followsOn) << count << " parts";
+    }
+    EXPECT_EQ(form.TakeNewSamples(seen, out).count, 0u) << "each sample once";
+
+    // Six parts are in, two into the second block. A restart's stream does
+    // not follow on, and its first part is at the store's first place.
+    const std::vector<std::int16_t> unread = parts(1);
+    pushAndTake(unread);
+    seen -= 1;
+    ASSERT_TRUE(form.Start());
+    const std::vector<std::int16_t> afterRestart = parts(2);
+    const WaveInForm::NewSamples fresh = pushAndTake(afterRestart);
+    EXPECT_EQ(taken(fresh), afterRestart) << "not the part left unread before the restart";
+    EXPECT_FALSE(fresh.followsOn);
+    const std::vector<std::int16_t> store = readStore(form);
+    EXPECT_EQ(std::vector<std::int16_t>(store.begin(), store.begin() + 2 * kPart), afterRestart);
+    EXPECT_TRUE(pushAndTake(parts(1)).followsOn);
+
+    const std::vector<std::int16_t> missed = parts(6);
+    const WaveInForm::NewSamples behind = pushAndTake(missed);
+    EXPECT_EQ(taken(behind), std::vector<std::int16_t>(missed.end() - kBlock, missed.end()));
+    EXPECT_FALSE(behind.followsOn);
 }
 
 struct FailureCase {
