@@ -28,9 +28,12 @@ low() {
 lowest() {
   nice -n 19 "$@"
 }
+# Builds VARIANT, or only the targets named after it.
 build() {
-  lowest cmake --preset "$1" >/dev/null
-  lowest cmake --build "build/$1" -j "$jobs"
+  local variant=$1
+  shift
+  lowest cmake --preset "$variant" >/dev/null
+  lowest cmake --build "build/$variant" -j "$jobs" "$@"
 }
 
 # TakeFiles.NoFreeNumberAtAll walks every int on one thread: a minute of CPU
@@ -146,7 +149,7 @@ if build tsan; then
 else
   status=1
 fi
-if build fuzz; then
+if build fuzz --target fuzz_targets; then
   start "fuzz targets" run_fuzzers
 else
   status=1
