@@ -115,9 +115,15 @@ void showReadoutTooltip(sg::app::RecorderWindow& window)
     QApplication::sendEvent(canvas, &hover);
 }
 
+// As if the level monitor's last block had just come in, following on.
+void unreadLastBlock(sg::app::RecorderWindow& window)
+{
+    window.tester().partsSeen = window.levelMonitor().PartsStored() - sg::monitor::WaveInForm::kParts;
+}
+
 void updateReadoutForNewBlock(sg::app::RecorderWindow& window)
 {
-    window.tester().blocksSeen = 0; // as if a new block had come in
+    unreadLastBlock(window);
     sg::app::updateLevelReadout(window);
 }
 
@@ -172,7 +178,7 @@ BENCHMARK(BM_LevelReadoutUpdate)->UseRealTime()->Unit(benchmark::kMicrosecond);
 void BM_DisplayTickWithReadout(benchmark::State& state)
 {
     timeOnFullScaleWindow(state, Tooltip::shown, [](sg::app::RecorderWindow& window) {
-        window.tester().blocksSeen = 0;
+        unreadLastBlock(window);
         sg::app::refreshWaveform(window);
         sg::app::updateLevelReadout(window);
     });
