@@ -51,6 +51,12 @@ asan_skip="$walks_every_int|^packaging\.|CheckFileReference.*/Case[345]"
 # file's check runs on one thread: nothing there for ThreadSanitizer.
 tsan_skip="^(sound_player_output|long_take_playback_output)\$|$walks_every_int|CheckFile"
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
+# The sanitizer variants run each GoogleTest binary that needs no server
+# whole (tests/CMakeLists.txt): the tests left out of those runs are given
+# to GoogleTest.
+tsan_gtest_skip='-TakeFiles.NoFreeNumberAtAll:*CheckFile*'
+asan_gtest_skip='-TakeFiles.NoFreeNumberAtAll:*CheckFileReference*/Case3*:*CheckFileReference*/Case4*:*CheckFileReference*/Case5*'
+
 
 # Each pass and each run of the tests that need no server writes a log of
 # its own, shown when everything has ended, in the order they started.
@@ -144,8 +150,8 @@ status=0
 if build tsan; then
   start "tsan on pulseaudio (audio ports, recorder and monitor)" server_pass pulseaudio --test-dir build/tsan \
     -L pulse -E "$tsan_skip"
-  start "tsan (engines and audio ports)" low ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
-    -L engine -E "$tsan_skip"
+  start "tsan (engines and audio ports)" env GTEST_FILTER="$tsan_gtest_skip" nice -n 10 \
+    ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine -E "$tsan_skip"
 else
   status=1
 fi
@@ -156,8 +162,8 @@ else
 fi
 if build asan; then
   start_server_passes asan pulseaudio 1 -E "$asan_skip"
-  start "asan (every test that needs no server)" low ctest --test-dir build/asan --output-on-failure -j "$jobs" \
-    -LE 'pulse|display|format' -E "$asan_skip"
+  start "asan (every test that needs no server)" env GTEST_FILTER="$asan_gtest_skip" nice -n 10 \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'pulse|display|format' -E "$asan_skip"
 else
   status=1
 fi
