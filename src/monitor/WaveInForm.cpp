@@ -99,9 +99,9 @@ WaveInForm::NewSamples WaveInForm::TakeNewSamples(std::uint64_t& seen, std::span
     NewSamples result;
     result.followsOn = taken == fresh && seen >= runStart_;
     for (std::uint64_t n = stored - taken; n < stored; ++n) {
-        const std::size_t from = static_cast<std::size_t>(n % kParts) * kPartSamples;
+        const std::size_t place = static_cast<std::size_t>(n % kParts) * kPartSamples;
         for (std::size_t i = 0; i < static_cast<std::size_t>(kPartSamples); ++i)
-            out[result.count++] = store_[from + i].load(std::memory_order_relaxed);
+            out[result.count++] = store_[place + i].load(std::memory_order_relaxed);
     }
     // Part n's place is written again by part n + kParts: what was copied
     // from a place whose next part had begun by now may be torn, and goes
