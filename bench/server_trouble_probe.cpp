@@ -165,7 +165,7 @@ int main(int argc, char* argv[])
     auto* button = qobject_cast<QAbstractButton*>(window->form().widget(app::control::kButton1));
     Clock::time_point clickedAt;
     {
-        test::FrozenServer frozen;
+        test::FrozenServer frozen(test::pulseServerPid());
         clickedAt = Clock::now();
         QTimer::singleShot(0, button, [button] { button->click(); });
         whileDispatching([] { std::this_thread::sleep_for(6s); });

@@ -1,6 +1,7 @@
 // The window on the test servers' sound server while inputs come and go and
 // the server freezes: monitoring follows the server's events, a lost take is
 // reported at once, and the window never waits on a frozen server.
+#include "PrivatePulseServer.h"
 #include "QtTestGroup.h"
 #include "RecordingSoundPlayer.h"
 #include "ServerControl.h"
@@ -198,9 +199,14 @@ private slots:
     }
 
     // A frozen server: the window keeps its rhythm, a start click ends in a
-    // message within 5 s, and Esc closes the window meanwhile.
+    // message within 5 s, and Esc closes the window meanwhile. The server is
+    // one of the test's own, so the shared one never stops.
     void frozenServerKeepsTheWindowResponsive()
     {
+        audio::test::PrivatePulseServer server;
+        if (!server.running())
+            QSKIP("needs a PulseAudio of the test's own");
+        const test::ScopedEnv ownServer("PULSE_SERVER", server.address()); // the window's and pactl's
         ServerWindow w;
         QTRY_VERIFY_WITH_TIMEOUT(ServerWindow::monitoringOn(test::defaultSource()), 3000);
         QWidget* window = w.window->form().window();
@@ -210,8 +216,8 @@ private slots:
         StallProbe probe;
         QElapsedTimer clicked;
         {
-            test::FrozenServer frozen;
-            QVERIFY2(frozen.frozen(), "the test server's pid was not found");
+            test::FrozenServer frozen(server.pid());
+            QVERIFY(frozen.frozen());
             clicked.start();
             w.click(app::control::kButton1);
             QVERIFY2(clicked.elapsed() < 5000, qPrintable(QString::number(clicked.elapsed())));

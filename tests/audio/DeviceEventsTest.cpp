@@ -87,21 +87,26 @@ TEST_F(PulseDeviceEvents, AStreamOnASourceIsNoChange)
 // thread's own waiter.
 TEST_F(PulseDeviceEvents, FrozenServerNeverHoldsTheCaller)
 {
+    test::PrivatePulseServer server;
+    if (!server.running())
+        GTEST_SKIP() << "needs a PulseAudio of the test's own";
+    PulseWaveIn system(server.address());
+    ASSERT_TRUE(control::waitUntil([&] { return listed(system.deviceEvents()->snapshot(), "mic"); }, 2s));
     std::atomic<int> waits{0};
     setServerWaiter(std::this_thread::get_id(), [&](const std::function<bool()>& finished, auto timeout) {
         ++waits;
         return control::waitUntil(finished, timeout);
     });
-    control::FrozenServer frozen;
-    ASSERT_TRUE(frozen.frozen()) << "the test server's pid was not found";
+    control::FrozenServer frozen(server.pid());
+    ASSERT_TRUE(frozen.frozen());
 
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(system_.devices().empty());
+    EXPECT_FALSE(system.devices().empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "a question to the server would time out";
 
     start = std::chrono::steady_clock::now();
     std::unique_ptr<WaveInPort> port;
-    EXPECT_NE(system_.open(
+    EXPECT_NE(system.open(
                   0, {1, 8000, 8}, [](auto&, auto, auto*) {}, port),
               PortError::ok);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);

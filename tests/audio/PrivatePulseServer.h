@@ -24,6 +24,7 @@ public:
 
     [[nodiscard]] bool running() const { return ready_; }
     [[nodiscard]] const std::string& address() const { return address_; } // for PulseWaveIn / --server
+    [[nodiscard]] pid_t pid() const { return server_ ? server_->pid() : 0; }
 
     // pactl against this server; exit status, stdout into `output`.
     int pactl(const std::vector<std::string>& args, std::string* output = nullptr) const;

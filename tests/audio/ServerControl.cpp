@@ -169,9 +169,9 @@ pid_t pulseServerPid()
     return 0;
 }
 
-FrozenServer::FrozenServer() : pid_(pulseServerPid())
+FrozenServer::FrozenServer(pid_t pid) : pid_(pid)
 {
-    if (pid_ != 0 && ::kill(pid_, SIGSTOP) != 0)
+    if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0)
         pid_ = 0;
 }
 

@@ -55,11 +55,14 @@ private:
 // The pid of the pulse protocol server of the test servers, or 0.
 [[nodiscard]] pid_t pulseServerPid();
 
-// Stops the test server (SIGSTOP) for as long as it lives; continues it
-// (SIGCONT) when destroyed, whatever happened meanwhile.
+// Stops a sound server (SIGSTOP) for as long as it lives; continues it
+// (SIGCONT) when destroyed, whatever happened meanwhile. Tests freeze a
+// server of their own (PrivatePulseServer::pid()): PipeWire's pulse server
+// also runs the test input's remap source, and after a freeze its captures
+// may stay dead for every test that follows.
 class FrozenServer {
 public:
-    FrozenServer();
+    explicit FrozenServer(pid_t pid);
     ~FrozenServer();
     FrozenServer(const FrozenServer&) = delete;
     FrozenServer& operator=(const FrozenServer&) = delete;

@@ -93,7 +93,13 @@ TEST(CliPulse, CheckHearsAToneOnTheSinkMonitor)
     const ProcessResult r = runCli({"check", "--seconds", "2", "--json", "--device", "mic"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("\"verdict\":\"signal\""), std::string::npos) << r.out;
-    EXPECT_NEAR(jsonNumber(r.out, "peak_dbfs"), -6.0, 0.5) << r.out;
+    // The RMS is the tone's level. The peak may stand up to 1.3 dB above the
+    // tone's: PipeWire's resampler, started again when a stream joins the
+    // graph, rings for a few samples (parec hears it too).
+    EXPECT_NEAR(jsonNumber(r.out, "rms_dbfs"), -9.03, 0.5) << r.out;
+    const double peak = jsonNumber(r.out, "peak_dbfs");
+    EXPECT_GE(peak, -6.5) << r.out;
+    EXPECT_LE(peak, -4.5) << r.out;
     // At least two seconds of sound, counted in frames, not in wall time (a
     // busy machine delivers the last buffers late and whole).
     const double frames = jsonNumber(r.out, "frames");
