@@ -96,7 +96,10 @@ template <typename Sample> double TruePeak::addFrames(std::span<const Sample> in
     const std::size_t kept = reach_ > 0 ? reach_ - 1 : 0;
     float samplePeak = 0.0f;
     Lanes between{};
-    std::vector<float> line(kept + frames);
+    // One channel's samples after its memory; kept between adds, so that a
+    // block of the size of the last one allocates nothing.
+    std::vector<float>& line = work_;
+    line.resize(kept + frames);
     for (std::size_t c = 0; c < width; ++c) {
         std::copy_n(line_.begin() + static_cast<std::ptrdiff_t>(c * kept), kept, line.begin());
         for (std::size_t i = 0; i < frames; ++i) {

@@ -26,6 +26,7 @@ private:
     int phases_;              // points between two samples, plus one
     std::size_t reach_;       // samples each point between depends on
     std::vector<float> line_; // the filter's memory: each channel's last reach_ - 1 samples
+    std::vector<float> work_; // addFrames' room for one channel
 };
 
 } // namespace sg::monitor
