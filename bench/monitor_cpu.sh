@@ -11,18 +11,13 @@ driver="$build/tests/monitor/monitor_driver"
 [[ -x "$driver" ]] || { echo "monitor_cpu.sh: $driver not built (cmake --build $build --target monitor_driver)" >&2; exit 2; }
 [[ -n "${PULSE_SERVER:-}" ]] || { echo "monitor_cpu.sh: run under scripts/test-servers.sh" >&2; exit 2; }
 
-work=$(mktemp -d /tmp/monitor-cpu.XXXXXX)
-tone_pid=""
-cleanup() {
-  [[ -n "$tone_pid" ]] && kill "$tone_pid" 2>/dev/null || true
-  [[ -n "$tone_pid" ]] && wait "$tone_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../scripts/stop-processes.sh
+source "$(dirname "$0")/../scripts/stop-processes.sh"
+begin_work_folder monitor-cpu
 
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth $((seconds + 10)) sine 440 gain -6
 paplay "$work/tone.wav" &
-tone_pid=$!
+pids+=($!)
 sleep 0.5
 
 fmt="%U %S %M"

@@ -16,18 +16,13 @@ bare="$build/bench/bare_window"
 [[ -x "$bare" ]] || { echo "monitoring_cpu.sh: $bare not built (cmake --build $build --target bare_window)" >&2; exit 2; }
 [[ -n "${PULSE_SERVER:-}" && -n "${DISPLAY:-}" ]] || { echo "monitoring_cpu.sh: run under scripts/test-servers.sh" >&2; exit 2; }
 
-work=$(mktemp -d /tmp/monitoring-cpu.XXXXXX)
-tone_pid=""
-cleanup() {
-  [[ -n "$tone_pid" ]] && kill "$tone_pid" 2>/dev/null || true
-  [[ -n "$tone_pid" ]] && wait "$tone_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../scripts/stop-processes.sh
+source "$(dirname "$0")/../scripts/stop-processes.sh"
+begin_work_folder monitoring-cpu
 
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth $((seconds + 10)) sine 440 gain -3
 paplay "$work/tone.wav" &
-tone_pid=$!
+pids+=($!)
 sleep 0.5
 
 # The program in a home of its own; timeout ends it after the given time and

@@ -24,16 +24,9 @@ if [[ ! -x $launcher ]] || ! "$python" -c 'import pyatspi' 2>/dev/null; then
   exit 0
 fi
 
-work=$(mktemp -d /tmp/songguo-a11y.XXXXXX)
-pids=()
 # shellcheck source=../../scripts/stop-processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/stop-processes.sh"
-stop_all() {
-  stop_processes "${pids[@]}"
-  rm -rf "$work"
-}
-trap stop_all EXIT
-trap 'exit 130' INT TERM
+begin_work_folder songguo-a11y
 
 # A home of the program's own: its takes, settings and spool stay here.
 home=$work/home

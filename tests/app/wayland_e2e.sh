@@ -21,16 +21,9 @@ if [[ ! -e $plugins/platforms/libqwayland-generic.so ]]; then
   exit 0
 fi
 
-work=$(mktemp -d /tmp/songguo-wayland.XXXXXX)
-pids=()
 # shellcheck source=../../scripts/stop-processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/stop-processes.sh"
-stop_all() {
-  stop_processes "${pids[@]}"
-  rm -rf "$work"
-}
-trap stop_all EXIT
-trap 'exit 130' INT TERM
+begin_work_folder songguo-wayland
 
 mkdir -p "$work/runtime" "$work/home/tmp"
 chmod 700 "$work/runtime"
