@@ -71,7 +71,10 @@ TEST_F(InputsPulse, LevelsGiveTheToneOnTheSecondInputAndNoSoundOnTheSilentOne)
     const std::string silent = levelOf(levels.out, "mic");
     ASSERT_FALSE(second.empty()) << levels.out;
     ASSERT_FALSE(silent.empty()) << levels.out;
-    EXPECT_NEAR(peakOf(second), -12.0, 1.0) << second;
+    // Up to 1.3 dB above the tone: PipeWire's resampler, started again when
+    // a stream joins the graph, rings for a few samples (parec hears it too).
+    EXPECT_GE(peakOf(second), -13.0) << second;
+    EXPECT_LE(peakOf(second), -10.5) << second;
     EXPECT_TRUE(holds(second, "\"monitor\":false,")) << second;
     EXPECT_TRUE(holds(second, "\"hears_sound\":true")) << second;
     EXPECT_TRUE(holds(silent, "\"hears_sound\":false")) << silent;
