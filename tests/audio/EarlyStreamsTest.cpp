@@ -99,6 +99,7 @@ private:
         PortError queue(WaveBuffer& b) override { return inner_->queue(b); }
         PortError start() override { return inner_->start(); }
         void runAhead() override { inner_->runAhead(); }
+        void refreshName() override { inner_->refreshName(); }
         PortError stop() override { return inner_->stop(); }
         PortError reset() override { return inner_->reset(); }
         PortError close() override { return inner_->close(); }

@@ -2,8 +2,11 @@
 // sink comes back from the default source whole, without gaps, in tune.
 #include "PortTestKit.h"
 #include "PrivatePulseServer.h"
+#include "ServerControl.h"
 #include "TempDir.h"
+#include "platform/audio/EarlyStreams.h"
 #include "platform/audio/PulseWaveIn.h"
+#include "platform/audio/StreamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,36 @@ TEST(PulseCapture, ToneFromTheNullSinkArrivesWholeWithoutGapsAndInTune)
     EXPECT_LT(f.longestSilence, 3) << "no gap inside the tone";
     EXPECT_NEAR(f.frequency, kToneHz, kToneHz * 0.01);
     EXPECT_EQ(port->droppedFrames(), 0u);
+}
+
+// A stream opened ahead, before the window named its streams (in the
+// user's language), shows that name in a mixer once its reader has it.
+TEST(PulseStreamNames, AStreamOpenedAheadTakesTheNameGivenAfterItsOpen)
+{
+    if (!pulseTestsEnabled())
+        GTEST_SKIP() << "needs PulseAudio (SONGGUO_TEST_PULSE)";
+    PrivatePulseServer server;
+    if (!server.running())
+        GTEST_SKIP() << "needs a PulseAudio of the test's own";
+    PulseWaveIn input(server.address());
+    EarlyStreams early(input);
+    constexpr PcmFormat kLevelFormat{1, 11025, 16};
+    early.openAhead(0, {kLevelFormat});
+    StreamNames names;
+    names.capture = "监测输入";
+    early.setStreamNames(names);
+    std::unique_ptr<WaveInPort> port;
+    ASSERT_EQ(early.open(
+                  0, kLevelFormat, [](auto&, auto, auto*) {}, port),
+              PortError::ok);
+    std::string listing;
+    const bool named = sg::test::waitUntil(
+        [&] {
+            return server.pactl({"list", "source-outputs"}, &listing) == 0 &&
+                   listing.find("media.name = \"监测输入\"") != std::string::npos;
+        },
+        2s);
+    EXPECT_TRUE(named) << listing;
 }
 
 } // namespace

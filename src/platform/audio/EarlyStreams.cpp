@@ -124,6 +124,8 @@ PortError EarlyStreams::open(unsigned device, const PcmFormat& format, PortHandl
         return inner_.open(device, format, std::move(handler), port);
     taken->relay->handTo(std::move(handler));
     port = std::move(taken->port);
+    // Opened before its reader named the streams: it takes their name now.
+    port->refreshName();
     return PortError::ok;
 }
 

@@ -50,6 +50,7 @@ public:
     ServerInputControl* serverInput() override { return inner_.serverInput(); }
     InputLevels* inputLevels() override { return inner_.inputLevels(); }
     SelfListening* selfListening() override { return inner_.selfListening(); }
+    void setStreamNames(const StreamNames& names) override { inner_.setStreamNames(names); }
 
 private:
     // The handler of a stream opened ahead: holds what the stream says until

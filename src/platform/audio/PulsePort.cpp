@@ -94,9 +94,7 @@ PortError PulsePort::connect(const std::string& source)
         if (!core_.contextReady())
             return PortError::serverGone;
         const pa_sample_spec spec = sampleSpecOf(format_);
-        const StreamNames names = core_.streamNames();
-        const std::string& named = captureName(names, format_);
-        const std::string name = named.empty() ? "capture" : named;
+        const std::string name = currentName();
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, name.c_str());
         pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "production");
@@ -206,6 +204,21 @@ PortError PulsePort::start()
     started_ = true;
     storedSinceStart_ = false;
     return PortError::ok;
+}
+
+std::string PulsePort::currentName() const
+{
+    const std::string& named = captureName(core_.streamNames(), format_);
+    return named.empty() ? "capture" : named;
+}
+
+void PulsePort::refreshName()
+{
+    pulse::LoopLock lock(core_.loop());
+    if (usable() != PortError::ok)
+        return;
+    // Sets media.name; nothing waits for the answer.
+    pulse::OperationHandle(pa_stream_set_name(stream_.get(), currentName().c_str(), nullptr, nullptr));
 }
 
 void PulsePort::runAhead()

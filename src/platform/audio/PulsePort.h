@@ -36,6 +36,7 @@ public:
     PortError queue(WaveBuffer& buffer) override;
     PortError start() override;
     void runAhead() override;
+    void refreshName() override;
     PortError stop() override;
     PortError reset() override;
     PortError close() override;
@@ -56,6 +57,8 @@ private:
 
     // Everything below: mainloop lock held.
     [[nodiscard]] PortError usable() const;
+    // What a mixer calls this stream, from the core's names now.
+    [[nodiscard]] std::string currentName() const;
     // Stores what the stream holds in the queued buffers; the first `skip`
     // bytes of it are dropped unseen.
     void consumeReadable(std::size_t skip = 0);

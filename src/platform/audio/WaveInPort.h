@@ -91,6 +91,10 @@ public:
     // Before any buffer is queued; no later start keeps anything, nor a
     // start after a stop or reset. By default nothing runs ahead.
     virtual void runAhead() {}
+    // Takes the name its system now gives streams of its format (what a
+    // mixer shows): for a stream opened before the program named its
+    // streams. By default a stream has no name to change.
+    virtual void refreshName() {}
     // Pauses capture; the buffer being filled comes back with the bytes it
     // holds (when it holds any), the rest stay queued.
     [[nodiscard]] virtual PortError stop() = 0;
