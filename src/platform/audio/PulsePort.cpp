@@ -208,7 +208,8 @@ PortError PulsePort::start()
 
 std::string PulsePort::currentName() const
 {
-    const std::string& named = captureName(core_.streamNames(), format_);
+    const StreamNames names = core_.streamNames(); // a copy: captureName answers a part of it
+    const std::string& named = captureName(names, format_);
     return named.empty() ? "capture" : named;
 }
 
