@@ -183,7 +183,10 @@ void TakeSafetyEndToEndTest::twoWindowsStoppingTogetherWriteTwoFiles()
                 .arg(QDir(homeFile("Desktop/Record")).entryList(QDir::Files).join(u' '))
                 .arg(e2e::titledWindows().size());
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(recordFile(2 * round + 2)), qPrintable(seen()), 10000);
+        // Both files: the next round's start click must not reach a window
+        // that is still saving this round's take.
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(recordFile(2 * round + 1)) && QFile::exists(recordFile(2 * round + 2)),
+                                  qPrintable(seen()), 10000);
     }
     QCOMPARE(QDir(homeFile("Desktop/Record")).entryList(QDir::Files).size(), 2 * kRounds);
     for (int n = 1; n <= 2 * kRounds; ++n) {
