@@ -57,7 +57,6 @@ export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
 tsan_gtest_skip='-TakeFiles.NoFreeNumberAtAll:*CheckFile*'
 asan_gtest_skip='-TakeFiles.NoFreeNumberAtAll:*CheckFileReference*/Case3*:*CheckFileReference*/Case4*:*CheckFileReference*/Case5*'
 
-
 # Each pass and each run of the tests that need no server writes a log of
 # its own, shown when everything has ended, in the order they started.
 logs=$(mktemp -d)

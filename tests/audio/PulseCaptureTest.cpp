@@ -1,5 +1,6 @@
 // Real capture through the PulseAudio port: a 1 kHz sine played into a null
-// sink comes back from the default source whole, without gaps, in tune.
+// sink comes back from the default source whole, without gaps, in tune; and
+// a stream opened ahead takes the name given after its open.
 #include "PortTestKit.h"
 #include "PrivatePulseServer.h"
 #include "ServerControl.h"
