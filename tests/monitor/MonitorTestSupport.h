@@ -3,7 +3,9 @@
 #include "monitor/WaveInForm.h"
 #include "platform/audio/SimulatedWaveIn.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,13 +39,20 @@ inline bool waitUntil(const std::function<bool()>& condition,
 
 // Pushes `block` until the store shows it. The capture thread hands the
 // block back to the device a moment after copying it, and samples pushed in
-// between are dropped, so one push alone may be lost.
+// between are dropped, so one push alone may be lost. The device fills the
+// part whose place is PartsStored() % kParts next, and a drop moves that
+// place on, so each push starts with the part of the block that belongs
+// there: every part lands in its own place.
 inline bool pushUntilStored(audio::SimulatedWaveIn& input, const WaveInForm& form,
                             const std::vector<std::int16_t>& block)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
-        input.pushSamples(block);
+        const auto nextPlace = static_cast<std::ptrdiff_t>(form.PartsStored() % WaveInForm::kParts);
+        std::vector<std::int16_t> fromNextPlace(block.size());
+        std::rotate_copy(block.begin(), block.begin() + nextPlace * WaveInForm::kPartSamples, block.end(),
+                         fromNextPlace.begin());
+        input.pushSamples(fromNextPlace);
         if (waitUntil([&] { return readStore(form) == block; }, std::chrono::milliseconds(20)))
             return true;
     }
