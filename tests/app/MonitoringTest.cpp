@@ -2,6 +2,7 @@
 // the bar arithmetic, exact pixels of 画板1 for chosen input blocks, and the
 // start and the 60-tick restart of monitoring. Over 400 lines: the exact
 // pixel tables and the restart rows share one fixture and its drawing helpers.
+#include "MonitorTestSupport.h"
 #include "QtTestGroup.h"
 #include "TempDir.h"
 #include "WindowFixture.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QStyle>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdint>
@@ -53,34 +53,7 @@ using Block = std::vector<std::int16_t>;
 struct Fixture : test::WindowFixture {
     explicit Fixture(unsigned devices = 1) : WindowFixture({.devices = devices, .ownHome = false}) {}
 
-    // Feeds `block` until the level monitor holds it (a block pushed while
-    // the monitor is handing its buffer back is dropped, so push again).
-    bool feedBlock(const Block& block)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 5000) {
-            input.pushSamples(block);
-            QElapsedTimer poll;
-            poll.start();
-            while (poll.elapsed() < 100) {
-                if (monitorHolds(block))
-                    return true;
-                QThread::msleep(2);
-            }
-        }
-        return false;
-    }
-
-    bool monitorHolds(const Block& block)
-    {
-        for (int i = 1; i <= kBlock; ++i) {
-            std::int16_t value = 0;
-            if (!window->levelMonitor().GetSample(value, i) || value != block[static_cast<std::size_t>(i - 1)])
-                return false;
-        }
-        return true;
-    }
+    bool feedBlock(const Block& block) { return monitor::test::pushUntilStored(input, window->levelMonitor(), block); }
 
     // Runs the restart cycle's tick that crosses the 60-tick mark.
     void tickPastSixty()
@@ -285,7 +258,7 @@ void MonitoringTest::notRecordingShowsOnlyTheCentreLine()
 
     QVERIFY(f.recorder().StopRecording());
     QVERIFY(!f.recorder().IsRecording());
-    QVERIFY(f.monitorHolds(Block(kBlock, -5000)));
+    QVERIFY(monitor::test::readStore(f.window->levelMonitor()) == Block(kBlock, -5000));
     f.form().fireTick(kDisplayTimer);
     for (int column = 0; column < 490; ++column)
         QCOMPARE(litRows(f.canvas(kShown), column), expectedRows());
