@@ -9,7 +9,8 @@ else; a folder missing from the table, or an include that names no file, is
 an error too.
 
   folder          may include
-  main            app, cli, platform/audio   (the program entry: starts a front end)
+  main            app, cli, monitor, platform/ui, platform/audio, platform/paths
+                  (the program entry: starts a front end)
   app             platform/ui, platform/shell, record, monitor, platform/audio
   cli             record, monitor, platform/audio, platform/paths
   record          platform/audio, platform/files
@@ -23,14 +24,17 @@ an error too.
 <pulse/...> is included in platform/audio only. Qt's headers (<QWidget>,
 <QtCore/...>) are included nowhere in the Qt-free places below: the engines,
 the audio platform, the paths, the durable files, the terminal commands and the terminal's
-program (main/main.cpp, main/WindowProgram.*), which links no Qt.
+program (main/main.cpp, main/WindowProgram.*), the window's program before
+it loads the window's module (main/WindowMain.cpp, main/WindowStart.*,
+main/WindowModule.h) and the toolkit's start that it calls
+(platform/ui/StopSignals.*, platform/ui/DisplayPlatform.*); none links Qt.
 """
 import pathlib
 import re
 import sys
 
 ALLOWED = {
-    "main": {"app", "cli", "platform/audio", "platform/paths"},
+    "main": {"app", "cli", "monitor", "platform/ui", "platform/audio", "platform/paths"},
     "app": {"platform/ui", "platform/shell", "record", "monitor", "platform/audio", "platform/paths"},
     "cli": {"record", "monitor", "platform/audio", "platform/paths"},
     "record": {"platform/audio", "platform/files"},
@@ -43,7 +47,9 @@ ALLOWED = {
 }
 PULSE_ALLOWED = {"platform/audio"}
 QT_FREE = ["record", "monitor", "platform/audio", "platform/paths", "platform/files", "cli", "main/main.cpp",
-           "main/WindowProgram.h", "main/WindowProgram.cpp"]
+           "main/WindowProgram.h", "main/WindowProgram.cpp", "main/WindowMain.cpp", "main/WindowStart.h",
+           "main/WindowStart.cpp", "main/WindowModule.h", "platform/ui/StopSignals.h", "platform/ui/StopSignals.cpp",
+           "platform/ui/DisplayPlatform.h", "platform/ui/DisplayPlatform.cpp"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.MULTILINE)
 QT_HEADER = re.compile(r'^(Q[A-Z]\w*|Qt\w*/.*|Qt\w*)$')

@@ -2,12 +2,12 @@
 
 #include "cli/LastResort.h"
 #include "platform/paths/ProgramFolder.h"
+#include "platform/ui/StopSignals.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <signal.h>
 #include <string>
 #include <unistd.h>
 
@@ -32,11 +32,7 @@ int becomeWindow(char* argv[])
     // signals are held from here on, so one that comes while the window's
     // program loads waits for the window to take it instead of ending the
     // process unsaved.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&stopSignals, signal);
-    (void)sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    ui::holdStopSignals();
     return become(paths::besideThisProgram(SONGGUO_WINDOW_PROGRAM), argv, "the window");
 }
 

@@ -6,7 +6,7 @@
 // that stream heard before the window started.
 #include "InputTestKit.h"
 #include "QtTestGroup.h"
-#include "app/WindowStart.h"
+#include "main/WindowStart.h"
 #include "platform/audio/EarlyStreams.h"
 
 #include <QTest>
@@ -25,7 +25,7 @@ struct OpenedAhead {
     OpenedAhead()
     {
         input.hear(audio::numberedDevices(test::threeInputs()));
-        app::beginServerConnection(early).join();
+        entry::beginServerConnection(early).join();
     }
     ListedInput input{test::threeInputs()};
     audio::EarlyStreams early{input};
@@ -92,7 +92,7 @@ private slots:
         // An input whose inputs are fixed (the simulated input, --input).
         ListedInput input(test::threeInputs());
         audio::EarlyStreams early(input);
-        app::beginServerConnection(early).join();
+        entry::beginServerConnection(early).join();
         QVERIFY(input.opens().empty());
 
         test::WindowFixture fixture({.system = &early});

@@ -176,8 +176,8 @@ void WindowDisplayTest::closeButtonOnly()
         QVERIFY2(!allowed.contains(QLatin1String(action)), qPrintable(allowed));
 }
 
-// The window opens without the media player's framework; the sound server's
-// library came from the window's module once monitoring began, and
+// The window opens without the media player's framework; the window and Qt
+// came from the window's module, the sound server's library from its own, and
 // songguo-mic, which became the window's program under the same pid, left no
 // second copy of it behind.
 void WindowDisplayTest::loadsTheMediaFrameworkOnlyToPlay()
@@ -186,6 +186,7 @@ void WindowDisplayTest::loadsTheMediaFrameworkOnlyToPlay()
     QVERIFY(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromUtf8(maps.readAll());
     QVERIFY(mapped.contains(QStringLiteral("songguo-mic-window")));
+    QVERIFY(mapped.contains(QStringLiteral("songguo-mic-ui.so")));
     QVERIFY(mapped.contains(QStringLiteral("libQt6Widgets")));
     QVERIFY(mapped.contains(QStringLiteral("libpulse.so")));
     QVERIFY(mapped.contains(QStringLiteral("songguo-mic-pulse.so")));

@@ -165,8 +165,8 @@ deb)
   trap 'rm -rf "$work"' EXIT
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
   for f in bin/songguo-mic libexec/songguo-mic/songguo-mic-window libexec/songguo-mic/songguo-mic-commands \
-           libexec/songguo-mic/songguo-mic-pulse.so libexec/songguo-mic/songguo-mic-media.so \
-           share/applications/songguo-mic.desktop \
+           libexec/songguo-mic/songguo-mic-ui.so libexec/songguo-mic/songguo-mic-pulse.so \
+           libexec/songguo-mic/songguo-mic-media.so share/applications/songguo-mic.desktop \
            share/metainfo/$app_id.metainfo.xml \
            share/icons/hicolor/scalable/apps/songguo-mic.svg share/icons/hicolor/48x48/apps/songguo-mic.png; do
     [[ -e "$work/prefix/$f" ]] || fail "cmake --install did not put $f"
@@ -191,7 +191,8 @@ deb)
 
   dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
   for f in ./usr/bin/songguo-mic ./usr/libexec/songguo-mic/songguo-mic-window \
-           ./usr/libexec/songguo-mic/songguo-mic-commands ./usr/libexec/songguo-mic/songguo-mic-pulse.so \
+           ./usr/libexec/songguo-mic/songguo-mic-commands ./usr/libexec/songguo-mic/songguo-mic-ui.so \
+           ./usr/libexec/songguo-mic/songguo-mic-pulse.so \
            ./usr/libexec/songguo-mic/songguo-mic-media.so ./usr/share/applications/songguo-mic.desktop \
            ./usr/share/metainfo/$app_id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/songguo-mic.svg \
            ./usr/share/icons/hicolor/48x48/apps/songguo-mic.png ./usr/share/man/man1/songguo-mic.1.gz \

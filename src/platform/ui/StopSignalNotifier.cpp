@@ -1,4 +1,5 @@
 #include "platform/ui/StopSignalNotifier.h"
+#include "platform/ui/StopSignals.h"
 
 #include <QSocketNotifier>
 
@@ -14,18 +15,8 @@ namespace sg::ui {
 
 namespace {
 
-constexpr std::array kStopSignals{SIGTERM, SIGINT, SIGHUP};
 std::array<struct sigaction, kStopSignals.size()> previousActions{};
 std::atomic<int> pipeWriteEnd{-1}; // read by the signal handler
-
-sigset_t stopSignalSet()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kStopSignals)
-        sigaddset(&set, signal);
-    return set;
-}
 
 extern "C" void onStopSignal(int signal)
 {
@@ -37,12 +28,6 @@ extern "C" void onStopSignal(int signal)
 }
 
 } // namespace
-
-void holdStopSignals()
-{
-    const sigset_t set = stopSignalSet();
-    (void)pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
 
 StopSignalNotifier::StopSignalNotifier(std::function<void(int)> handler) : handler_(std::move(handler))
 {

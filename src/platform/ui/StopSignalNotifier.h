@@ -10,13 +10,6 @@ class QSocketNotifier;
 
 namespace sg::ui {
 
-// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread and so in every
-// thread it starts afterwards. Called first thing in the window's start,
-// before any thread runs (Qt's, the audio server's main loop): a stop signal
-// that comes while the window is still starting then waits, pending, for the
-// StopSignalNotifier instead of ending the program by its default action.
-void holdStopSignals();
-
 // Turns SIGTERM, SIGINT and SIGHUP into a call of `handler` on the event
 // loop's thread. The signal handler only writes the signal's number into a
 // pipe (the self-pipe rule: no Qt call in a signal handler); a socket

@@ -1,11 +1,11 @@
-#include "app/WindowStart.h"
+#include "WindowStart.h"
 
 #include "monitor/WaveInForm.h"
 #include "platform/audio/EarlyStreams.h"
 #include "platform/ui/DisplayPlatform.h"
-#include "platform/ui/StopSignalNotifier.h"
+#include "platform/ui/StopSignals.h"
 
-namespace sg::app {
+namespace sg::entry {
 
 void prepareWindowStart()
 {
@@ -28,4 +28,4 @@ std::jthread beginServerConnection(audio::EarlyStreams& input)
     });
 }
 
-} // namespace sg::app
+} // namespace sg::entry
