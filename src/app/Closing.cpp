@@ -7,6 +7,7 @@
 #include "app/RecorderWindow.h"
 #include "platform/audio/ServerWait.h"
 #include "platform/shell/MessageBox.h"
+#include "platform/ui/EventLoop.h"
 #include "platform/ui/StopSignalNotifier.h"
 
 #include <QCoreApplication>
@@ -36,13 +37,21 @@ void installClosing(RecorderWindow& window)
     // close and later ones only write their text. Nor may a sound server that
     // never answers: its waits, the one running and those of the way out,
     // end within a fraction of the time a session's end allows.
+    //
+    // The window closes once no handler waits (a take's start on a frozen
+    // server), and the program then ends itself: Qt's own end at the last
+    // window's close can be refused by a close that came while a handler
+    // waited, which left the program running without a window.
     window.setStopSignals(std::make_unique<ui::StopSignalNotifier>([&window](int) {
         audio::endServerWaitsSoon();
         shell::dismissMessageBoxes();
-        if (window.form().window()->isVisible())
-            window.form().window()->close();
-        else
-            QCoreApplication::quit();
+        ui::raiseOrHold(
+            [&window] {
+                if (window.form().window()->isVisible())
+                    window.form().window()->close();
+                QCoreApplication::quit();
+            },
+            &window);
     }));
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
 #ifndef QT_NO_SESSIONMANAGER

@@ -1,14 +1,19 @@
 // The real program under the test display with a sound server that hangs:
-// PULSE_SERVER names a socket that takes every connection and never answers.
-// The end of a desktop session sends SIGTERM and allows about 2 s; the
-// window must be gone by then, whatever waits on the server are running, also
-// once a click has opened the box saying the take could not start.
+// PULSE_SERVER names a socket that takes every connection and never answers,
+// or a PulseAudio of the test's own that stops (SIGSTOP) once the window
+// listens to it. The end of a desktop session sends SIGTERM and allows about
+// 2 s; the window must be gone by then, whatever waits on the server are
+// running, also once a click has opened the box saying the take could not
+// start.
+#include "PrivatePulseServer.h"
 #include "QtTestGroup.h"
+#include "ServerControl.h"
 #include "SilentServer.h"
 #include "ToolProcess.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -35,6 +40,7 @@ private slots:
     void initTestCase();
     void stopSignalEndsTheWindowInTime_data();
     void stopSignalEndsTheWindowInTime();
+    void stopSignalEndsTheWindowOnAFrozenServerInTime();
     void cleanup();
 
 private:
@@ -75,6 +81,44 @@ void HungServerEndToEndTest::stopSignalEndsTheWindowInTime()
         // The box is the second window with the title.
         QTRY_VERIFY_WITH_TIMEOUT(titledWindows().size() == 2, 30000);
     }
+    program_->signal(SIGTERM);
+    std::this_thread::sleep_for(kExitBudget);
+    const std::optional<int> status = program_->waitFor(0ms);
+    QVERIFY2(status, "still running when the session's end would kill it");
+    QCOMPARE(*status, 0);
+}
+
+// The server stops while 按钮1's start waits on it, on the window's thread,
+// and the session ends meanwhile. The window's waiter keeps its events
+// flowing and the stop ends every wait on the server, also those of the
+// sound server's module: the program, the window's module and the sound
+// server's module each carry the waits, and must answer them as one.
+void HungServerEndToEndTest::stopSignalEndsTheWindowOnAFrozenServerInTime()
+{
+    const sg::audio::test::PrivatePulseServer server;
+    if (!server.running())
+        QSKIP("needs a PulseAudio of the test's own");
+    const sg::test::TestHome home;
+    std::vector<std::string> environment = home.environment();
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.push_back("PULSE_SERVER=" + server.address());
+    program_ = ChildProcess::start(e2e::command(QStringLiteral(SONGGUO_MIC_PATH), {}), environment);
+    QVERIFY(program_);
+    const QString window = e2e::waitForWindow(e2e::kWindowTitle);
+    QVERIFY(!window.isEmpty());
+    // Both monitoring streams run: the window has taken the server.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            std::string outputs;
+            (void)server.pactl({"list", "short", "source-outputs"}, &outputs);
+            return std::count(outputs.begin(), outputs.end(), '\n') >= 3; // the remap source's, and our two
+        }(),
+        10000);
+
+    const sg::test::FrozenServer frozen(server.pid());
+    QVERIFY(frozen.frozen());
+    QVERIFY(e2e::clickRecordButton(window));
+    std::this_thread::sleep_for(300ms); // the click's start is waiting on the server
     program_->signal(SIGTERM);
     std::this_thread::sleep_for(kExitBudget);
     const std::optional<int> status = program_->waitFor(0ms);
