@@ -284,12 +284,19 @@ void printFigures(const char* what, const std::vector<double>& values)
 }
 
 // A tone into the default output for the whole run, so that the program's
-// monitoring hears something above the bars' threshold (-34 dBFS).
+// monitoring hears something above the bars' threshold (-34 dBFS). It is
+// played with 10 ms of latency, as a microphone delivers: a null sink renders
+// in blocks of the latency its streams ask for, and with sox's own stream (2 s)
+// a stream that joins first hears it at the sink's next block, at a time set
+// by when the run before ended rather than by the program timed. pacat
+// replaces the shell, and sox ends at its next write once pacat has gone.
 pid_t startTone()
 {
     if (!std::getenv("PULSE_SERVER"))
         return -1;
-    return spawn({"sox", "-q", "-n", "-t", "pulseaudio", "default", "synth", "600", "sine", "300", "vol", "0.5"});
+    return spawn({"bash", "-c",
+                  "exec pacat --playback --raw --latency-msec=10 --format=s16le --rate=44100 --channels=2 "
+                  "< <(exec sox -q -n -t raw -r 44100 -c 2 -b 16 -e signed-integer - synth 600 sine 300 vol 0.5)"});
 }
 
 // True once the default input hears the tone: 0.3 s captured by parec hold a
