@@ -44,8 +44,32 @@ private slots:
     void cleanup();
 
 private:
+    // Starts the program on the sound server at `address`; its window, or
+    // empty when none appeared.
+    QString startProgramOn(const sg::test::TestHome& home, const std::string& address);
+    // SIGTERM, then whether the program ended well within a session's end.
+    void expectTheStopEndsItInTime();
+
     std::optional<ChildProcess> program_; // ended by its pid when reset
 };
+
+QString HungServerEndToEndTest::startProgramOn(const sg::test::TestHome& home, const std::string& address)
+{
+    std::vector<std::string> environment = home.environment();
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.push_back("PULSE_SERVER=" + address);
+    program_ = ChildProcess::start(e2e::command(QStringLiteral(SONGGUO_MIC_PATH), {}), environment);
+    return program_ ? e2e::waitForWindow(e2e::kWindowTitle) : QString();
+}
+
+void HungServerEndToEndTest::expectTheStopEndsItInTime()
+{
+    program_->signal(SIGTERM);
+    std::this_thread::sleep_for(kExitBudget);
+    const std::optional<int> status = program_->waitFor(0ms);
+    QVERIFY2(status, "still running when the session's end would kill it");
+    QCOMPARE(*status, 0);
+}
 
 void HungServerEndToEndTest::initTestCase()
 {
@@ -69,23 +93,14 @@ void HungServerEndToEndTest::stopSignalEndsTheWindowInTime()
     const sg::test::TestHome home;
     const sg::test::SilentServer server((home / "native").string());
     QVERIFY(server.listening());
-    std::vector<std::string> environment = home.environment();
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("PULSE_SERVER=" + server.address());
-    program_ = ChildProcess::start(e2e::command(QStringLiteral(SONGGUO_MIC_PATH), {}), environment);
-    QVERIFY(program_);
-    const QString window = e2e::waitForWindow(e2e::kWindowTitle);
+    const QString window = startProgramOn(home, server.address());
     QVERIFY(!window.isEmpty());
     if (clicked) {
         QVERIFY(e2e::clickRecordButton(window));
         // The box is the second window with the title.
         QTRY_VERIFY_WITH_TIMEOUT(titledWindows().size() == 2, 30000);
     }
-    program_->signal(SIGTERM);
-    std::this_thread::sleep_for(kExitBudget);
-    const std::optional<int> status = program_->waitFor(0ms);
-    QVERIFY2(status, "still running when the session's end would kill it");
-    QCOMPARE(*status, 0);
+    expectTheStopEndsItInTime();
 }
 
 // The server stops while 按钮1's start waits on it, on the window's thread,
@@ -99,12 +114,7 @@ void HungServerEndToEndTest::stopSignalEndsTheWindowOnAFrozenServerInTime()
     if (!server.running())
         QSKIP("needs a PulseAudio of the test's own");
     const sg::test::TestHome home;
-    std::vector<std::string> environment = home.environment();
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("PULSE_SERVER=" + server.address());
-    program_ = ChildProcess::start(e2e::command(QStringLiteral(SONGGUO_MIC_PATH), {}), environment);
-    QVERIFY(program_);
-    const QString window = e2e::waitForWindow(e2e::kWindowTitle);
+    const QString window = startProgramOn(home, server.address());
     QVERIFY(!window.isEmpty());
     // Both monitoring streams run: the window has taken the server.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -119,11 +129,7 @@ void HungServerEndToEndTest::stopSignalEndsTheWindowOnAFrozenServerInTime()
     QVERIFY(frozen.frozen());
     QVERIFY(e2e::clickRecordButton(window));
     std::this_thread::sleep_for(300ms); // the click's start is waiting on the server
-    program_->signal(SIGTERM);
-    std::this_thread::sleep_for(kExitBudget);
-    const std::optional<int> status = program_->waitFor(0ms);
-    QVERIFY2(status, "still running when the session's end would kill it");
-    QCOMPARE(*status, 0);
+    expectTheStopEndsItInTime();
 }
 
 void HungServerEndToEndTest::cleanup()
