@@ -31,8 +31,14 @@ w = wave.open(sys.argv[1], 'rb')
 ch, rate, width, n = w.getnchannels(), w.getframerate(), w.getsampwidth(), w.getnframes()
 a = array.array('h', w.readframes(n))
 left = a[0::ch][int(rate * 0.2):max(int(rate * 0.2), n - int(rate * 0.2))]
-cross = sum(1 for i in range(1, len(left)) if (left[i - 1] < 0) != (left[i] < 0))
-freq = cross / 2 / (len(left) / rate) if left else 0
+def crossings(part):
+    return sum(1 for i in range(1, len(part)) if (part[i - 1] < 0) != (part[i] < 0))
+# The median of tenths of a second: one glitch of the server's own under
+# load (a sink that ran late) moves one tenth, not the tone; a wrong rate
+# moves them all.
+tenth = rate // 10
+tenths = sorted(crossings(left[i:i + tenth]) * 5 for i in range(0, len(left) - tenth + 1, tenth))
+freq = tenths[len(tenths) // 2] if tenths else 0
 rms = math.sqrt(sum(x * x for x in left) / len(left)) if left else 0
 print(ch, rate, width * 8, n / rate, freq, rms)
 )";

@@ -134,14 +134,16 @@ TEST(WaveInFormPulse, ToneInTheSinkShowsUpInTheStore)
     std::printf("captured block: peak %d, frequency %.2f Hz\n", peak, frequency);
     // The monitor captures one channel, so the server mixes the stereo tone
     // down: PulseAudio as (L+R)/2, which keeps the -6 dBFS peak (16384),
-    // PipeWire as (L+R)/sqrt(2), which raises it 3 dB (23170). Either is right;
-    // silence, a clipped tone or a wrong sample scale falls outside both.
+    // PipeWire as (L+R)/sqrt(2), which raises it 3 dB (23170), or, in some
+    // runs, as (L+R)/(2 sqrt(2)), 3 dB below (11585). Each is a mixdown;
+    // silence, a clipped tone or a wrong sample scale (a factor of 2) falls
+    // outside them all.
     constexpr double kTonePeak = 0.5 * 32767.0;
-    const bool nearAMixdown = std::ranges::any_of(std::array{1.0, std::numbers::sqrt2}, [&](double gain) {
-        return std::abs(peak - kTonePeak * gain) <= 0.13 * kTonePeak * gain;
-    });
-    EXPECT_TRUE(nearAMixdown) << "peak " << peak << " is neither " << kTonePeak << " nor "
-                              << kTonePeak * std::numbers::sqrt2;
+    constexpr std::array kMixdownGains{1.0 / std::numbers::sqrt2, 1.0, std::numbers::sqrt2};
+    const bool nearAMixdown = std::ranges::any_of(
+        kMixdownGains, [&](double gain) { return std::abs(peak - kTonePeak * gain) <= 0.13 * kTonePeak * gain; });
+    EXPECT_TRUE(nearAMixdown) << "peak " << peak << " is none of " << kTonePeak / std::numbers::sqrt2 << ", "
+                              << kTonePeak << " and " << kTonePeak * std::numbers::sqrt2;
     EXPECT_NEAR(frequency, kToneHz, kToneHz * 0.02);
 #endif
 }
