@@ -7,11 +7,11 @@
 #include "app/RecorderWindow.h"
 #include "platform/audio/ServerWait.h"
 #include "platform/shell/MessageBox.h"
-#include "platform/ui/EventLoop.h"
 #include "platform/ui/StopSignalNotifier.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QWidget>
 
 #include <memory>
@@ -30,28 +30,28 @@ void finishTakeAtTheEnd(RecorderWindow& window)
 
 void installClosing(RecorderWindow& window)
 {
-    window.form().onClosing([&window] { finishTakeAtTheEnd(window); });
-    // A stop signal closes the window as the close button does; the window
-    // is the last one, so the program ends once it has gone. No message box
-    // (a recovered take, an incomplete take) may hold that up: the open ones
-    // close and later ones only write their text. Nor may a sound server that
-    // never answers: its waits, the one running and those of the way out,
-    // end within a fraction of the time a session's end allows.
-    //
-    // The window closes once no handler waits (a take's start on a frozen
-    // server), and the program then ends itself: Qt's own end at the last
-    // window's close can be refused by a close that came while a handler
-    // waited, which left the program running without a window.
+    // The program ends once the window has gone, however it went. Qt ends
+    // it by itself at the last window's close, but not after a close that
+    // was held while a handler waited on the sound server (a take's start on
+    // a frozen server): the program then ran on without a window. The quit
+    // is queued, so that the close completes first; without a running event
+    // loop (the tests' windows) it does nothing.
+    window.form().onClosing([&window] {
+        finishTakeAtTheEnd(window);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    // A stop signal closes the window as the close button does. No message
+    // box (a recovered take, an incomplete take) may hold that up: the open
+    // ones close and later ones only write their text. Nor may a sound
+    // server that never answers: its waits, the one running and those of the
+    // way out, end within a fraction of the time a session's end allows.
     window.setStopSignals(std::make_unique<ui::StopSignalNotifier>([&window](int) {
         audio::endServerWaitsSoon();
         shell::dismissMessageBoxes();
-        ui::raiseOrHold(
-            [&window] {
-                if (window.form().window()->isVisible())
-                    window.form().window()->close();
-                QCoreApplication::quit();
-            },
-            &window);
+        if (window.form().window()->isVisible())
+            window.form().window()->close();
+        else
+            QCoreApplication::quit();
     }));
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
 #ifndef QT_NO_SESSIONMANAGER

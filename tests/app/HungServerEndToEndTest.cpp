@@ -41,6 +41,7 @@ private slots:
     void stopSignalEndsTheWindowInTime_data();
     void stopSignalEndsTheWindowInTime();
     void stopSignalEndsTheWindowOnAFrozenServerInTime();
+    void escapeOnAFrozenServerEndsTheProgram();
     void cleanup();
 
 private:
@@ -49,6 +50,11 @@ private:
     QString startProgramOn(const sg::test::TestHome& home, const std::string& address);
     // SIGTERM, then whether the program ended well within a session's end.
     void expectTheStopEndsItInTime();
+    // Starts the program on `server`, waits until it listens, freezes the
+    // server and clicks 按钮1, whose start then waits on it; the window.
+    QString clickWhileTheServerIsFrozen(const sg::test::TestHome& home,
+                                        const sg::audio::test::PrivatePulseServer& server,
+                                        std::optional<sg::test::FrozenServer>& frozen);
 
     std::optional<ChildProcess> program_; // ended by its pid when reset
 };
@@ -103,6 +109,28 @@ void HungServerEndToEndTest::stopSignalEndsTheWindowInTime()
     expectTheStopEndsItInTime();
 }
 
+QString HungServerEndToEndTest::clickWhileTheServerIsFrozen(const sg::test::TestHome& home,
+                                                            const sg::audio::test::PrivatePulseServer& server,
+                                                            std::optional<sg::test::FrozenServer>& frozen)
+{
+    const QString window = startProgramOn(home, server.address());
+    if (window.isEmpty())
+        return window;
+    // Both monitoring streams run: the window has taken the server.
+    const bool listening = QTest::qWaitFor(
+        [&] {
+            std::string outputs;
+            (void)server.pactl({"list", "short", "source-outputs"}, &outputs);
+            return std::count(outputs.begin(), outputs.end(), '\n') >= 3; // the remap source's, and our two
+        },
+        10000);
+    frozen.emplace(server.pid());
+    if (!listening || !frozen->frozen() || !e2e::clickRecordButton(window))
+        return {};
+    std::this_thread::sleep_for(300ms); // the click's start is waiting on the server
+    return window;
+}
+
 // The server stops while 按钮1's start waits on it, on the window's thread,
 // and the session ends meanwhile. The window's waiter keeps its events
 // flowing and the stop ends every wait on the server, also those of the
@@ -114,22 +142,30 @@ void HungServerEndToEndTest::stopSignalEndsTheWindowOnAFrozenServerInTime()
     if (!server.running())
         QSKIP("needs a PulseAudio of the test's own");
     const sg::test::TestHome home;
-    const QString window = startProgramOn(home, server.address());
-    QVERIFY(!window.isEmpty());
-    // Both monitoring streams run: the window has taken the server.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            std::string outputs;
-            (void)server.pactl({"list", "short", "source-outputs"}, &outputs);
-            return std::count(outputs.begin(), outputs.end(), '\n') >= 3; // the remap source's, and our two
-        }(),
-        10000);
-
-    const sg::test::FrozenServer frozen(server.pid());
-    QVERIFY(frozen.frozen());
-    QVERIFY(e2e::clickRecordButton(window));
-    std::this_thread::sleep_for(300ms); // the click's start is waiting on the server
+    std::optional<sg::test::FrozenServer> frozen;
+    QVERIFY(!clickWhileTheServerIsFrozen(home, server, frozen).isEmpty());
     expectTheStopEndsItInTime();
+}
+
+// Esc in the same wait: the close waits for the start's handler, and then
+// the program ends, once the waits of its way out on the frozen server have
+// run their course (no session's end shortens them). It used to run on
+// without a window.
+void HungServerEndToEndTest::escapeOnAFrozenServerEndsTheProgram()
+{
+    const sg::audio::test::PrivatePulseServer server;
+    if (!server.running())
+        QSKIP("needs a PulseAudio of the test's own");
+    const sg::test::TestHome home;
+    std::optional<sg::test::FrozenServer> frozen;
+    const QString window = clickWhileTheServerIsFrozen(home, server, frozen);
+    QVERIFY(!window.isEmpty());
+    QVERIFY(e2e::runTool(QStringLiteral("xdotool"), {"key", "--window", window, "Escape"}));
+    // Each wait on the server is bounded (2 s); a program that never ends
+    // is what this looks for.
+    const std::optional<int> status = program_->waitFor(30s);
+    QVERIFY2(status, "still running without its window");
+    QCOMPARE(*status, 0);
 }
 
 void HungServerEndToEndTest::cleanup()
